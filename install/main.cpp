@@ -1,0 +1,2 @@
+// The installer's entry.
+int main() { return 0; }

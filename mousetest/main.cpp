@@ -1,0 +1,2 @@
+// The mouse test program's entry.
+int main() { return 0; }

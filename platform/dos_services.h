@@ -1,0 +1,128 @@
+// The DOS services that the installer reaches files, disks, its environment and
+// the console through. Paths are DOS paths ("C:\WINDOWS\SYSTEM.INI", any case).
+// Thread role: program code only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// DOS error codes, as INT 21h reports them in AX.
+enum class DosError : std::uint16_t {
+  None = 0,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  InvalidDrive = 15,
+  NoMoreFiles = 18,
+  WriteFault = 29,
+  ReadFault = 30,
+  DiskFull = 39,  // what a short write is reported as by the stream layer
+};
+
+// Packed DOS date and time. Date: bits 15-9 year-1980, 8-5 month, 4-0 day.
+// Time: bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2.
+struct DosDateTime {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  friend bool operator==(const DosDateTime&, const DosDateTime&) = default;
+};
+
+// A text stream opened for reading. Owns its host file; closes on destruction.
+class TextReader {
+ public:
+  virtual ~TextReader() = default;
+  // Reads the next piece of at most width-1 characters, like fgets: the piece
+  // ends after a line end (kept, as '\n') or when width-1 characters are read.
+  // CR LF and LF both read as '\n'; Ctrl-Z ends the input. False at the end of
+  // the input (or on a read error), with `piece` left empty.
+  virtual bool readLine(std::string& piece, int width) = 0;
+};
+
+// A text stream opened for writing (created or truncated). Owns its host file;
+// closes on destruction (without flushing to the disk).
+class TextWriter {
+ public:
+  virtual ~TextWriter() = default;
+  // Writes the text, each '\n' as CR LF. False when not every byte was written
+  // (a full disk gives a short count) or the stream failed earlier.
+  virtual bool write(std::string_view text) = 0;
+  // Pushes everything written so far to the disk (fsync on the host).
+  virtual bool commit() = 0;
+  // Closes the stream; false when the close reported an error.
+  virtual bool close() = 0;
+};
+
+// A binary stream. Owns its host file; closes on destruction.
+class BinaryFile {
+ public:
+  virtual ~BinaryFile() = default;
+  // Both return the count of bytes moved; a short count means the end of the
+  // file (read) or a full disk or an error (write).
+  virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+  virtual std::size_t write(std::span<const std::uint8_t> buffer) = 0;
+  virtual bool seekToEnd() = 0;
+  virtual bool seekToStart() = 0;
+  virtual std::uint32_t tell() = 0;
+  virtual bool commit() = 0;
+  virtual bool close() = 0;
+};
+
+// A DOS file handle opened with read access (INT 21h 3Dh), for the date and
+// time services (57h). Closes on destruction.
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  virtual std::optional<DosDateTime> getDateTime() = 0;
+  virtual bool setDateTime(DosDateTime stamp) = 0;
+  virtual bool close() = 0;
+};
+
+struct FoundFile {
+  std::uint32_t sizeBytes = 0;
+};
+
+// Free space of a drive in the form of INT 21h 36h; clusters are widened to 32
+// bits so that a large host disk never wraps.
+struct DiskFree {
+  std::uint32_t availableClusters = 0;
+  std::uint16_t sectorsPerCluster = 0;
+  std::uint16_t bytesPerSector = 0;
+};
+
+class DosServices {
+ public:
+  virtual ~DosServices() = default;
+
+  virtual std::unique_ptr<TextReader> openTextForReading(std::string_view path) = 0;
+  virtual std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) = 0;
+  virtual std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) = 0;
+  virtual std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) = 0;
+
+  virtual DosError deleteFile(std::string_view path) = 0;                             // 41h
+  virtual DosError renameFile(std::string_view from, std::string_view to) = 0;        // 56h
+  virtual DosError createFile(std::string_view path, std::uint16_t attribute) = 0;    // 3Ch+3Eh
+  virtual std::unique_ptr<FileHandle> openHandle(std::string_view path) = 0;           // 3Dh
+  virtual std::optional<FoundFile> findFirstNormalFile(std::string_view path) = 0;    // 4Eh
+  virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;                 // 36h
+  virtual DosError makeDirectory(std::string_view path) = 0;                          // 39h
+
+  virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
+  // Full DOS path of the current directory; a drive root ends in "\".
+  virtual std::string currentDirectory() = 0;
+  virtual bool isRegularFile(std::string_view path) = 0;
+  // Full DOS path of the running program file, as DOS hands it to a program.
+  virtual std::string programPath() = 0;
+
+  virtual void writeStandardOutput(std::string_view text) = 0;
+  [[noreturn]] virtual void exitProgram(int status) = 0;
+};
+
+}  // namespace platform

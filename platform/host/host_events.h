@@ -1,0 +1,35 @@
+// What the host's input side hands to the parts that consume it. The terminal's
+// input thread decodes bytes into these; the keyboard buffer and the mouse
+// driver take them, and the waiting program is woken.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::host {
+
+// A mouse report from the terminal: buttons as the driver's function 3 gives
+// them (bit 0 left, bit 1 right, bit 2 middle) and the 0-based cell.
+struct MouseReport {
+  std::uint16_t buttons = 0;
+  int column = 0;  // 0-79
+  int row = 0;     // 0-24
+  friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+
+// Wakes a program waiting in HLT (or a pause) when input arrived.
+// Thread role: any thread may call wake().
+class Waker {
+ public:
+  virtual ~Waker() = default;
+  virtual void wake() = 0;
+};
+
+// Called by the waiting side just before it sleeps, on the program's thread:
+// the terminal view flushes the screen there.
+class IdleHook {
+ public:
+  virtual ~IdleHook() = default;
+  virtual void beforeSleep() = 0;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,67 @@
+#include "platform/host/host_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace platform::host {
+namespace {
+
+SettingsResult parse(const std::map<std::string, std::string>& env) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : env) names.push_back(name);
+  return parseHostSettings(
+      [&env](std::string_view name) -> std::optional<std::string> {
+        auto it = env.find(std::string(name));
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+      },
+      names);
+}
+
+TEST(HostSettings, DefaultsGiveTheDosPathAndATerminalMouse) {
+  const SettingsResult r = parse({});
+  EXPECT_TRUE(r.error.empty());
+  EXPECT_EQ(r.settings.dosEnvironment.at("PATH"), "C:\\WINDOWS;C:\\DOS");
+  EXPECT_EQ(r.settings.mouse, MouseSetting::Terminal);
+  EXPECT_EQ(r.settings.protocolMode, 3);
+  EXPECT_TRUE(r.settings.speaker);
+}
+
+TEST(HostSettings, DrivesCapsAndDosVariables) {
+  const SettingsResult r = parse({{"DOS_DRIVE_A", "/tmp/a"},
+                                  {"DOS_FREE_C", "1000"},
+                                  {"DOS_ENV_path", "C:\\BIN"},
+                                  {"PATH", "/usr/bin"}});
+  EXPECT_TRUE(r.error.empty());
+  EXPECT_EQ(r.settings.drives[0].hostDirectory, "/tmp/a");
+  EXPECT_EQ(r.settings.drives[2].freeBytesCap, 1000u);
+  // The host's PATH never becomes the DOS one.
+  EXPECT_EQ(r.settings.dosEnvironment.at("PATH"), "C:\\BIN");
+}
+
+TEST(HostSettings, BadValuesGiveOneClearError) {
+  struct Row { const char* name; const char* value; const char* starts; };
+  const Row rows[] = {
+      {"DOS_FREE_C", "lots", "DOS_FREE_C must be a count"},
+      {"DOS_VIDEO", "vga", "DOS_VIDEO must be"},
+      {"DOS_MOUSE", "serial", "DOS_MOUSE=serial needs DOS_MOUSE_DEVICE"},
+      {"DOS_MOUSE_MODE", "70000", "DOS_MOUSE_MODE must be"},
+      {"DOS_SPEAKER", "loud", "DOS_SPEAKER must be"},
+  };
+  for (const Row& row : rows) {
+    const SettingsResult r = parse({{row.name, row.value}});
+    EXPECT_TRUE(r.error.starts_with(row.starts)) << row.name << "=" << row.value << ": " << r.error;
+  }
+}
+
+TEST(HostSettings, SerialMouseReportsTheModeOfItsProtocol) {
+  EXPECT_EQ(parse({{"DOS_MOUSE", "serial"}, {"DOS_MOUSE_DEVICE", "/dev/ttyS0"}})
+                .settings.protocolMode, 2);
+  EXPECT_EQ(parse({{"DOS_MOUSE", "serial"}, {"DOS_MOUSE_DEVICE", "/dev/ttyS0"},
+                   {"DOS_MOUSE_PROTOCOL", "mousesystems"}}).settings.protocolMode, 3);
+  EXPECT_FALSE(parse({{"DOS_MOUSE_MODE", "unsupported"}}).settings.protocolMode);
+}
+
+}  // namespace
+}  // namespace platform::host

@@ -1,0 +1,147 @@
+#include "platform/video.h"
+
+namespace platform {
+namespace {
+constexpr std::uint16_t defaultCursorShape(std::uint8_t mode) {
+  return mode == MonochromeTextMode ? 0x0B0C : 0x0607;
+}
+}  // namespace
+
+Video::Video(std::uint8_t initialMode, std::uint16_t pageOffset)
+    : mode_(initialMode), pageOffset_(pageOffset), cursorShape_(defaultCursorShape(initialMode)) {
+  for (int row = 1; row <= ScreenRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const std::size_t at = cellOffset(row, column);
+      memory_[at] = ' ';
+      memory_[at + 1] = 0x07;
+    }
+  }
+}
+
+std::size_t Video::cellOffset(int row, int column) const {
+  return (pageOffset_ + static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1)) * 2) %
+         MemoryBytes;
+}
+
+std::uint16_t Video::segmentBase() const {
+  return mode_ == MonochromeTextMode ? MonochromeSegment : ColourSegment;
+}
+
+void Video::setCursorShape(std::uint16_t shape) {
+  cursorShape_ = shape;
+  ++changes_;
+}
+
+void Video::setVideoMode(std::uint8_t mode) {
+  mode_ = mode;
+  cursorShape_ = defaultCursorShape(mode);
+  attribute_ = 0x07;
+  windowTop_ = 1, windowLeft_ = 1, windowBottom_ = ScreenRows, windowRight_ = ScreenColumns;
+  clear(ClearArea::WholeScreen);
+}
+
+void Video::setTextColour(std::uint16_t colour) {
+  const int blink = (colour & 0x10) != 0 ? 0x80 : 0;
+  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (colour & 0x0F) | blink);
+}
+
+void Video::setBackground(std::uint32_t colour) {
+  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void Video::setTextAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+
+void Video::moveCursorToPosition() {
+  cursorRow_ = windowTop_ + row_ - 1;
+  cursorColumn_ = windowLeft_ + column_ - 1;
+  ++changes_;
+}
+
+void Video::setTextPosition(int row, int column) {
+  const int height = windowBottom_ - windowTop_ + 1;
+  const int width = windowRight_ - windowLeft_ + 1;
+  // Positions outside the window are clamped to it, as the text library does.
+  row_ = row < 1 ? 1 : (row > height ? height : row);
+  column_ = column < 1 ? 1 : (column > width ? width : column);
+  moveCursorToPosition();
+}
+
+void Video::putCell(int row, int column, std::uint8_t character) {
+  const std::size_t at = cellOffset(row, column);
+  memory_[at] = character;
+  memory_[at + 1] = attribute_;
+}
+
+void Video::scrollWindowUp() {
+  for (int row = windowTop_; row < windowBottom_; ++row) {
+    for (int column = windowLeft_; column <= windowRight_; ++column) {
+      const std::size_t to = cellOffset(row, column);
+      const std::size_t from = cellOffset(row + 1, column);
+      memory_[to] = memory_[from];
+      memory_[to + 1] = memory_[from + 1];
+    }
+  }
+  for (int column = windowLeft_; column <= windowRight_; ++column) putCell(windowBottom_, column, ' ');
+}
+
+void Video::writeText(std::string_view cp437) {
+  const int height = windowBottom_ - windowTop_ + 1;
+  const int width = windowRight_ - windowLeft_ + 1;
+  for (const char byte : cp437) {
+    if (column_ > width) {  // wrap inside the window, scrolling at its bottom
+      column_ = 1;
+      if (row_ == height) {
+        scrollWindowUp();
+      } else {
+        ++row_;
+      }
+    }
+    putCell(windowTop_ + row_ - 1, windowLeft_ + column_ - 1, static_cast<std::uint8_t>(byte));
+    ++column_;
+  }
+  // The cursor stands after the last character; at the window's right edge it
+  // stays on the last cell until the next character wraps.
+  cursorRow_ = windowTop_ + row_ - 1;
+  cursorColumn_ = windowLeft_ + (column_ > width ? width : column_) - 1;
+  ++changes_;
+}
+
+void Video::setTextWindow(int top, int left, int bottom, int right) {
+  if (top < 1 || left < 1 || bottom > ScreenRows || right > ScreenColumns || top > bottom ||
+      left > right) {
+    return;  // an impossible window is refused, as the library refuses it
+  }
+  windowTop_ = top, windowLeft_ = left, windowBottom_ = bottom, windowRight_ = right;
+  row_ = 1, column_ = 1;
+}
+
+void Video::clear(ClearArea area) {
+  const bool whole = area == ClearArea::WholeScreen;
+  const int top = whole ? 1 : windowTop_, bottom = whole ? ScreenRows : windowBottom_;
+  const int left = whole ? 1 : windowLeft_, right = whole ? ScreenColumns : windowRight_;
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) putCell(row, column, ' ');
+  }
+  row_ = 1, column_ = 1;
+  moveCursorToPosition();
+}
+
+std::uint8_t Video::readByte(std::uint16_t segment, std::uint16_t offset) const {
+  const long linear = (static_cast<long>(segment) - segmentBase()) * 16 + offset;
+  if (linear < 0 || linear >= static_cast<long>(MemoryBytes)) return 0xFF;  // open bus
+  return memory_[static_cast<std::size_t>(linear)];
+}
+
+void Video::writeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+  const long linear = (static_cast<long>(segment) - segmentBase()) * 16 + offset;
+  if (linear < 0 || linear >= static_cast<long>(MemoryBytes)) return;
+  memory_[static_cast<std::size_t>(linear)] = value;
+  ++changes_;
+}
+
+Cell Video::cell(int row, int column) const {
+  const std::size_t at = cellOffset(row, column);
+  return Cell{memory_[at], memory_[at + 1]};
+}
+
+}  // namespace platform
