@@ -1,0 +1,163 @@
+#include "install/flow/manifest_reader.h"
+
+#include <array>
+#include <string>
+
+#include "install/flow/install_settings.h"
+#include "install/flow/manifest.h"
+#include "install/flow/text.h"
+#include "platform/machine.h"
+
+namespace install {
+namespace {
+
+constexpr int PieceWidth = 80;  // pieces of at most 79 characters
+constexpr std::uint32_t SpareBytes = 8000;
+
+struct Header {
+  std::string_view text;
+  ManifestSection section;
+};
+
+constexpr std::array<Header, 6> Headers{{
+    {"[windows.com1]", ManifestSection::WindowsCom1},
+    {"[windows.com2]", ManifestSection::WindowsCom2},
+    {"[windows.ps2]", ManifestSection::WindowsPs2},
+    {"[windows.app]", ManifestSection::WindowsApp},
+    {"[dos.drv]", ManifestSection::DosDrv},
+    {"[dos.app]", ManifestSection::DosApp},
+}};
+
+bool isDosSection(ManifestSection section) {
+  return section == ManifestSection::DosDrv || section == ManifestSection::DosApp;
+}
+
+ManifestName* driverSlot(ManifestSection section) {
+  switch (section) {
+    case ManifestSection::WindowsCom1: return &manifest.windowsDriver[0];
+    case ManifestSection::WindowsCom2: return &manifest.windowsDriver[1];
+    case ManifestSection::WindowsPs2: return &manifest.windowsDriver[2];
+    case ManifestSection::DosDrv: return &manifest.dosDriver;
+    case ManifestSection::WindowsApp:
+    case ManifestSection::DosApp: break;
+  }
+  return nullptr;
+}
+
+void upperCase(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::string sourcePath(std::string_view name) {
+  std::string path(textOf(installSettings.sourceDirectory));
+  path += '\\';
+  path += name;
+  return path;
+}
+
+ManifestProblem storeEntry(ManifestSection section, std::string_view name) {
+  if (name.size() > ManifestNameLength) return ManifestProblem::NameTooLong;
+  if (!isBareFileName(name)) return ManifestProblem::NotBareName;
+  const bool dos = isDosSection(section);
+  std::uint16_t& count = dos ? manifest.dosFileCount : manifest.windowsFileCount;
+  auto& list = dos ? manifest.dosFiles : manifest.windowsFiles;
+  if (count >= ManifestListSize) return ManifestProblem::ListFull;
+
+  storeText(list[count], name);
+  if (ManifestName* slot = driverSlot(section)) storeText(*slot, name);
+  manifest.totalBytes += manifestFileSize(name);
+  ++count;
+  return ManifestProblem::None;
+}
+
+}  // namespace
+
+std::string_view cutAtControl(std::string_view piece) {
+  std::size_t end = 0;
+  while (end < piece.size()) {
+    const auto byte = static_cast<unsigned char>(piece[end]);
+    if (byte < 0x20 || byte == 0x7F) break;
+    ++end;
+  }
+  return piece.substr(0, end);
+}
+
+std::optional<ManifestSection> sectionOfHeader(std::string_view piece) {
+  for (const Header& header : Headers) {
+    if (piece == header.text) return header.section;
+  }
+  return std::nullopt;
+}
+
+bool isBareFileName(std::string_view name) {
+  if (name == "." || name == "..") return false;
+  return name.find_first_of("\\/:*?") == std::string_view::npos;
+}
+
+std::uint32_t manifestFileSize(std::string_view name) {
+  const std::optional<platform::FoundFile> found =
+      platform::dos().findFirstNormalFile(sourcePath(name));
+  return found ? found->sizeBytes : 0;
+}
+
+ManifestOutcome readManifestFrom(platform::TextReader& input) {
+  manifest = Manifest{};
+  std::optional<ManifestSection> section;
+  std::string piece;
+  int line = 1;
+  while (input.readLine(piece, PieceWidth)) {
+    const int pieceLine = line;
+    if (!piece.empty() && piece.back() == '\n') ++line;
+    std::string text(cutAtControl(piece));
+    if (const std::optional<ManifestSection> header = sectionOfHeader(text)) {
+      section = header;
+      continue;
+    }
+    upperCase(text);
+    if (text.size() < 2 || text.front() == ';' || !section) continue;
+    const ManifestProblem problem = storeEntry(*section, text);
+    if (problem != ManifestProblem::None) return {problem, pieceLine};
+  }
+  manifest.totalBytes += SpareBytes;
+  return {};
+}
+
+std::string refusalMessage(const ManifestOutcome& outcome) {
+  std::string message = "INSTALL.INF line " + std::to_string(outcome.line) + ": ";
+  switch (outcome.problem) {
+    case ManifestProblem::ListFull:
+      message += "more than 10 files for DOS or for Windows.";
+      break;
+    case ManifestProblem::NameTooLong:
+      message += "a file name longer than 14 characters.";
+      break;
+    case ManifestProblem::NotBareName:
+      message += "a file outside the installer's directory.";
+      break;
+    case ManifestProblem::None:
+      return {};
+  }
+  return message + " Run INSTALL from original disk.\n";
+}
+
+void readManifest() {
+  platform::DosServices& dos = platform::dos();
+  manifest = Manifest{};
+  std::unique_ptr<platform::TextReader> input =
+      dos.openTextForReading(sourcePath("INSTALL.INF"));
+  if (!input) {
+    dos.writeStandardOutput("INSTALL files missing. Run INSTALL from original disk.\n");
+    dos.exitProgram(0);
+  }
+  dos.writeStandardOutput("Reading INSTALL.INF ....\n");
+  const ManifestOutcome outcome = readManifestFrom(*input);
+  input.reset();
+  if (outcome.problem != ManifestProblem::None) {
+    dos.writeStandardOutput(refusalMessage(outcome));
+    dos.exitProgram(1);
+  }
+}
+
+}  // namespace install

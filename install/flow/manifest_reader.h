@@ -1,0 +1,46 @@
+// Reading INSTALL.INF into the manifest record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/dos_services.h"
+
+namespace install {
+
+enum class ManifestSection : std::uint8_t {
+  WindowsCom1, WindowsCom2, WindowsPs2, WindowsApp, DosDrv, DosApp
+};
+
+// Why a manifest is refused: it would not fit the record, or it names a file
+// outside the installer's own directory.
+enum class ManifestProblem : std::uint8_t { None, ListFull, NameTooLong, NotBareName };
+
+struct ManifestOutcome {
+  ManifestProblem problem = ManifestProblem::None;
+  int line = 0;  // 1-based line of INSTALL.INF that was refused
+};
+
+// The piece up to its first control character (0x00-0x1F, 0x7F).
+std::string_view cutAtControl(std::string_view piece);
+// The section a piece opens, when it is exactly one of the six headers.
+std::optional<ManifestSection> sectionOfHeader(std::string_view piece);
+// A bare file name: no directory, drive or wildcard part, and not "." or "..".
+bool isBareFileName(std::string_view name);
+
+// Size of the ordinary file `name` in sourceDirectory, 0 when there is none.
+std::uint32_t manifestFileSize(std::string_view name);
+
+// Fills `manifest` from an open INSTALL.INF. On a problem the manifest is left
+// partly filled and must not be used.
+ManifestOutcome readManifestFrom(platform::TextReader& input);
+
+// The console message for a refused manifest, line end included.
+std::string refusalMessage(const ManifestOutcome& outcome);
+
+// Reads sourceDirectory\INSTALL.INF, writing its progress line; ends the
+// program when the manifest is missing (status 0) or refused (status 1).
+void readManifest();
+
+}  // namespace install
