@@ -54,7 +54,6 @@ class HostInterrupts final : public InterruptController, public Waker {
   std::uint64_t ticks() const { return ticks_.load(std::memory_order_acquire); }
 
  private:
-  friend void runCtrlBreakAction();
   void tickLoop();
   void runHandler(std::uint8_t vector);
 
@@ -67,6 +66,7 @@ class HostInterrupts final : public InterruptController, public Waker {
   std::condition_variable tickWakeup_;
   std::condition_variable programWakeup_;
   bool stopping_ = false;
+  bool tickRunning_ = false;
   bool ctrlBreakPending_ = false;
   bool wakePending_ = false;
   std::atomic<std::uint64_t> ticks_{0};

@@ -53,10 +53,10 @@ class HostSpeaker final : public Speaker {
   std::atomic<std::uint32_t> frequency_hz_{0};
   std::atomic<bool> unavailable_{false};
   static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
-  std::mutex mutex_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;  // pairs with changed_; held only to wait or to notify
   std::condition_variable changed_;
-  bool stopping_ = false;
-  std::thread player_;
+  std::thread player_;  // started by the first tone
 };
 
 }  // namespace platform::host::pc

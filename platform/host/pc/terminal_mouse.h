@@ -54,6 +54,7 @@ class TerminalMouse final : public MouseDriver {
   std::uint16_t& callerBx() const;
 
   TerminalMouseOptions options_;
+  std::uint64_t id_;                            // tells the callers' registers apart
   std::atomic<std::uint64_t> position_;         // packed buttons, x, y
   std::atomic<std::uint16_t> pressedSinceRead_{0};
   std::atomic<int> showCounter_{-1};            // visible at 0

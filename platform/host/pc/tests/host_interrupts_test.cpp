@@ -1,0 +1,263 @@
+#include "platform/host/pc/host_interrupts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace platform::host::pc {
+namespace {
+
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+// Handlers are plain functions, as interrupt vectors are: their state is here.
+HostInterrupts* current = nullptr;
+InterruptHandler previousTick = nullptr;
+std::atomic<int> ownTicks{0};
+std::atomic<int> chainedTicks{0};
+// Touched by program code only between CLI and STI, and by the handler: plain
+// on purpose, so that ThreadSanitizer checks that the mask really excludes.
+bool programInsideCli = false;
+int overlaps = 0;
+int handlerRuns = 0;
+
+void countingChain() { ++chainedTicks; }
+void countingTick() {
+  ++ownTicks;
+  previousTick();  // every tick passes control on to the saved handler
+}
+void checkingTick() {
+  if (programInsideCli) ++overlaps;
+  ++handlerRuns;
+}
+void tickThatMasks() {
+  // The handler runs masked already: these must neither block nor unmask.
+  current->disableInterrupts();
+  current->enableInterrupts();
+  current->disableInterrupts();
+  ++ownTicks;
+}
+std::atomic<int> ownCtrlBreaks{0};
+void swallowCtrlBreak() { ++ownCtrlBreaks; }
+
+template <typename Predicate>
+bool eventually(Predicate done, milliseconds limit = milliseconds(3000)) {
+  const auto until = SteadyClock::now() + limit;
+  while (!done()) {
+    if (SteadyClock::now() > until) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+void waitTicks(HostInterrupts& interrupts, std::uint64_t count) {
+  const std::uint64_t until = interrupts.ticks() + count;
+  while (interrupts.ticks() < until) interrupts.waitForInterrupt();
+}
+
+struct CountingIdleHook final : IdleHook {
+  void beforeSleep() override { ++calls; }
+  int calls = 0;
+};
+
+TEST(HostInterrupts, DefaultVectorsAndRestoringThem) {
+  HostInterrupts interrupts;
+  const InterruptHandler biosTick = interrupts.getVector(TimerTickVector);
+  ASSERT_NE(biosTick, nullptr);
+  biosTick();  // the default returns at once
+  ASSERT_NE(interrupts.getVector(CtrlBreakVector), nullptr);
+  EXPECT_NE(interrupts.getVector(CtrlBreakVector), biosTick) << "1Bh has the host's action";
+
+  interrupts.setVector(TimerTickVector, &countingTick);
+  EXPECT_EQ(interrupts.getVector(TimerTickVector), &countingTick);
+  interrupts.setVector(TimerTickVector, biosTick);
+  EXPECT_EQ(interrupts.getVector(TimerTickVector), biosTick);
+  interrupts.setVector(0x60, nullptr);
+  EXPECT_NE(interrupts.getVector(0x60), nullptr) << "an empty vector still returns";
+}
+
+TEST(HostInterrupts, TickRunsTheChainAtTheTimerRate) {
+  HostInterrupts interrupts;
+  interrupts.setVector(TimerTickVector, &countingChain);
+  previousTick = interrupts.getVector(TimerTickVector);
+  interrupts.setVector(TimerTickVector, &countingTick);
+  ownTicks = 0;
+  chainedTicks = 0;
+  interrupts.startTick();
+  waitTicks(interrupts, 1);
+  const auto first = SteadyClock::now();
+  waitTicks(interrupts, 10);
+  const auto elapsed = SteadyClock::now() - first;
+  interrupts.stopTick();
+  EXPECT_GE(ownTicks.load(), 11);
+  EXPECT_EQ(chainedTicks.load(), ownTicks.load());
+  // Ten periods are 549 ms; the tick may be late, never early.
+  EXPECT_GE(elapsed, 9 * TickPeriod);
+  EXPECT_LT(elapsed, milliseconds(3000));
+}
+
+TEST(HostInterrupts, TickNeverRunsWhileProgramCodeMasks) {
+  HostInterrupts interrupts;
+  interrupts.setVector(TimerTickVector, &checkingTick);
+  overlaps = 0;
+  handlerRuns = 0;
+  interrupts.startTick();
+  const auto until = SteadyClock::now() + milliseconds(400);
+  while (SteadyClock::now() < until) {
+    interrupts.disableInterrupts();
+    programInsideCli = true;
+    std::this_thread::sleep_for(milliseconds(3));  // ticks fall due in here
+    programInsideCli = false;
+    interrupts.enableInterrupts();
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  interrupts.stopTick();
+  interrupts.disableInterrupts();  // the handler's counters, read masked
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_GE(handlerRuns, 3) << "masked stretches delay the tick, they do not lose it";
+  interrupts.enableInterrupts();
+}
+
+TEST(HostInterrupts, CliIsNotCountedAndHandlersMaskFreely) {
+  HostInterrupts interrupts;
+  current = &interrupts;
+  ownTicks = 0;
+  interrupts.setVector(TimerTickVector, &tickThatMasks);
+  interrupts.disableInterrupts();
+  interrupts.disableInterrupts();  // a second CLI changes nothing
+  interrupts.enableInterrupts();   // one STI unmasks
+  interrupts.enableInterrupts();   // and a spare one is harmless
+  interrupts.startTick();
+  EXPECT_TRUE(eventually([] { return ownTicks.load() >= 3; }));
+  interrupts.stopTick();
+  current = nullptr;
+}
+
+TEST(HostInterrupts, StoppingWhileProgramCodeMasksDoesNotHang) {
+  HostInterrupts interrupts;
+  interrupts.startTick();
+  interrupts.disableInterrupts();
+  std::this_thread::sleep_for(milliseconds(120));  // a tick waits for the mask
+  interrupts.stopTick();
+  interrupts.enableInterrupts();
+}
+
+TEST(HostInterrupts, CtrlBreakRunsTheHostActionOrTheProgramsHandler) {
+  std::atomic<int> hostActions{0};
+  std::atomic<bool> onTickThread{false};
+  const auto testThread = std::this_thread::get_id();
+  HostInterrupts interrupts([&] {
+    ++hostActions;
+    onTickThread = std::this_thread::get_id() != testThread;
+  });
+  interrupts.startTick();
+  interrupts.raiseCtrlBreak();
+  ASSERT_TRUE(eventually([&] { return hostActions.load() == 1; }));
+  EXPECT_TRUE(onTickThread.load()) << "handlers run on the tick thread only";
+
+  const InterruptHandler saved = interrupts.getVector(CtrlBreakVector);
+  interrupts.setVector(CtrlBreakVector, &swallowCtrlBreak);
+  ownCtrlBreaks = 0;
+  interrupts.raiseCtrlBreak();
+  ASSERT_TRUE(eventually([] { return ownCtrlBreaks.load() == 1; }));
+  EXPECT_EQ(hostActions.load(), 1) << "a program's own handler replaces the host's";
+  interrupts.setVector(CtrlBreakVector, saved);
+  interrupts.raiseCtrlBreak();
+  EXPECT_TRUE(eventually([&] { return hostActions.load() == 2; }));
+  interrupts.stopTick();
+}
+
+TEST(HostInterrupts, WaitReturnsOnTheNextTick) {
+  HostInterrupts interrupts;
+  CountingIdleHook idle;
+  interrupts.setIdleHook(&idle);
+  interrupts.startTick();
+  for (int i = 0; i < 5; ++i) {
+    const std::uint64_t before = interrupts.ticks();
+    interrupts.waitForInterrupt();
+    EXPECT_GT(interrupts.ticks(), before) << "wait " << i;
+  }
+  interrupts.stopTick();
+  EXPECT_EQ(idle.calls, 5) << "the view flushes before every sleep";
+}
+
+TEST(HostInterrupts, WakeEndsTheWait) {
+  HostInterrupts interrupts;  // no tick: only the wake can end the wait early
+  std::thread input([&] {
+    std::this_thread::sleep_for(milliseconds(10));
+    interrupts.wake();
+  });
+  const auto start = SteadyClock::now();
+  interrupts.waitForInterrupt();
+  const auto elapsed = SteadyClock::now() - start;
+  input.join();
+  EXPECT_LT(elapsed, 2 * TickPeriod - milliseconds(20)) << "the wait ran to its bound";
+
+  // Input that came while the program was busy ends the next wait at once.
+  interrupts.wake();
+  const auto again = SteadyClock::now();
+  interrupts.waitForInterrupt();
+  EXPECT_LT(SteadyClock::now() - again, TickPeriod);
+}
+
+TEST(HostInterrupts, WaitingDoesNotSpin) {
+  HostInterrupts interrupts;
+  interrupts.startTick();
+  timespec cpuBefore{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+  const auto start = SteadyClock::now();
+  waitTicks(interrupts, 10);
+  const auto wall = SteadyClock::now() - start;
+  timespec cpuAfter{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
+  interrupts.stopTick();
+  const double cpu_ms = static_cast<double>(cpuAfter.tv_sec - cpuBefore.tv_sec) * 1e3 +
+                        static_cast<double>(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e6;
+  const double wall_ms = std::chrono::duration<double, std::milli>(wall).count();
+  // A spinning wait would use about all of the wall time.
+  EXPECT_LT(cpu_ms, wall_ms * 0.05) << cpu_ms << " ms of CPU in " << wall_ms << " ms";
+}
+
+TEST(HostClock, TimeOfDayInHundredthsAndMonotonic) {
+  HostClock clock;
+  auto asMs = [](TimeOfDay t) { return std::uint64_t{t.seconds} * 1000 + t.milliseconds; };
+  TimeOfDay previous = clock.timeOfDay();
+  bool sawMilliseconds = false;
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(milliseconds(3));
+    const TimeOfDay now = clock.timeOfDay();
+    EXPECT_LT(now.seconds, 86400u);
+    EXPECT_LT(now.milliseconds, 1000);
+    EXPECT_EQ(now.milliseconds % 10, 0) << "DOS gives hundredths";
+    if (now.milliseconds != 0) sawMilliseconds = true;
+    if (now.seconds != 0 || previous.seconds < 86399) {  // not across midnight
+      EXPECT_GE(asMs(now), asMs(previous));
+    }
+    previous = now;
+  }
+  EXPECT_TRUE(sawMilliseconds);
+
+  const std::time_t host = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&host, &local);
+  const auto expected = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 +
+                                                   local.tm_sec);
+  const std::uint32_t got = clock.timeOfDay().seconds;
+  EXPECT_LE((got + 86400 - expected) % 86400, 2u) << "local time of day";
+}
+
+TEST(HostClock, PauseSleepsAfterTheViewFlushes) {
+  HostClock clock;
+  CountingIdleHook idle;
+  clock.setIdleHook(&idle);
+  const auto start = SteadyClock::now();
+  clock.pauseMilliseconds(30);
+  EXPECT_GE(SteadyClock::now() - start, milliseconds(30));
+  EXPECT_EQ(idle.calls, 1);
+}
+
+}  // namespace
+}  // namespace platform::host::pc
