@@ -1,0 +1,53 @@
+// The event ring, filled by a timer-tick handler that polls the keyboard and
+// the mouse, plus the pointer wrappers and the millisecond wait.
+//
+// Single producer: the tick handler (onTimerTick). Single consumer: program
+// code (nextEvent). The indices and the busy flag are atomic because nextEvent
+// tests them without masking; slots are only touched with interrupts masked
+// or from the handler, which runs masked.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "install/events/input_event.h"
+
+namespace install {
+
+inline constexpr int EventRingSlots = 10;  // holds at most nine unread events
+inline constexpr int QuietTicksPerIdle = 36;
+inline constexpr std::uint16_t DoubleClickTicks = 3;
+inline constexpr std::uint16_t NoTiming = 0x7FFF;
+
+struct EventRing {
+  std::array<InputEvent, EventRingSlots> slots{};
+  std::atomic<std::int16_t> writeIndex{-1};  // slot written last; -1 stands for slot 9
+  std::atomic<std::int16_t> readIndex{-1};   // slot read last
+  std::atomic<std::uint8_t> busy{0};         // set while a slot is being filled
+};
+
+// Hooks the timer tick and Ctrl-Break, resets the mouse driver and starts with
+// an empty ring and the current buttons and position as baseline.
+void startEvents();
+// Puts both saved vectors back. The ring keeps what it holds.
+void stopEvents();
+
+void showPointer();  // mouse driver function 1
+void hidePointer();  // mouse driver function 2
+
+// Never blocks: the oldest unread event, or kind NoEvent when the ring is
+// empty or being filled.
+InputEvent nextEvent();
+// Stores an event from program code; false (nothing stored) when full.
+bool postEvent(std::uint16_t kind, std::uint16_t x, std::uint16_t y, std::uint16_t code);
+
+// Waits ms milliseconds by the time of day, halting between reads; ticks and
+// so events go on meanwhile. Zero or negative returns at once.
+void waitMilliseconds(std::int16_t ms);
+
+// Interrupt handlers; not called by program code.
+void onTimerTick();
+void onCtrlBreak();
+
+}  // namespace install
