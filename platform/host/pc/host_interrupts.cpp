@@ -113,7 +113,12 @@ void HostInterrupts::tickLoop() {
         next = static_cast<std::uint64_t>((now - start) / TickPeriod) + 1;
       }
     }
-    if (tickDue || ctrlBreak) programWakeup_.notify_all();
+    if (tickDue || ctrlBreak) {
+      // Notified unlocked, so the program does not wake only to wait for state_.
+      lock.unlock();
+      programWakeup_.notify_all();
+      lock.lock();
+    }
   }
   tickThreadOf = nullptr;
   ctrlBreakActionOfThisThread = nullptr;
