@@ -1,0 +1,39 @@
+#include "platform/host/terminal/host_keyboard.h"
+
+namespace platform::host::terminal {
+
+std::optional<std::uint16_t> HostKeyboard::peekKey() {
+  const std::lock_guard lock(mutex_);
+  if (head_ == tail_) return std::nullopt;
+  return words_[head_];
+}
+
+std::uint16_t HostKeyboard::readKey() {
+  std::unique_lock lock(mutex_);
+  while (head_ == tail_) {
+    if (idle_ != nullptr) {
+      lock.unlock();
+      idle_->beforeSleep();
+      lock.lock();
+      if (head_ != tail_) break;
+    }
+    arrived_.wait(lock);
+  }
+  const std::uint16_t word = words_[head_];
+  head_ = (head_ + 1) % BufferWords;
+  return word;
+}
+
+bool HostKeyboard::push(std::uint16_t word) {
+  {
+    const std::lock_guard lock(mutex_);
+    const std::size_t next = (tail_ + 1) % BufferWords;
+    if (next == head_) return false;
+    words_[tail_] = word;
+    tail_ = next;
+  }
+  arrived_.notify_all();
+  return true;
+}
+
+}  // namespace platform::host::terminal

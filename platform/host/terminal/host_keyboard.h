@@ -1,0 +1,42 @@
+// The BIOS keyboard buffer of the host: 16 words as the BIOS keeps them (one
+// slot stays free, so 15 keys wait; a key typed into a full buffer is lost, as
+// on the PC).
+//
+// Thread role: push() from the terminal's input thread; peekKey/readKey from
+// program code and the tick. readKey sleeps until a key arrives.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "platform/host/host_events.h"
+#include "platform/keyboard.h"
+
+namespace platform::host::terminal {
+
+class HostKeyboard final : public BiosKeyboard {
+ public:
+  static constexpr std::size_t BufferWords = 16;
+
+  // `idle` (may be null) is called on the program's thread before readKey
+  // sleeps, so that the screen is up to date while the program waits.
+  void setIdleHook(IdleHook* idle) { idle_ = idle; }
+
+  std::optional<std::uint16_t> peekKey() override;
+  std::uint16_t readKey() override;
+
+  // False when the buffer was full and the key was dropped.
+  bool push(std::uint16_t word);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::array<std::uint16_t, BufferWords> words_{};
+  std::size_t head_ = 0, tail_ = 0;  // head: next to read; tail: next to write
+  IdleHook* idle_ = nullptr;
+};
+
+}  // namespace platform::host::terminal

@@ -1,0 +1,90 @@
+#include "platform/host/terminal/terminal_input.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace platform::host::terminal {
+
+TerminalInput::TerminalInput(TerminalSession& session, InputSinks sinks, int escDelay_ms)
+    : session_(session), sinks_(std::move(sinks)), escDelay_ms_(escDelay_ms) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) == 0) {
+    stopRead_ = fds[0];
+    stopWrite_ = fds[1];
+  }
+}
+
+TerminalInput::~TerminalInput() {
+  stop();
+  if (stopRead_ >= 0) ::close(stopRead_);
+  if (stopWrite_ >= 0) ::close(stopWrite_);
+}
+
+void TerminalInput::start() {
+  if (thread_.joinable() || !session_.available() || stopRead_ < 0) return;
+  thread_ = std::thread([this] { run(); });
+}
+
+void TerminalInput::stop() {
+  if (!thread_.joinable()) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(stopWrite_, &byte, 1);
+  thread_.join();
+}
+
+void TerminalInput::deliver(const std::vector<DecodedInput>& inputs) {
+  if (inputs.empty()) return;
+  for (const DecodedInput& input : inputs) {
+    if (input.kind == DecodedInput::Kind::Mouse) {
+      if (sinks_.mouse) sinks_.mouse(input.mouse);
+      continue;
+    }
+    if (sinks_.keyboard != nullptr) sinks_.keyboard->push(input.key);
+    if (input.ctrlBreak && sinks_.ctrlBreak) sinks_.ctrlBreak();
+  }
+  if (sinks_.waker != nullptr) sinks_.waker->wake();
+}
+
+void TerminalInput::run() {
+  KeyDecoder decoder;
+  std::vector<DecodedInput> decoded;
+  std::array<char, 512> buffer;
+  bool ttyOpen = true;
+  while (true) {
+    std::array<pollfd, 3> fds = {{{stopRead_, POLLIN, 0},
+                                  {session_.wakeupFd(), POLLIN, 0},
+                                  {ttyOpen ? session_.fd() : -1, POLLIN, 0}}};
+    const int timeout = decoder.pending() ? escDelay_ms_ : -1;
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if ((fds[0].revents & POLLIN) != 0) return;
+    decoded.clear();
+    if (ready == 0) {
+      decoder.timeout(decoded);
+      deliver(decoded);
+      continue;
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      session_.drainWakeups();
+      if (sinks_.waker != nullptr) sinks_.waker->wake();
+    }
+    if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t count = ::read(session_.fd(), buffer.data(), buffer.size());
+      if (count > 0) {
+        decoder.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)), decoded);
+        deliver(decoded);
+      } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ttyOpen = false;  // the terminal went away; its hangup signal follows
+      }
+    }
+  }
+}
+
+}  // namespace platform::host::terminal

@@ -1,0 +1,48 @@
+// The terminal's input thread: reads the tty's raw bytes, decodes them and
+// hands keys to the BIOS keyboard buffer and mouse reports to the mouse
+// driver, then wakes the waiting program. A lone Esc is decided after the
+// Esc delay. Signals that want the view's attention (a resize, a resume)
+// wake the program too.
+//
+// Owns its thread; stop() (or the destructor) ends it and waits for it.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+#include "platform/host/host_events.h"
+#include "platform/host/terminal/host_keyboard.h"
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/terminal_session.h"
+
+namespace platform::host::terminal {
+
+struct InputSinks {
+  HostKeyboard* keyboard = nullptr;
+  std::function<void(const MouseReport&)> mouse;  // on the input thread
+  std::function<void()> ctrlBreak;                // on the input thread
+  Waker* waker = nullptr;
+};
+
+class TerminalInput {
+ public:
+  TerminalInput(TerminalSession& session, InputSinks sinks, int escDelay_ms);
+  ~TerminalInput();
+  TerminalInput(const TerminalInput&) = delete;
+  TerminalInput& operator=(const TerminalInput&) = delete;
+
+  void start();
+  void stop();
+
+ private:
+  void run();
+  void deliver(const std::vector<DecodedInput>& inputs);
+
+  TerminalSession& session_;
+  InputSinks sinks_;
+  int escDelay_ms_;
+  int stopRead_ = -1, stopWrite_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace platform::host::terminal

@@ -1,0 +1,211 @@
+#include "platform/host/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::host::terminal {
+namespace {
+
+// Everything the handlers touch. Written by program code before the handlers
+// can see it (or while the screen flag says it is not in use).
+struct SessionState {
+  int fd = -1;
+  int wakeRead = -1, wakeWrite = -1;
+  termios original{};
+  termios raw{};
+  std::array<char, 512> leave{};
+  std::size_t leaveLength = 0;
+  std::array<char, 512> enter{};
+  std::size_t enterLength = 0;
+  std::atomic<bool> screenActive{false};
+  std::atomic<bool> restored{false};
+  std::atomic<bool> resized{false};
+  std::atomic<bool> resumed{false};
+  std::atomic<void (*)()> silencer{nullptr};
+  std::array<struct sigaction, 32> previous{};
+};
+SessionState state;
+
+constexpr std::array<int, 10> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                               SIGBUS, SIGFPE,  SIGILL, SIGABRT, SIGPIPE};
+constexpr std::array<int, 3> OtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+
+void writeAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, bytes, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+void poke() {
+  if (state.wakeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(state.wakeWrite, &byte, 1);
+  }
+}
+
+void silence() {
+  if (auto* silencer = state.silencer.load()) silencer();
+}
+
+void leaveScreen() {
+  if (state.screenActive.load() && state.fd >= 0) writeAll(state.fd, state.leave.data(), state.leaveLength);
+}
+
+void onEndingSignal(int signal) {
+  const int saved = errno;
+  silence();
+  TerminalSession::restoreNow();
+  // Default action, raised again: the process ends as the signal means.
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  errno = saved;
+}
+
+void onStop(int) {
+  const int saved = errno;
+  silence();
+  leaveScreen();
+  if (state.fd >= 0) tcsetattr(state.fd, TCSADRAIN, &state.original);
+  kill(getpid(), SIGSTOP);
+  // Continued.
+  if (state.fd >= 0) tcsetattr(state.fd, TCSADRAIN, &state.raw);
+  if (state.screenActive.load() && state.fd >= 0) {
+    writeAll(state.fd, state.enter.data(), state.enterLength);
+  }
+  state.resumed.store(true);
+  poke();
+  errno = saved;
+}
+
+void onContinue(int) {
+  const int saved = errno;
+  // Stopped by SIGSTOP from outside, the terminal may have been used meanwhile.
+  state.resumed.store(true);
+  poke();
+  errno = saved;
+}
+
+void onResize(int) {
+  const int saved = errno;
+  state.resized.store(true);
+  poke();
+  errno = saved;
+}
+
+void install(int signal, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, &state.previous[static_cast<std::size_t>(signal)]);
+}
+
+void uninstall(int signal) {
+  sigaction(signal, &state.previous[static_cast<std::size_t>(signal)], nullptr);
+}
+
+void restoreAtExit() { TerminalSession::restoreNow(); }
+
+}  // namespace
+
+TerminalSession::TerminalSession() {
+  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  if (tcgetattr(fd_, &state.original) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    state.wakeRead = pipeFds[0];
+    state.wakeWrite = pipeFds[1];
+  }
+  // Raw input, output processing kept so that the program's own lines still
+  // end where they should.
+  state.raw = state.original;
+  state.raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  state.raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
+  state.raw.c_cc[VMIN] = 1;
+  state.raw.c_cc[VTIME] = 0;
+  state.fd = fd_;
+  state.restored.store(false);
+  for (const int signal : EndingSignals) install(signal, onEndingSignal);
+  install(SIGTSTP, onStop);
+  install(SIGCONT, onContinue);
+  install(SIGWINCH, onResize);
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(restoreAtExit);
+    atExitRegistered = true;
+  }
+  tcsetattr(fd_, TCSADRAIN, &state.raw);
+}
+
+TerminalSession::~TerminalSession() {
+  if (fd_ < 0) return;
+  restoreNow();
+  for (const int signal : EndingSignals) uninstall(signal);
+  for (const int signal : OtherSignals) uninstall(signal);
+  state.fd = -1;
+  ::close(state.wakeRead);
+  ::close(state.wakeWrite);
+  state.wakeRead = state.wakeWrite = -1;
+  ::close(fd_);
+}
+
+int TerminalSession::wakeupFd() const { return state.wakeRead; }
+
+void TerminalSession::drainWakeups() {
+  std::array<char, 64> buffer;
+  while (::read(state.wakeRead, buffer.data(), buffer.size()) > 0) {
+  }
+}
+
+void TerminalSession::screenEntered(std::string_view leaveBytes, std::string_view enterBytes) {
+  state.screenActive.store(false);  // the handlers keep off the buffers meanwhile
+  state.leaveLength = std::min(leaveBytes.size(), state.leave.size());
+  std::memcpy(state.leave.data(), leaveBytes.data(), state.leaveLength);
+  state.enterLength = std::min(enterBytes.size(), state.enter.size());
+  std::memcpy(state.enter.data(), enterBytes.data(), state.enterLength);
+  state.screenActive.store(true);
+}
+
+void TerminalSession::screenLeft() { state.screenActive.store(false); }
+
+bool TerminalSession::screenActive() const { return state.screenActive.load(); }
+
+void TerminalSession::restoreNow() {
+  if (state.fd < 0 || state.restored.exchange(true)) return;
+  silence();
+  leaveScreen();
+  state.screenActive.store(false);
+  tcsetattr(state.fd, TCSADRAIN, &state.original);
+}
+
+void TerminalSession::setSilencer(void (*silencer)()) { state.silencer.store(silencer); }
+
+bool TerminalSession::takeResized() { return state.resized.exchange(false); }
+bool TerminalSession::takeResumed() { return state.resumed.exchange(false); }
+
+}  // namespace platform::host::terminal

@@ -1,0 +1,60 @@
+// The user's terminal for the life of the host machine: the tty opened for
+// reading and writing, its settings saved and put into raw input mode, and
+// the signal handlers that restore it on every way out.
+//
+// The terminal is restored exactly on a normal end, on the program's exit and
+// on SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT); those handlers then re-raise the signal with its
+// default action. SIGTSTP restores the terminal, stops, and re-enters it on
+// continue. Handlers make only async-signal-safe calls: they write the
+// precomputed bytes, call tcsetattr and the speaker's silencer.
+//
+// Takes ownership of the terminal; restores it on destruction. One at a time
+// in a process (the handlers reach it through static state). Thread role:
+// program code, except where said.
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+namespace platform::host::terminal {
+
+class TerminalSession {
+ public:
+  // Opens the controlling terminal; available() is false when there is none
+  // (the program then runs without a screen or keys).
+  TerminalSession();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  bool available() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Becomes readable when a signal wants attention (a resize, a resume); the
+  // input thread drains it with drainWakeups() and reports to the view.
+  int wakeupFd() const;
+  void drainWakeups();
+
+  // The view entered the full screen: these bytes leave it (mouse modes,
+  // keypad, colours, cursor, alternate screen) and these re-enter it after a
+  // stop. Copied into static buffers the handlers can use.
+  void screenEntered(std::string_view leaveBytes, std::string_view enterBytes);
+  // The view left the full screen itself.
+  void screenLeft();
+  bool screenActive() const;
+
+  // Async-signal-safe and idempotent: leave the screen and put the saved tty
+  // settings back; used on every way out that skips the destructor.
+  static void restoreNow();
+  // Called from the same paths to silence the speaker; must be async-signal-safe.
+  static void setSilencer(void (*silencer)());
+
+  // Set by the handlers, taken by the view (any thread may read them).
+  static bool takeResized();
+  static bool takeResumed();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform::host::terminal
