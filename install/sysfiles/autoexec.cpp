@@ -1,0 +1,33 @@
+#include "install/sysfiles/autoexec.h"
+
+#include "install/flow/install_settings.h"
+#include "install/flow/manifest.h"
+#include "install/sysfiles/record_text.h"
+#include "install/sysfiles/system_file.h"
+#include "platform/machine.h"
+
+namespace install {
+
+void updateAutoexec() {
+  platform::DosServices& dos = platform::dos();
+  const std::string_view directory = recordText(installSettings.dosDirectory);
+  const std::string_view driver = recordText(manifest.dosDriver);
+  const std::string head =
+      autoexecHead(directory, driver, recordText(installSettings.portParameter));
+  const SystemFileNames names{"c:\\autoexec.bat", "c:\\autoexec.new", "c:\\autoexec.bak"};
+
+  std::unique_ptr<platform::TextReader> old = dos.openTextForReading(names.file);
+  replaceSystemFile(dos, names, old != nullptr, [&](platform::TextWriter& writer) {
+    LineOutput output([&](std::string_view text) { return writer.write(text); });
+    output.newText(head);
+    if (old) {
+      editLines(
+          *old, AutoexecLineWidth, output,
+          [&](std::string_view line) { return autoexecLineEdit(line, directory, driver); },
+          [] { return std::string(); });
+    }
+    return output.whole();
+  });
+}
+
+}  // namespace install

@@ -1,0 +1,57 @@
+#include "install/sysfiles/windows_files.h"
+
+#include "install/flow/install_settings.h"
+#include "install/flow/manifest.h"
+#include "install/sysfiles/record_text.h"
+#include "install/sysfiles/system_file.h"
+#include "platform/machine.h"
+
+namespace install {
+namespace {
+
+// Old file first: when it can't be read no ".new" file is made at all.
+void rewrite(const SystemFileNames& names, int width,
+             const std::function<LineEdit(std::string_view)>& editLine,
+             const std::function<std::string()>& tail) {
+  platform::DosServices& dos = platform::dos();
+  std::unique_ptr<platform::TextReader> old = dos.openTextForReading(names.file);
+  if (!old) return;
+  replaceSystemFile(dos, names, true, [&](platform::TextWriter& writer) {
+    LineOutput output([&](std::string_view text) { return writer.write(text); });
+    editLines(*old, width, output, editLine, tail);
+    return output.whole();
+  });
+}
+
+}  // namespace
+
+void updateWindowsFiles() {
+  rewriteSystemIni();
+  rewriteSetupInf();
+}
+
+void rewriteSystemIni() {
+  const PortChoice port = installSettings.port;
+  // Without a chosen port there is no driver to name.
+  if (port < PortCom1 || port > PortPs2) return;
+  const SystemIniLines lines =
+      systemIniLines(recordText(manifest.windowsDriver[port - 1]),
+                     portDescription(port, recordText(installSettings.portDigit)));
+  rewrite(systemFileNames(recordText(installSettings.windowsDirectory), "system", ".ini"),
+          SystemIniLineWidth,
+          [&](std::string_view line) { return systemIniLineEdit(line, lines); },
+          [] { return std::string(); });
+}
+
+void rewriteSetupInf() {
+  SetupInfEditor editor(setupInfEntries({recordText(manifest.windowsDriver[0]),
+                                         recordText(manifest.windowsDriver[1]),
+                                         recordText(manifest.windowsDriver[2])}));
+  std::string directory(recordText(installSettings.windowsDirectory));
+  directory += "\\system";
+  rewrite(systemFileNames(directory, "setup", ".inf"), SetupInfLineWidth,
+          [&](std::string_view line) { return editor.line(line); },
+          [&] { return editor.end(); });
+}
+
+}  // namespace install

@@ -1,0 +1,211 @@
+#include "platform/fake/faulty_dos.h"
+
+#include <algorithm>
+
+namespace platform::fake {
+namespace {
+
+std::size_t diskBytes(std::string_view text) {
+  return text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The longest start of `text` that takes at most `bytes` on the disk.
+std::string_view fittingStart(std::string_view text, std::size_t bytes) {
+  std::size_t used = 0;
+  std::size_t length = 0;
+  while (length < text.size()) {
+    const std::size_t next = text[length] == '\n' ? 2 : 1;
+    if (used + next > bytes) break;
+    used += next;
+    ++length;
+  }
+  return text.substr(0, length);
+}
+
+class FaultyTextReader final : public TextReader {
+ public:
+  FaultyTextReader(FaultyDos& owner, std::unique_ptr<TextReader> inner)
+      : owner_(owner), inner_(std::move(inner)) {}
+  bool readLine(std::string& piece, int width) override {
+    if (owner_.call(DosCall::Read)) {
+      piece.clear();
+      return false;
+    }
+    return inner_->readLine(piece, width);
+  }
+
+ private:
+  FaultyDos& owner_;
+  std::unique_ptr<TextReader> inner_;
+};
+
+class FaultyTextWriter final : public TextWriter {
+ public:
+  FaultyTextWriter(FaultyDos& owner, std::unique_ptr<TextWriter> inner)
+      : owner_(owner), inner_(std::move(inner)) {}
+  bool write(std::string_view text) override {
+    if (const std::optional<Fault> fault = owner_.call(DosCall::Write)) {
+      if (fault->transfer == TransferFailure::Short) inner_->write(text.substr(0, text.size() / 2));
+      return false;
+    }
+    const std::size_t wanted = diskBytes(text);
+    const std::size_t allowed = owner_.writable(wanted);
+    if (allowed < wanted) {
+      inner_->write(fittingStart(text, allowed));
+      return false;
+    }
+    return inner_->write(text);
+  }
+  bool commit() override { return !owner_.call(DosCall::Commit) && inner_->commit(); }
+  bool close() override {
+    const bool refused = owner_.call(DosCall::Close).has_value();
+    const bool closed = inner_->close();
+    return !refused && closed;
+  }
+
+ private:
+  FaultyDos& owner_;
+  std::unique_ptr<TextWriter> inner_;
+};
+
+class FaultyBinaryFile final : public BinaryFile {
+ public:
+  FaultyBinaryFile(FaultyDos& owner, std::unique_ptr<BinaryFile> inner)
+      : owner_(owner), inner_(std::move(inner)) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    owner_.recordBinary(DosCall::Read, buffer.size());
+    if (const std::optional<Fault> fault = owner_.call(DosCall::Read)) {
+      if (fault->transfer == TransferFailure::Short) return inner_->read(buffer.first(buffer.size() / 2));
+      return 0;
+    }
+    return inner_->read(buffer);
+  }
+  std::size_t write(std::span<const std::uint8_t> buffer) override {
+    owner_.recordBinary(DosCall::Write, buffer.size());
+    if (const std::optional<Fault> fault = owner_.call(DosCall::Write)) {
+      if (fault->transfer == TransferFailure::Short) return inner_->write(buffer.first(buffer.size() / 2));
+      return 0;
+    }
+    return inner_->write(buffer.first(owner_.writable(buffer.size())));
+  }
+  bool seekToEnd() override { return !owner_.call(DosCall::Seek) && inner_->seekToEnd(); }
+  bool seekToStart() override { return !owner_.call(DosCall::Seek) && inner_->seekToStart(); }
+  std::uint32_t tell() override { return inner_->tell(); }
+  bool commit() override { return !owner_.call(DosCall::Commit) && inner_->commit(); }
+  bool close() override {
+    const bool refused = owner_.call(DosCall::Close).has_value();
+    const bool closed = inner_->close();
+    return !refused && closed;
+  }
+
+ private:
+  FaultyDos& owner_;
+  std::unique_ptr<BinaryFile> inner_;
+};
+
+class FaultyHandle final : public FileHandle {
+ public:
+  FaultyHandle(FaultyDos& owner, std::unique_ptr<FileHandle> inner)
+      : owner_(owner), inner_(std::move(inner)) {}
+  std::optional<DosDateTime> getDateTime() override {
+    if (owner_.call(DosCall::GetDateTime)) return std::nullopt;
+    return inner_->getDateTime();
+  }
+  bool setDateTime(DosDateTime stamp) override {
+    return !owner_.call(DosCall::SetDateTime) && inner_->setDateTime(stamp);
+  }
+  bool close() override {
+    const bool refused = owner_.call(DosCall::Close).has_value();
+    const bool closed = inner_->close();
+    return !refused && closed;
+  }
+
+ private:
+  FaultyDos& owner_;
+  std::unique_ptr<FileHandle> inner_;
+};
+
+template <typename Faulty, typename Stream>
+std::unique_ptr<Stream> wrapped(FaultyDos& owner, std::unique_ptr<Stream> inner) {
+  if (!inner) return nullptr;
+  return std::make_unique<Faulty>(owner, std::move(inner));
+}
+
+}  // namespace
+
+std::optional<Fault> FaultyDos::call(DosCall kind) {
+  const std::uint32_t count = ++counts_[index(kind)];
+  for (const Fault& fault : faults_) {
+    if (fault.kind != kind) continue;
+    if (count == fault.nth || (fault.andLater && count > fault.nth)) return fault;
+  }
+  return std::nullopt;
+}
+
+std::size_t FaultyDos::writable(std::size_t wanted) {
+  if (!budget_) return wanted;
+  const std::size_t allowed = static_cast<std::size_t>(std::min<std::uint64_t>(*budget_, wanted));
+  *budget_ -= allowed;
+  return allowed;
+}
+
+void FaultyDos::recordBinary(DosCall kind, std::size_t bytes) {
+  (kind == DosCall::Read ? readSizes_ : writeSizes_).push_back(bytes);
+}
+
+std::unique_ptr<TextReader> FaultyDos::openTextForReading(std::string_view path) {
+  if (call(DosCall::OpenTextForReading)) return nullptr;
+  return wrapped<FaultyTextReader>(*this, inner_.openTextForReading(path));
+}
+
+std::unique_ptr<TextWriter> FaultyDos::openTextForWriting(std::string_view path) {
+  if (call(DosCall::OpenTextForWriting)) return nullptr;
+  return wrapped<FaultyTextWriter>(*this, inner_.openTextForWriting(path));
+}
+
+std::unique_ptr<BinaryFile> FaultyDos::openBinaryForReading(std::string_view path) {
+  if (call(DosCall::OpenBinaryForReading)) return nullptr;
+  return wrapped<FaultyBinaryFile>(*this, inner_.openBinaryForReading(path));
+}
+
+std::unique_ptr<BinaryFile> FaultyDos::openBinaryForWriting(std::string_view path) {
+  if (call(DosCall::OpenBinaryForWriting)) return nullptr;
+  return wrapped<FaultyBinaryFile>(*this, inner_.openBinaryForWriting(path));
+}
+
+std::unique_ptr<FileHandle> FaultyDos::openHandle(std::string_view path) {
+  if (call(DosCall::OpenHandle)) return nullptr;
+  return wrapped<FaultyHandle>(*this, inner_.openHandle(path));
+}
+
+DosError FaultyDos::deleteFile(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::Delete)) return fault->error;
+  return inner_.deleteFile(path);
+}
+
+DosError FaultyDos::renameFile(std::string_view from, std::string_view to) {
+  if (const std::optional<Fault> fault = call(DosCall::Rename)) return fault->error;
+  return inner_.renameFile(from, to);
+}
+
+DosError FaultyDos::createFile(std::string_view path, std::uint16_t attribute) {
+  if (const std::optional<Fault> fault = call(DosCall::Create)) return fault->error;
+  return inner_.createFile(path, attribute);
+}
+
+DosError FaultyDos::makeDirectory(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::MakeDirectory)) return fault->error;
+  return inner_.makeDirectory(path);
+}
+
+std::optional<FoundFile> FaultyDos::findFirstNormalFile(std::string_view path) {
+  if (call(DosCall::FindFirst)) return std::nullopt;
+  return inner_.findFirstNormalFile(path);
+}
+
+std::optional<DiskFree> FaultyDos::freeSpace(std::uint16_t drive) {
+  if (call(DosCall::FreeSpace)) return std::nullopt;
+  return inner_.freeSpace(drive);
+}
+
+}  // namespace platform::fake

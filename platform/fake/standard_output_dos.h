@@ -1,0 +1,45 @@
+// A DOS for tests of programs that only write to the standard output and end:
+// the output is recorded, every file, disk and vector service fails, and the
+// program end leaves the process with the status (for death tests).
+// Single thread: the test's.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos_services.h"
+
+namespace platform::fake {
+
+class StandardOutputDos final : public DosServices {
+ public:
+  std::unique_ptr<TextReader> openTextForReading(std::string_view) override { return nullptr; }
+  std::unique_ptr<TextWriter> openTextForWriting(std::string_view) override { return nullptr; }
+  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view) override { return nullptr; }
+  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view) override { return nullptr; }
+  DosError deleteFile(std::string_view) override { return DosError::FileNotFound; }
+  DosError renameFile(std::string_view, std::string_view) override {
+    return DosError::FileNotFound;
+  }
+  DosError createFile(std::string_view, std::uint16_t) override { return DosError::AccessDenied; }
+  std::unique_ptr<FileHandle> openHandle(std::string_view) override { return nullptr; }
+  std::optional<FoundFile> findFirstNormalFile(std::string_view) override { return std::nullopt; }
+  std::optional<DiskFree> freeSpace(std::uint16_t) override { return std::nullopt; }
+  DosError makeDirectory(std::string_view) override { return DosError::AccessDenied; }
+  std::optional<std::string> environmentVariable(std::string_view) override {
+    return std::nullopt;
+  }
+  std::string currentDirectory() override { return "C:\\"; }
+  bool isRegularFile(std::string_view) override { return false; }
+  std::string programPath() override { return "C:\\PROGRAM.EXE"; }
+
+  void writeStandardOutput(std::string_view text) override { output_.append(text); }
+  [[noreturn]] void exitProgram(int status) override { std::exit(status); }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  std::string output_;
+};
+
+}  // namespace platform::fake

@@ -1,0 +1,250 @@
+#include "platform/fake/faulty_dos.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace platform::fake {
+namespace {
+
+// A DOS of named byte strings, enough to see what reaches the wrapped DOS.
+class MemoryDos final : public DosServices {
+ public:
+  std::map<std::string, std::string, std::less<>> files;
+  int closes = 0;
+
+  class Writer final : public TextWriter {
+   public:
+    Writer(MemoryDos& dos, std::string& file) : dos_(dos), file_(file) {}
+    bool write(std::string_view text) override {
+      for (char c : text) file_ += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      return true;
+    }
+    bool commit() override { return true; }
+    bool close() override { return ++dos_.closes, true; }
+
+   private:
+    MemoryDos& dos_;
+    std::string& file_;
+  };
+  class Reader final : public TextReader {
+   public:
+    explicit Reader(std::string text) : text_(std::move(text)) {}
+    bool readLine(std::string& piece, int) override {
+      piece = text_;
+      text_.clear();
+      return !piece.empty();
+    }
+
+   private:
+    std::string text_;
+  };
+  class Binary final : public BinaryFile {
+   public:
+    Binary(MemoryDos& dos, std::string& file) : dos_(dos), file_(file) {}
+    std::size_t read(std::span<std::uint8_t> buffer) override {
+      const std::size_t count = std::min(buffer.size(), file_.size() - at_);
+      for (std::size_t i = 0; i < count; ++i) buffer[i] = static_cast<std::uint8_t>(file_[at_++]);
+      return count;
+    }
+    std::size_t write(std::span<const std::uint8_t> buffer) override {
+      for (std::uint8_t byte : buffer) file_ += static_cast<char>(byte);
+      return buffer.size();
+    }
+    bool seekToEnd() override { return at_ = file_.size(), true; }
+    bool seekToStart() override { return at_ = 0, true; }
+    std::uint32_t tell() override { return static_cast<std::uint32_t>(at_); }
+    bool commit() override { return true; }
+    bool close() override { return ++dos_.closes, true; }
+
+   private:
+    MemoryDos& dos_;
+    std::string& file_;
+    std::size_t at_ = 0;
+  };
+  class Handle final : public FileHandle {
+   public:
+    std::optional<DosDateTime> getDateTime() override { return DosDateTime{1, 2}; }
+    bool setDateTime(DosDateTime) override { return true; }
+    bool close() override { return true; }
+  };
+
+  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override {
+    const auto found = files.find(path);
+    if (found == files.end()) return nullptr;
+    return std::make_unique<Reader>(found->second);
+  }
+  std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) override {
+    std::string& file = files[std::string(path)];
+    file.clear();
+    return std::make_unique<Writer>(*this, file);
+  }
+  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override {
+    const auto found = files.find(path);
+    if (found == files.end()) return nullptr;
+    return std::make_unique<Binary>(*this, found->second);
+  }
+  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) override {
+    std::string& file = files[std::string(path)];
+    file.clear();
+    return std::make_unique<Binary>(*this, file);
+  }
+  DosError deleteFile(std::string_view path) override {
+    return files.erase(std::string(path)) ? DosError::None : DosError::FileNotFound;
+  }
+  DosError renameFile(std::string_view from, std::string_view to) override {
+    const auto found = files.find(from);
+    if (found == files.end()) return DosError::FileNotFound;
+    files[std::string(to)] = found->second;
+    files.erase(std::string(from));
+    return DosError::None;
+  }
+  DosError createFile(std::string_view path, std::uint16_t) override {
+    files[std::string(path)].clear();
+    return DosError::None;
+  }
+  std::unique_ptr<FileHandle> openHandle(std::string_view) override {
+    return std::make_unique<Handle>();
+  }
+  std::optional<FoundFile> findFirstNormalFile(std::string_view) override { return FoundFile{}; }
+  std::optional<DiskFree> freeSpace(std::uint16_t) override { return DiskFree{}; }
+  DosError makeDirectory(std::string_view) override { return DosError::None; }
+  std::optional<std::string> environmentVariable(std::string_view) override { return "x"; }
+  std::string currentDirectory() override { return "C:\\"; }
+  bool isRegularFile(std::string_view) override { return true; }
+  std::string programPath() override { return "C:\\INSTALL.EXE"; }
+  void writeStandardOutput(std::string_view) override {}
+  [[noreturn]] void exitProgram(int) override { std::abort(); }
+};
+
+std::vector<std::uint8_t> bytes(std::size_t count) { return std::vector<std::uint8_t>(count, 7); }
+
+TEST(FaultyDos, PassesCallsOnAndCountsThem) {
+  MemoryDos memory;
+  FaultyDos dos(memory);
+  {
+    auto writer = dos.openTextForWriting("A");
+    ASSERT_TRUE(writer);
+    EXPECT_TRUE(writer->write("one\n"));
+    EXPECT_TRUE(writer->write("two\n"));
+    EXPECT_TRUE(writer->commit());
+    EXPECT_TRUE(writer->close());
+  }
+  EXPECT_EQ(memory.files["A"], "one\r\ntwo\r\n");
+  EXPECT_EQ(dos.renameFile("A", "B"), DosError::None);
+  EXPECT_EQ(dos.deleteFile("B"), DosError::None);
+  EXPECT_EQ(dos.calls(DosCall::OpenTextForWriting), 1u);
+  EXPECT_EQ(dos.calls(DosCall::Write), 2u);
+  EXPECT_EQ(dos.calls(DosCall::Commit), 1u);
+  EXPECT_EQ(dos.calls(DosCall::Close), 1u);
+  EXPECT_EQ(dos.calls(DosCall::Rename), 1u);
+  EXPECT_EQ(dos.calls(DosCall::Delete), 1u);
+  EXPECT_EQ(dos.calls(DosCall::OpenHandle), 0u);
+  EXPECT_TRUE(memory.files.empty());
+}
+
+TEST(FaultyDos, FailsTheNthCallOfAKind) {
+  MemoryDos memory;
+  FaultyDos dos(memory);
+  dos.inject(Fault(DosCall::Write, 2));
+  dos.inject(Fault(DosCall::Rename, 1).giving(DosError::WriteFault));
+  auto writer = dos.openTextForWriting("A");
+  EXPECT_TRUE(writer->write("1\n"));
+  EXPECT_FALSE(writer->write("2\n"));
+  EXPECT_TRUE(writer->write("3\n"));
+  EXPECT_EQ(memory.files["A"], "1\r\n3\r\n");
+  EXPECT_EQ(dos.renameFile("A", "B"), DosError::WriteFault);
+  EXPECT_TRUE(memory.files.contains("A"));
+  EXPECT_EQ(dos.renameFile("A", "B"), DosError::None);
+}
+
+TEST(FaultyDos, AStickyFaultFailsEveryLaterCall) {
+  MemoryDos memory;
+  FaultyDos dos(memory);
+  dos.inject(Fault(DosCall::OpenBinaryForWriting, 2).everyLater());
+  EXPECT_TRUE(dos.openBinaryForWriting("A"));
+  EXPECT_FALSE(dos.openBinaryForWriting("B"));
+  EXPECT_FALSE(dos.openBinaryForWriting("C"));
+  EXPECT_EQ(dos.calls(DosCall::OpenBinaryForWriting), 3u);
+  EXPECT_FALSE(memory.files.contains("C"));
+}
+
+TEST(FaultyDos, ShortWritesMoveHalf) {
+  MemoryDos memory;
+  FaultyDos dos(memory);
+  dos.inject(Fault(DosCall::Write, 1).shortTransfer());
+  dos.inject(Fault(DosCall::Write, 2).shortTransfer());
+  auto text = dos.openTextForWriting("T");
+  EXPECT_FALSE(text->write("abcdef"));
+  EXPECT_EQ(memory.files["T"], "abc");
+  auto binary = dos.openBinaryForWriting("B");
+  EXPECT_EQ(binary->write(bytes(10)), 5u);
+  EXPECT_EQ(memory.files["B"].size(), 5u);
+  EXPECT_EQ(dos.binaryWriteSizes(), std::vector<std::size_t>{10});
+}
+
+TEST(FaultyDos, AByteBudgetFillsTheDisk) {
+  MemoryDos memory;
+  FaultyDos dos(memory);
+  dos.limitWrittenBytes(10);
+  auto text = dos.openTextForWriting("T");
+  EXPECT_TRUE(text->write("abc\n"));      // 5 bytes on the disk
+  EXPECT_FALSE(text->write("de\nfgh\n"));  // 5 of 9 fit: "de", CR LF, "f"
+  EXPECT_FALSE(text->write("x"));
+  EXPECT_EQ(memory.files["T"], "abc\r\nde\r\nf");
+  dos.clearFaults();
+  auto binary = dos.openBinaryForWriting("B");
+  EXPECT_EQ(binary->write(bytes(3)), 3u);
+  dos.limitWrittenBytes(2);
+  EXPECT_EQ(binary->write(bytes(3)), 2u);
+  EXPECT_EQ(binary->write(bytes(3)), 0u);
+}
+
+TEST(FaultyDos, ReadsAndHandlesFail) {
+  MemoryDos memory;
+  memory.files["A"] = "abcd";
+  FaultyDos dos(memory);
+  dos.inject(Fault(DosCall::Read, 1));
+  dos.inject(Fault(DosCall::Read, 2).shortTransfer());
+  dos.inject(Fault(DosCall::GetDateTime, 1));
+  dos.inject(Fault(DosCall::SetDateTime, 1));
+  dos.inject(Fault(DosCall::Close, 1));
+  auto reader = dos.openTextForReading("A");
+  std::string piece = "left over";
+  EXPECT_FALSE(reader->readLine(piece, 10));
+  EXPECT_TRUE(piece.empty());
+  auto binary = dos.openBinaryForReading("A");
+  std::array<std::uint8_t, 4> buffer{};
+  EXPECT_EQ(binary->read(buffer), 2u);
+  auto handle = dos.openHandle("A");
+  EXPECT_FALSE(handle->getDateTime());
+  EXPECT_EQ(handle->getDateTime(), (DosDateTime{1, 2}));
+  EXPECT_FALSE(handle->setDateTime({}));
+  // A failing close still closes the wrapped stream.
+  EXPECT_FALSE(binary->close());
+  EXPECT_EQ(memory.closes, 1);
+  EXPECT_EQ(dos.calls(DosCall::Read), 2u);
+  EXPECT_EQ(dos.binaryReadSizes(), std::vector<std::size_t>{4});
+}
+
+TEST(FaultyDos, DirectoryAndDiskCallsFail) {
+  MemoryDos memory;
+  FaultyDos dos(memory);
+  dos.inject(Fault(DosCall::MakeDirectory, 1).giving(DosError::PathNotFound));
+  dos.inject(Fault(DosCall::Create, 1));
+  dos.inject(Fault(DosCall::FreeSpace, 1));
+  dos.inject(Fault(DosCall::FindFirst, 1));
+  dos.inject(Fault(DosCall::OpenHandle, 1));
+  EXPECT_EQ(dos.makeDirectory("C:\\X"), DosError::PathNotFound);
+  EXPECT_EQ(dos.makeDirectory("C:\\X"), DosError::None);
+  EXPECT_EQ(dos.createFile("C:\\F", 0), DosError::AccessDenied);
+  EXPECT_FALSE(memory.files.contains("C:\\F"));
+  EXPECT_FALSE(dos.freeSpace(3));
+  EXPECT_TRUE(dos.freeSpace(3));
+  EXPECT_FALSE(dos.findFirstNormalFile("C:\\F"));
+  EXPECT_FALSE(dos.openHandle("C:\\F"));
+  EXPECT_EQ(dos.currentDirectory(), "C:\\");
+}
+
+}  // namespace
+}  // namespace platform::fake

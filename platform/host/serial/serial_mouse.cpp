@@ -1,0 +1,218 @@
+#include "platform/host/serial/serial_mouse.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::host::serial {
+namespace {
+
+constexpr std::uint16_t ProtocolQueryFunction = 0x67;
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct CallerRegisters {
+  std::uint64_t driver = 0;
+  std::uint16_t bx = 0;
+};
+thread_local CallerRegisters callerRegisters;
+std::atomic<std::uint64_t> nextDriverId{1};
+
+std::string systemError(const std::string& device, const char* what) {
+  return "serial mouse " + device + ": " + what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+struct SerialMouse::Line {
+  FileDescriptor device;
+  std::optional<termios> saved;  // none when the device is no terminal (a FIFO)
+  FileDescriptor wakeRead, wakeWrite;
+
+  ~Line() {
+    if (saved) ::tcsetattr(device.get(), TCSANOW, &*saved);
+  }
+};
+
+SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOptions& options) {
+  auto line = std::make_unique<SerialMouse::Line>();
+  line->device = FileDescriptor(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (line->device.get() < 0) return {nullptr, systemError(device, "cannot open")};
+  const int fd = line->device.get();
+
+  termios settings{};
+  if (::tcgetattr(fd, &settings) == 0) {
+    line->saved = settings;
+    ::cfmakeraw(&settings);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    settings.c_cflag |= CLOCAL | CREAD |
+                        (options.protocol == SerialProtocol::Microsoft ? CS7 : CS8);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    ::cfsetispeed(&settings, B1200);
+    ::cfsetospeed(&settings, B1200);
+    if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
+      return {nullptr, systemError(device, "cannot set 1200 baud")};
+    }
+    // Power for the mouse; a pseudo-terminal has no modem lines, which is fine.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &lines);
+  } else if (errno != ENOTTY) {
+    return {nullptr, systemError(device, "cannot read the line settings")};
+  }
+
+  std::array<int, 2> pipe{-1, -1};
+  if (::pipe2(pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    return {nullptr, systemError(device, "cannot make the reader's wake-up pipe")};
+  }
+  line->wakeRead = FileDescriptor(pipe[0]);
+  line->wakeWrite = FileDescriptor(pipe[1]);
+  return {std::unique_ptr<SerialMouse>(new SerialMouse(std::move(line), options)), {}};
+}
+
+SerialMouse::SerialMouse(std::unique_ptr<Line> line, const SerialMouseOptions& options)
+    : options_(options),
+      line_(std::move(line)),
+      id_(nextDriverId.fetch_add(1, std::memory_order_relaxed)),
+      reader_([this] { readLoop(); }) {}
+
+SerialMouse::~SerialMouse() {
+  const char stop = 1;
+  while (::write(line_->wakeWrite.get(), &stop, 1) < 0 && errno == EINTR) {
+  }
+  reader_.join();
+}
+
+void SerialMouse::readLoop() {
+  PacketDecoder decoder;
+  decoder.protocol = options_.protocol;
+  std::array<pollfd, 2> watched{};
+  watched[0] = pollfd{line_->device.get(), POLLIN, 0};
+  watched[1] = pollfd{line_->wakeRead.get(), POLLIN, 0};
+  std::array<std::uint8_t, 64> bytes{};
+  for (;;) {
+    const int timeout_ms =
+        partialPacket(decoder) ? static_cast<int>(options_.packetGap.count()) : -1;
+    const int ready = ::poll(watched.data(), watched.size(), timeout_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (watched[1].revents != 0) return;  // shutting down
+    if (ready == 0) {
+      dropPartialPacket(decoder);
+      continue;
+    }
+    if (watched[0].revents == 0) continue;
+    const ssize_t count = ::read(line_->device.get(), bytes.data(), bytes.size());
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) {
+      // The device went away (a hang-up, an unplugged adapter): the driver
+      // keeps its last state and the reader waits only for shutdown.
+      watched[0].fd = -1;
+      dropPartialPacket(decoder);
+      continue;
+    }
+    bool changed = false;
+    {
+      const std::lock_guard lock(mutex_);
+      for (ssize_t i = 0; i < count; ++i) {
+        const auto report = decodeSerialByte(decoder, bytes[static_cast<std::size_t>(i)]);
+        if (!report) continue;
+        pressedSinceRead_ |= static_cast<std::uint16_t>(report->buttons & ~position_.buttons);
+        applySerialReport(position_, *report);
+        changed = true;
+      }
+    }
+    if (changed && options_.waker != nullptr) options_.waker->wake();
+  }
+}
+
+std::uint16_t& SerialMouse::callerBx() const {
+  if (callerRegisters.driver != id_) callerRegisters = CallerRegisters{id_, 0};
+  return callerRegisters.bx;
+}
+
+MouseReset SerialMouse::reset() {
+  const std::uint16_t buttonCount = options_.protocol == SerialProtocol::Microsoft ? 2 : 3;
+  {
+    const std::lock_guard lock(mutex_);
+    const std::uint16_t held = position_.buttons;
+    position_ = DriverPosition{};
+    position_.buttons = held;
+    pressedSinceRead_ = 0;
+    showCounter_ = -1;
+  }
+  callerBx() = buttonCount;
+  return MouseReset{0xFFFF, buttonCount};
+}
+
+void SerialMouse::showPointer() {
+  const std::lock_guard lock(mutex_);
+  if (showCounter_ < 0) ++showCounter_;  // no higher than 0, as DOS drivers keep it
+}
+
+void SerialMouse::hidePointer() {
+  const std::lock_guard lock(mutex_);
+  --showCounter_;
+}
+
+MouseState SerialMouse::readState() {
+  MouseState state;
+  {
+    const std::lock_guard lock(mutex_);
+    state = driverState(position_);
+    // A click shorter than the time between two polls is still seen once.
+    state.buttons |= pressedSinceRead_;
+    pressedSinceRead_ = 0;
+  }
+  callerBx() = state.buttons;
+  return state;
+}
+
+ProtocolModeAnswer SerialMouse::queryProtocolMode() {
+  if (options_.protocolMode) {
+    callerBx() = *options_.protocolMode;
+    return ProtocolModeAnswer{0xFFFF, *options_.protocolMode};
+  }
+  // Unsupported: AX comes back as sent and BX as the previous call left it.
+  return ProtocolModeAnswer{ProtocolQueryFunction, callerBx()};
+}
+
+std::optional<pc::PointerCell> SerialMouse::pointerCell() const {
+  const std::lock_guard lock(mutex_);
+  if (showCounter_ < 0) return std::nullopt;
+  const MouseState state = driverState(position_);
+  return pc::PointerCell{state.y / UnitsPerTextCell + 1, state.x / UnitsPerTextCell + 1};
+}
+
+}  // namespace platform::host::serial
