@@ -1,8 +1,11 @@
 #include "platform/host/pc/terminal_mouse.h"
 
+#include "platform/host/pc/host_interrupts.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +188,48 @@ TEST(TerminalMouse, ConcurrentCallersStayConsistent) {
   EXPECT_FALSE(mouse.pointerCell()) << "balanced show/hide pairs leave the reset level";
   mouse.showPointer();
   EXPECT_TRUE(mouse.pointerCell());
+}
+
+// The installer's arrangement: function 3 from the timer tick, nested in
+// program code's functions 1, 2 and 0x67 issued with interrupts enabled.
+TerminalMouse* tickMouse = nullptr;
+std::atomic<int> tickPolls{0};
+std::atomic<int> tickBadReads{0};
+void pollFromTick() {
+  const MouseState s = tickMouse->readState();
+  if ((s.buttons & ~LeftButtonBit) != 0 || s.x > MaxX || s.y > MaxY) ++tickBadReads;
+  ++tickPolls;
+}
+
+TEST(TerminalMouse, FunctionThreeFromTheTickBesideProgramCalls) {
+  TerminalMouse mouse({true, std::nullopt});
+  tickMouse = &mouse;
+  tickPolls = 0;
+  tickBadReads = 0;
+  HostInterrupts interrupts;
+  mouse.reset();  // program code's BX is now 3
+  interrupts.setVector(TimerTickVector, &pollFromTick);
+  std::atomic<bool> done{false};
+  std::thread input([&] {
+    for (int i = 0; !done.load(); ++i) {
+      mouse.onReport({static_cast<std::uint16_t>(i & 1), i % 80, i % 25});
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  interrupts.startTick();
+  int leakedBx = 0;
+  while (tickPolls.load() < 8) {
+    mouse.showPointer();
+    if (mouse.queryProtocolMode().bx != 3) ++leakedBx;  // the tick's BX is its own
+    mouse.hidePointer();
+  }
+  interrupts.stopTick();
+  done = true;
+  input.join();
+  tickMouse = nullptr;
+  EXPECT_EQ(leakedBx, 0);
+  EXPECT_EQ(tickBadReads.load(), 0);
+  EXPECT_FALSE(mouse.pointerCell());
 }
 
 }  // namespace
