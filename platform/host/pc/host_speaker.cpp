@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <chrono>
 
 namespace platform::host::pc {
 namespace {
@@ -122,6 +123,8 @@ void HostSpeaker::play() {
     }
     if (stopping_.load(std::memory_order_acquire)) break;
     std::uint32_t frequency_hz = 0;
+    const auto toneStart = std::chrono::steady_clock::now();
+    std::uint64_t toneFrames = 0;
     while ((frequency_hz = frequency_hz_.load(std::memory_order_acquire)) != 0) {
       fillSquareWave(chunk, frequency_hz, SpeakerSampleRate, phase);
       snd_pcm_sframes_t written = sound.writei(pcm, chunk.data(), chunk.size());
@@ -129,6 +132,15 @@ void HostSpeaker::play() {
       if (written < 0) {
         failed = true;
         break;
+      }
+      toneFrames += static_cast<std::uint64_t>(written);
+      framesWritten_.fetch_add(static_cast<std::uint64_t>(written), std::memory_order_acq_rel);
+      // A device writes block on keeps this loop at its pace; an output that
+      // takes everything at once (the null one) is paced here instead.
+      const auto queued = std::chrono::microseconds(toneFrames * 1'000'000 / SpeakerSampleRate);
+      const auto ahead = queued - (std::chrono::steady_clock::now() - toneStart);
+      if (ahead > std::chrono::microseconds(2 * Latency_us)) {
+        std::this_thread::sleep_for(ahead - std::chrono::microseconds(Latency_us));
       }
     }
     // Off means off now: what is still queued is dropped, not played out.

@@ -44,6 +44,8 @@ class HostSpeaker final : public Speaker {
 
   // False once the sound library or the device could not be opened.
   bool available() const { return !unavailable_.load(std::memory_order_acquire); }
+  // Samples handed to the device so far.
+  std::uint64_t framesWritten() const { return framesWritten_.load(std::memory_order_acquire); }
 
  private:
   void play();
@@ -52,6 +54,7 @@ class HostSpeaker final : public Speaker {
   const char* device_;
   std::atomic<std::uint32_t> frequency_hz_{0};
   std::atomic<bool> unavailable_{false};
+  std::atomic<std::uint64_t> framesWritten_{0};
   static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;  // pairs with changed_; held only to wait or to notify

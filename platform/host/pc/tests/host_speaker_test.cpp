@@ -88,5 +88,30 @@ TEST(HostSpeaker, ShutdownIsFinalAndRepeatable) {
   EXPECT_TRUE(speaker.available()) << "no player was started after shutdown";
 }
 
+// The sound library's null output takes samples like a device and plays none:
+// the whole path from tone to written samples runs, in CI too.
+TEST(HostSpeaker, PlaysThroughADeviceAndStopsOnShutdown) {
+  testing::internal::CaptureStderr();
+  HostSpeaker speaker(true, "null");
+  for (const std::uint32_t frequency : {600u, 500u, 800u}) {
+    speaker.soundOn(frequency);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    speaker.soundOff();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(speaker.available()) << "the null output opens and takes samples";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the player settles
+  const std::uint64_t played = speaker.framesWritten();
+  // Three tones of 30 ms at 48 kHz, each a little ahead at most; an unpaced
+  // writer would have handed over millions of samples.
+  EXPECT_GT(played, 3 * 20 * SpeakerSampleRate / 1000);
+  EXPECT_LT(played, 3 * 150 * SpeakerSampleRate / 1000) << "samples are written at the tone's pace";
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(speaker.framesWritten(), played) << "nothing is written while off";
+  speaker.soundOn(440);
+  speaker.shutdown();  // sounding at the way out
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace platform::host::pc
