@@ -58,8 +58,8 @@ std::string sourcePath(std::string_view name) {
 }
 
 ManifestProblem storeEntry(ManifestSection section, std::string_view name) {
-  if (name.size() > ManifestNameLength) return ManifestProblem::NameTooLong;
   if (!isBareFileName(name)) return ManifestProblem::NotBareName;
+  if (name.size() > ManifestNameLength) return ManifestProblem::NameTooLong;
   const bool dos = isDosSection(section);
   std::uint16_t& count = dos ? manifest.dosFileCount : manifest.windowsFileCount;
   auto& list = dos ? manifest.dosFiles : manifest.windowsFiles;

@@ -1,0 +1,104 @@
+#include "install/flow/installation_run.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "install/events/event_ring.h"
+#include "install/flow/install_settings.h"
+#include "install/flow/manifest.h"
+#include "install/flow/text.h"
+#include "install/sysfiles/autoexec.h"
+#include "install/sysfiles/file_copy.h"
+#include "install/sysfiles/windows_files.h"
+#include "install/textui/text_output.h"
+#include "install/textui/text_window.h"
+
+namespace install {
+namespace {
+
+constexpr std::uint16_t ProgressFlags = 10;  // SaveBackground + 8
+constexpr std::int16_t FinalPauseMs = 1500;
+constexpr char LightShade = '\xB0';
+constexpr char FullBlock = '\xDB';
+
+const TextItem copyingItem = makeTextItem(23, 12, "Please wait while copying files !", 1);
+TextItem progressBarItem =
+    makeTextItem(24, 14, std::string(ProgressBarCells, LightShade), 1);
+
+// The step of one copied file; both lists count, copied or not.
+std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCount) {
+  const int files = dosFileCount + windowsFileCount;
+  return files == 0 ? 0 : static_cast<std::int16_t>(90 / files);
+}
+
+}  // namespace
+
+int progressCells(std::int16_t percentage) { return ProgressBarCells * percentage / 100; }
+
+std::vector<std::int16_t> progressPercentages(std::uint16_t dosFileCount,
+                                              std::uint16_t windowsFileCount,
+                                              bool forWindows) {
+  std::vector<std::int16_t> shown{5, 10};
+  const std::int16_t step = stepPerFile(dosFileCount, windowsFileCount);
+  std::int16_t percentage = 10;
+  const int copied = dosFileCount + (forWindows ? windowsFileCount : 0);
+  for (int i = 0; i < copied; ++i) {
+    percentage = static_cast<std::int16_t>(percentage + step);
+    shown.push_back(percentage);
+  }
+  shown.push_back(100);
+  return shown;
+}
+
+void showProgress(std::int16_t percentage) {
+  hidePointer();
+  const int cells = progressCells(percentage);
+  for (int i = 0; i < cells && i < ProgressBarCells; ++i) progressBarItem.text[i] = FullBlock;
+  drawTextItem(progressBarItem);
+  showPointer();
+}
+
+void runInstallation() {
+  TextWindow window = openWindow(ProgressFlags, " Installation ", 15, 10, 8, 50);
+  hidePointer();
+  drawTextItem(copyingItem);
+  // A run starts with an empty bar, also when the installer runs more than once.
+  progressBarItem.text.fill('\0');
+  std::fill_n(progressBarItem.text.begin(), ProgressBarCells, LightShade);
+  drawTextItem(progressBarItem);
+  showPointer();
+
+  InstallSettings& settings = installSettings;
+  if (settings.port == PortPs2) {
+    settings.portParameter = {};
+  } else {
+    settings.portParameter = {' ', '/', static_cast<char>('0' + settings.port), '\0'};
+  }
+  updateAutoexec();
+  showProgress(5);
+  if (settings.forWindows != 0) updateWindowsFiles();
+  showProgress(10);
+
+  const std::int16_t step = stepPerFile(manifest.dosFileCount, manifest.windowsFileCount);
+  std::int16_t percentage = 10;
+  const auto copyList = [&](const auto& names, std::uint16_t count, std::string_view target) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+      copyFileKeepingTime(target, textOf(names[i]));
+      percentage = static_cast<std::int16_t>(percentage + step);
+      showProgress(percentage);
+    }
+  };
+  copyList(manifest.dosFiles, manifest.dosFileCount, textOf(settings.dosDirectory));
+  if (settings.forWindows != 0) {
+    std::string system(textOf(settings.windowsDirectory));
+    system += "\\system";
+    copyList(manifest.windowsFiles, manifest.windowsFileCount, system);
+  }
+  showProgress(100);
+  waitMilliseconds(FinalPauseMs);
+  closeWindow(std::move(window));
+  settings.completed = 1;
+}
+
+}  // namespace install

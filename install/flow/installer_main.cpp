@@ -1,0 +1,65 @@
+#include "install/flow/installer_main.h"
+
+#include "install/events/event_ring.h"
+#include "install/flow/install_settings.h"
+#include "install/flow/installation_run.h"
+#include "install/flow/installer_start.h"
+#include "install/flow/setup_dialogs.h"
+#include "install/textui/screen.h"
+#include "platform/machine.h"
+
+namespace install {
+namespace {
+
+// The interface from initScreen to the final clearDesktop. Shut-down runs on
+// every way out of the passes, in the order hidePointer, restoreCursor,
+// stopEvents, clearDesktop.
+class Interface {
+ public:
+  Interface() {
+    initScreen();
+    startEvents();
+    hideCursor();
+    showPointer();
+  }
+  ~Interface() {
+    hidePointer();
+    restoreCursor();
+    stopEvents();
+    clearDesktop();
+  }
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+};
+
+}  // namespace
+
+bool runDialogPasses() {
+  for (;;) {
+    installSettings.forWindows = 0;
+    bool accepted = askPort() != 0;
+    if (accepted) accepted = askDosDirectory() != 0;
+    if (accepted && askForWindows() != 0) {
+      installSettings.forWindows = 1;
+      accepted = askWindowsDirectory() != 0;
+    }
+    if (!accepted) return false;
+    if (confirmSettings() != 0) return true;
+  }
+}
+
+int installerMain() {
+  startInstaller();
+  {
+    const Interface interface;
+    if (runDialogPasses()) runInstallation();
+  }
+  if (installSettings.completed == 0) return ExitAborted;
+  platform::dos().writeStandardOutput(
+      "\n\n\n\n\n\n\n\n"
+      "\nInstall successfully !\n"
+      "\nPlease reboot your system to load the driver.\n\r");
+  return ExitInstalled;
+}
+
+}  // namespace install

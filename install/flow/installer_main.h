@@ -1,0 +1,17 @@
+// The installer's main routine: start-up, the interface, the dialog passes
+// until the user confirms or aborts, the run, shut-down, the closing messages.
+#pragma once
+
+namespace install {
+
+// Exit statuses of a normal end (the missing manifest ends with 0 earlier).
+inline constexpr int ExitInstalled = 0;
+inline constexpr int ExitAborted = 3;
+
+// Runs the whole installer on the bound machine; returns the exit status.
+int installerMain();
+
+// Runs the dialog passes; true when the settings were confirmed.
+bool runDialogPasses();
+
+}  // namespace install

@@ -1,0 +1,108 @@
+#include "install/flow/target_checks.h"
+
+#include <string>
+
+#include "install/flow/install_settings.h"
+#include "install/flow/manifest.h"
+#include "install/flow/text.h"
+#include "install/textui/message_box.h"
+#include "platform/machine.h"
+
+namespace install {
+namespace {
+
+constexpr int MaxComponentLength = 8;
+
+template <std::size_t N>
+void dropTrailingBackslash(std::array<char, N>& directory) {
+  const std::string_view text = textOf(directory);
+  if (!text.empty() && text.back() == '\\') directory[text.size() - 1] = '\0';
+}
+
+bool isFloppyLetter(char c) { return c == 'A' || c == 'B'; }
+
+std::uint8_t refuse(std::string_view warning) {
+  messageBox(WarningTitle, warning);
+  return 0;
+}
+
+}  // namespace
+
+bool breaksFloppyRule(std::string_view directory, std::string_view sourceDirectory) {
+  const bool hasDrive = directory.size() >= 2 && directory[1] == ':';
+  if (hasDrive && isFloppyLetter(directory[0])) return true;
+  // Without a drive letter the directory lies on the installer's own drive.
+  const bool sourceOnFloppy = !sourceDirectory.empty() && isFloppyLetter(sourceDirectory[0]);
+  return sourceOnFloppy && !hasDrive;
+}
+
+bool breaksNameRule(std::string_view directory) {
+  // An empty directory or a bare drive ("C:") would be contained in every
+  // line of AUTOEXEC.BAT that names the drive, and its rewrite would drop them
+  // all; neither is a directory to install into.
+  if (directory.empty()) return true;
+  if (directory.size() == 2 && directory[1] == ':') return true;
+  int component = 0;
+  int backslashes = 0;
+  for (const char c : directory) {
+    if (c == '\\') {
+      component = 0;
+      ++backslashes;
+    } else {
+      ++component;
+      backslashes = 0;
+    }
+    if (component > MaxComponentLength || backslashes >= 2) return true;
+  }
+  return false;
+}
+
+std::uint16_t driveNumberOf(std::string_view directory) {
+  if (directory.size() >= 2 && directory[1] == ':') {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(directory[0]) - 64);
+  }
+  return 0;
+}
+
+bool isMissingPath(platform::DosError error) {
+  switch (error) {
+    case platform::DosError::FileNotFound:
+    case platform::DosError::PathNotFound:
+    case platform::DosError::InvalidDrive:
+    case platform::DosError::NoMoreFiles:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint64_t freeDiskBytes(std::uint16_t drive) {
+  const std::optional<platform::DiskFree> free = platform::dos().freeSpace(drive);
+  if (!free) return 0;
+  return std::uint64_t{free->availableClusters} * free->sectorsPerCluster *
+         free->bytesPerSector;
+}
+
+std::uint8_t checkDosDirectory() {
+  dropTrailingBackslash(installSettings.dosDirectory);
+  const std::string_view directory = textOf(installSettings.dosDirectory);
+  if (breaksFloppyRule(directory, textOf(installSettings.sourceDirectory))) {
+    return refuse(FloppyWarning);
+  }
+  if (breaksNameRule(directory)) return refuse(NameWarning);
+  if (isMissingPath(platform::dos().makeDirectory(directory))) return refuse(CreateWarning);
+  if (freeDiskBytes(driveNumberOf(directory)) < manifest.totalBytes) {
+    return refuse(SpaceWarning);
+  }
+  return 1;
+}
+
+std::uint8_t checkWindowsDirectory() {
+  dropTrailingBackslash(installSettings.windowsDirectory);
+  std::string path(textOf(installSettings.windowsDirectory));
+  path += "\\system.ini";
+  if (!platform::dos().openTextForReading(path)) return refuse(WindowsWarning);
+  return 1;
+}
+
+}  // namespace install

@@ -1,0 +1,81 @@
+// A PC for the flow's tests: DOS drives on fresh temporary host directories
+// served by the real host DOS, on the headless machine (scripted keys, virtual
+// clock, video memory). Every test starts with fresh installer records.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "install/flow/install_settings.h"
+#include "install/flow/manifest.h"
+#include "platform/fake/headless_machine.h"
+#include "platform/host/dos/host_dos.h"
+#include "platform/machine.h"
+
+namespace install::testing {
+
+// Host directories that stand for DOS drives; removed with the object.
+class TempDrives {
+ public:
+  TempDrives();
+  ~TempDrives();
+  TempDrives(const TempDrives&) = delete;
+  TempDrives& operator=(const TempDrives&) = delete;
+
+  // The host directory of a drive, created and mapped on first use.
+  std::filesystem::path drive(char letter);
+  // Host path of a DOS-style relative path ("WINDOWS/SYSTEM.INI") on a drive.
+  std::filesystem::path path(char letter, std::string_view relative);
+  // Writes bytes exactly, creating parent directories.
+  void write(char letter, std::string_view relative, std::string_view bytes);
+  void makeDirectory(char letter, std::string_view relative);
+  bool exists(char letter, std::string_view relative);
+  std::string read(char letter, std::string_view relative);
+
+  platform::host::HostSettings settings;
+
+ private:
+  std::filesystem::path root_;
+};
+
+struct FlowMachineOptions {
+  // Host path of the program file, relative to a drive ("A", "INSTALL.EXE"),
+  // or none: the program lies outside every drive.
+  std::optional<std::pair<char, std::string>> programFile{{'A', "INSTALL.EXE"}};
+  // The host current directory, as drive and relative path.
+  std::pair<char, std::string> currentDirectory{'A', ""};
+  std::optional<std::string> dosPath = "C:\\WINDOWS;C:\\DOS";
+  platform::fake::HeadlessOptions headless{};
+};
+
+// Builds the host DOS over the drives (which must be laid out first) and binds
+// the machine for its lifetime.
+class FlowMachine {
+ public:
+  FlowMachine(TempDrives& drives, FlowMachineOptions options = {});
+  FlowMachine(const FlowMachine&) = delete;
+  FlowMachine& operator=(const FlowMachine&) = delete;
+
+  platform::host::HostDos& dos() { return *dos_; }
+  platform::fake::HeadlessMachine& pc() { return *pc_; }
+
+ private:
+  std::unique_ptr<platform::host::HostDos> dos_;
+  std::unique_ptr<platform::fake::HeadlessMachine> pc_;
+  std::optional<platform::MachineBinding> binding_;
+};
+
+// Death-test statement wrapper: the program's standard output is captured and
+// handed to the death test's matcher on stderr when the program ends.
+#define EXPECT_PROGRAM_END(statement, status, output)                                   \
+  EXPECT_EXIT(                                                                         \
+      {                                                                                \
+        ::testing::internal::CaptureStdout();                                          \
+        statement;                                                                     \
+      },                                                                               \
+      ::testing::ExitedWithCode(status), ::testing::StrEq(output))
+
+}  // namespace install::testing
