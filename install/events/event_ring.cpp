@@ -136,8 +136,12 @@ std::int32_t clockMilliseconds() {
 void startEvents() {
   platform::mouse().reset();
   platform::InterruptController& interrupts = platform::interrupts();
-  previousCtrlBreakHandler.store(interrupts.getVector(platform::CtrlBreakVector));
-  previousTickHandler.store(interrupts.getVector(platform::TimerTickVector));
+  // Started again while hooked, the handler would pass each tick on to itself
+  // without end: keep the vectors saved the first time.
+  if (interrupts.getVector(platform::TimerTickVector) != &onTimerTick) {
+    previousCtrlBreakHandler.store(interrupts.getVector(platform::CtrlBreakVector));
+    previousTickHandler.store(interrupts.getVector(platform::TimerTickVector));
+  }
   {
     platform::InterruptsOff masked(interrupts);
     interrupts.setVector(platform::CtrlBreakVector, &onCtrlBreak);
