@@ -1,0 +1,401 @@
+#include "platform/host/dos/host_dos.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/host/dos/dos_names.h"
+#include "platform/host/dos/free_space.h"
+
+namespace platform::host {
+namespace {
+
+constexpr std::uint16_t ReadOnlyAttribute = 0x01;
+constexpr std::uint16_t VolumeAttribute = 0x08;
+constexpr std::uint16_t DirectoryAttribute = 0x10;
+
+std::optional<std::string> realPathOf(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+  return std::string(buffer);
+}
+
+// The names of `path` below `root` (both real paths), when it lies there.
+std::optional<std::vector<std::string>> namesBelow(const std::string& root, const std::string& path) {
+  std::string_view rest(path);
+  if (root != "/") {
+    if (!rest.starts_with(root)) return std::nullopt;
+    rest.remove_prefix(root.size());
+    if (!rest.empty() && rest.front() != '/') return std::nullopt;
+  }
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < rest.size()) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) names.emplace_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+bool ownerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
+
+DosError errorOfErrno(int error) {
+  switch (error) {
+    case ENOENT: return DosError::PathNotFound;
+    case ENOSPC:
+    case EDQUOT: return DosError::DiskFull;
+    case EMFILE:
+    case ENFILE: return DosError::TooManyOpenFiles;
+    default: return DosError::AccessDenied;
+  }
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options) {
+  HostDosResult result;
+  auto dos = std::make_unique<HostDos>(HostDos::Passkey{});
+  for (int i = 0; i < 26; ++i) {
+    const DriveSetting& setting = settings.drives[i];
+    if (setting.hostDirectory.empty()) continue;
+    const std::string variable = std::string("DOS_DRIVE_") + static_cast<char>('A' + i);
+    UniqueFd root(::open(setting.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+      result.error = variable + "=" + setting.hostDirectory + ": not a directory (" +
+                     std::strerror(errno) + ")";
+      return result;
+    }
+    HostDos::Drive& drive = dos->drives_[i];
+    drive.root = std::move(root);
+    drive.hostRoot = realPathOf(setting.hostDirectory).value_or(setting.hostDirectory);
+    drive.freeBytesCap = setting.freeBytesCap;
+  }
+  dos->environment_ = settings.dosEnvironment;
+
+  // The current directory: the host's when it lies on a mapped drive, else
+  // DOS_CWD, else the root of C:, else the root of the first mapped drive.
+  if (auto here = dos->locationOfHostPath(options.hostCurrentDirectory)) {
+    dos->currentDrive_ = here->drive;
+    dos->currentSteps_ = here->steps;
+  } else if (settings.defaultDirectory) {
+    const std::string& text = *settings.defaultDirectory;
+    const DosPath parsed = parseDosPath(text, 2, {});
+    const bool hasDrive = text.size() >= 2 && text[1] == ':';
+    if (!hasDrive || parsed.problem != PathProblem::None || !dos->drives_[parsed.drive].root.valid()) {
+      result.error = "DOS_CWD=" + text + ": not a directory on a mapped DOS drive";
+      return result;
+    }
+    const HostDos::Resolution found = dos->resolveSteps({parsed.drive, parsed.steps}, true);
+    if (found.error != DosError::None || found.entry.kind != EntryKind::Directory) {
+      result.error = "DOS_CWD=" + text + ": no such DOS directory";
+      return result;
+    }
+    dos->currentDrive_ = parsed.drive;
+    dos->currentSteps_ = parsed.steps;
+  } else if (!dos->drives_[2].root.valid()) {
+    for (int i = 0; i < 26; ++i) {
+      if (dos->drives_[i].root.valid()) {
+        dos->currentDrive_ = i;
+        break;
+      }
+    }
+  }
+
+  if (auto program = dos->locationOfHostPath(options.hostProgramFile); program && !program->steps.empty()) {
+    dos->programPath_ = dosPathText(program->drive, program->steps);
+  } else {
+    const std::string here = dos->currentDirectory();
+    dos->programPath_ = here + (here.ends_with('\\') ? "" : "\\") + options.defaultProgramName;
+  }
+  dos->options_ = std::move(options);
+  result.dos = std::move(dos);
+  return result;
+}
+
+std::optional<HostDos::Location> HostDos::locationOfHostPath(const std::string& hostPath) const {
+  const std::optional<std::string> real = realPathOf(hostPath);
+  if (!real) return std::nullopt;
+  // Drives may nest; the deepest one that holds the path names it.
+  int best = -1;
+  std::vector<std::string> bestNames;
+  for (int i = 0; i < 26; ++i) {
+    if (!drives_[i].root.valid()) continue;
+    auto names = namesBelow(drives_[i].hostRoot, *real);
+    if (!names) continue;
+    if (best >= 0 && drives_[i].hostRoot.size() <= drives_[best].hostRoot.size()) continue;
+    best = i;
+    bestNames = std::move(*names);
+  }
+  if (best < 0) return std::nullopt;
+  Location out{best, {}};
+  for (const std::string& name : bestNames) {
+    if (!isShortHostName(name)) return std::nullopt;
+    out.steps.push_back(upperAscii(name));
+  }
+  return out;
+}
+
+std::optional<std::string> HostDos::dosPathOfHostFile(const std::string& hostPath) const {
+  const std::optional<Location> where = locationOfHostPath(hostPath);
+  if (!where) return std::nullopt;
+  return dosPathText(where->drive, where->steps);
+}
+
+HostDos::Resolution HostDos::resolveSteps(Location where, bool followLast) const {
+  Resolution out;
+  const Drive& drive = drives_[where.drive];
+  if (!drive.root.valid()) {
+    out.error = DosError::InvalidDrive;
+    return out;
+  }
+  out.entry = walkDrive(drive.root.get(), where.steps, followLast);
+  if (!out.entry.pathFound) out.error = DosError::PathNotFound;
+  out.where = std::move(where);
+  return out;
+}
+
+HostDos::Resolution HostDos::resolve(std::string_view path, bool followLast) const {
+  const DosPath parsed = parseDosPath(path, currentDrive_, currentSteps_);
+  if (parsed.problem == PathProblem::InvalidDrive) return {DosError::InvalidDrive, {}, {}};
+  if (parsed.problem == PathProblem::BadName) return {DosError::PathNotFound, {}, {}};
+  return resolveSteps({parsed.drive, parsed.steps}, followLast);
+}
+
+HostDos::Opened HostDos::openForReading(std::string_view path) {
+  Resolution found = resolve(path, true);
+  if (found.error != DosError::None) return {UniqueFd(), found.error};
+  switch (found.entry.kind) {
+    case EntryKind::File: break;
+    case EntryKind::Missing:
+    case EntryKind::Blocked: return {UniqueFd(), DosError::FileNotFound};
+    default: return {UniqueFd(), DosError::AccessDenied};
+  }
+  UniqueFd fd(::openat(found.entry.directory.get(), found.entry.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return {UniqueFd(), errorOfErrno(errno)};
+  struct stat st{};
+  // The entry may have changed since the walk: only a regular file is DOS's.
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {UniqueFd(), DosError::AccessDenied};
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return {std::move(fd), DosError::None};
+}
+
+HostDos::Opened HostDos::openForWriting(std::string_view path) {
+  Resolution found = resolve(path, true);
+  if (found.error != DosError::None) return {UniqueFd(), found.error};
+  WalkResult& entry = found.entry;
+  if (entry.kind == EntryKind::Missing) {
+    // A dangling link would create a host name that is no DOS name.
+    if (entry.viaLink) return {UniqueFd(), DosError::AccessDenied};
+    UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid()) return {UniqueFd(), errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno)};
+    return {std::move(fd), DosError::None};
+  }
+  if (entry.kind != EntryKind::File) return {UniqueFd(), DosError::AccessDenied};
+  // Open without truncating, so that a read-only file is refused before it is
+  // touched; root passes the kernel's check, this one it does not.
+  UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
+                       O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return {UniqueFd(), errorOfErrno(errno)};
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !ownerMayWrite(st)) {
+    return {UniqueFd(), DosError::AccessDenied};
+  }
+  if (::ftruncate(fd.get(), 0) != 0) return {UniqueFd(), errorOfErrno(errno)};
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return {std::move(fd), DosError::None};
+}
+
+std::unique_ptr<TextReader> HostDos::openTextForReading(std::string_view path) {
+  Opened opened = openForReading(path);
+  if (!opened.fd.valid()) return nullptr;
+  return makeTextReader(std::move(opened.fd));
+}
+
+std::unique_ptr<TextWriter> HostDos::openTextForWriting(std::string_view path) {
+  Opened opened = openForWriting(path);
+  if (!opened.fd.valid()) return nullptr;
+  return makeTextWriter(std::move(opened.fd));
+}
+
+std::unique_ptr<BinaryFile> HostDos::openBinaryForReading(std::string_view path) {
+  Opened opened = openForReading(path);
+  if (!opened.fd.valid()) return nullptr;
+  return makeBinaryFile(std::move(opened.fd), false);
+}
+
+std::unique_ptr<BinaryFile> HostDos::openBinaryForWriting(std::string_view path) {
+  Opened opened = openForWriting(path);
+  if (!opened.fd.valid()) return nullptr;
+  return makeBinaryFile(std::move(opened.fd), true);
+}
+
+std::unique_ptr<FileHandle> HostDos::openHandle(std::string_view path) {
+  Opened opened = openForReading(path);
+  if (!opened.fd.valid()) return nullptr;
+  return makeFileHandle(std::move(opened.fd));
+}
+
+DosError HostDos::deleteFile(std::string_view path) {
+  // The attribute is the file's (through a link); the name removed is the one
+  // DOS sees, the link itself.
+  const Resolution target = resolve(path, true);
+  if (target.error != DosError::None) return target.error;
+  if (target.entry.kind == EntryKind::Blocked) return DosError::FileNotFound;
+  if (target.entry.kind == EntryKind::Directory) return DosError::AccessDenied;
+  if (target.entry.kind == EntryKind::File && !ownerMayWrite(target.entry.status)) {
+    return DosError::AccessDenied;
+  }
+  const Resolution entry = resolve(path, false);
+  if (entry.error != DosError::None) return entry.error;
+  if (entry.entry.kind == EntryKind::Missing) return DosError::FileNotFound;
+  if (entry.entry.kind != EntryKind::File) return DosError::AccessDenied;
+  if (::unlinkat(entry.entry.directory.get(), entry.entry.name.c_str(), 0) != 0) {
+    return errno == ENOENT ? DosError::FileNotFound : DosError::AccessDenied;
+  }
+  return DosError::None;
+}
+
+DosError HostDos::renameFile(std::string_view from, std::string_view to) {
+  const Resolution source = resolve(from, false);
+  if (source.error != DosError::None) return source.error;
+  if (source.entry.kind == EntryKind::Missing) return DosError::FileNotFound;
+  if (source.entry.self) return DosError::AccessDenied;
+  const Resolution target = resolve(to, false);
+  if (target.error != DosError::None) return target.error;
+  // DOS renames within one drive only, and never over an existing name.
+  if (target.where.drive != source.where.drive) return DosError::AccessDenied;
+  if (target.entry.kind != EntryKind::Missing || target.entry.viaLink) return DosError::AccessDenied;
+  const int fromDir = source.entry.directory.get();
+  const int toDir = target.entry.directory.get();
+  const char* fromName = source.entry.name.c_str();
+  const char* toName = target.entry.name.c_str();
+  if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0) return DosError::None;
+  if (errno != EINVAL && errno != ENOSYS) {
+    return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
+  }
+  // A file system without RENAME_NOREPLACE: look, then rename.
+  struct stat st{};
+  if (::fstatat(toDir, toName, &st, AT_SYMLINK_NOFOLLOW) == 0) return DosError::AccessDenied;
+  if (::renameat(fromDir, fromName, toDir, toName) != 0) return errorOfErrno(errno);
+  return DosError::None;
+}
+
+DosError HostDos::createFile(std::string_view path, std::uint16_t attribute) {
+  if ((attribute & (VolumeAttribute | DirectoryAttribute)) != 0) return DosError::AccessDenied;
+  Opened opened = openForWriting(path);
+  if (!opened.fd.valid()) return opened.error;
+  if ((attribute & ReadOnlyAttribute) != 0) {
+    struct stat st{};
+    if (::fstat(opened.fd.get(), &st) == 0) {
+      (void)::fchmod(opened.fd.get(), st.st_mode & 07555);
+    }
+  }
+  return opened.fd.close() ? DosError::None : DosError::WriteFault;
+}
+
+std::optional<FoundFile> HostDos::findFirstNormalFile(std::string_view path) {
+  const DosPath parsed = parseDosPath(path, currentDrive_, currentSteps_, true);
+  if (parsed.problem != PathProblem::None || parsed.steps.empty()) return std::nullopt;
+  const std::string pattern = parsed.steps.back();
+  std::vector<Location> candidates;
+  if (pattern.find_first_of("?*") == std::string::npos) {
+    candidates.push_back({parsed.drive, parsed.steps});
+  } else {
+    Location parent{parsed.drive, parsed.steps};
+    parent.steps.pop_back();
+    const Resolution directory = resolveSteps(parent, true);
+    if (directory.error != DosError::None || directory.entry.kind != EntryKind::Directory) {
+      return std::nullopt;
+    }
+    UniqueFd listed(directory.entry.self
+                        ? ::openat(directory.entry.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                        : ::openat(directory.entry.directory.get(), directory.entry.name.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!listed.valid()) return std::nullopt;
+    for (const std::string& name : listShortNames(listed.get())) {
+      const std::string dosName = upperAscii(name);
+      if (!matchesDosPattern(pattern, dosName)) continue;
+      Location candidate = parent;
+      candidate.steps.push_back(dosName);
+      candidates.push_back(std::move(candidate));
+    }
+  }
+  for (Location& candidate : candidates) {
+    const Resolution found = resolveSteps(std::move(candidate), true);
+    if (found.error != DosError::None || found.entry.kind != EntryKind::File) continue;
+    constexpr auto Max = std::numeric_limits<std::uint32_t>::max();
+    const auto size = static_cast<std::uint64_t>(found.entry.status.st_size);
+    return FoundFile{size > Max ? Max : static_cast<std::uint32_t>(size)};
+  }
+  return std::nullopt;
+}
+
+std::optional<DiskFree> HostDos::freeSpace(std::uint16_t drive) {
+  const int index = drive == 0 ? currentDrive_ : drive - 1;
+  if (index < 0 || index >= 26 || !drives_[index].root.valid()) return std::nullopt;
+  struct statvfs fs{};
+  if (::fstatvfs(drives_[index].root.get(), &fs) != 0) return std::nullopt;
+  const std::uint64_t frame = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+  const std::uint64_t blocks = fs.f_bavail;
+  const std::uint64_t Max = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t hostBytes = frame != 0 && blocks > Max / frame ? Max : blocks * frame;
+  return diskFreeOf(reportedFreeBytes(hostBytes, drives_[index].freeBytesCap));
+}
+
+DosError HostDos::makeDirectory(std::string_view path) {
+  const Resolution found = resolve(path, false);
+  if (found.error != DosError::None) return found.error;
+  // DOS reports an existing name, a directory or not, as access denied.
+  if (found.entry.kind != EntryKind::Missing || found.entry.viaLink) return DosError::AccessDenied;
+  if (::mkdirat(found.entry.directory.get(), found.entry.name.c_str(), 0777) != 0) {
+    return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
+  }
+  return DosError::None;
+}
+
+std::optional<std::string> HostDos::environmentVariable(std::string_view name) {
+  const auto it = environment_.find(upperAscii(name));
+  if (it == environment_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string HostDos::currentDirectory() { return dosPathText(currentDrive_, currentSteps_); }
+
+bool HostDos::isRegularFile(std::string_view path) {
+  const Resolution found = resolve(path, true);
+  return found.error == DosError::None && found.entry.kind == EntryKind::File;
+}
+
+std::string HostDos::programPath() { return programPath_; }
+
+void HostDos::writeStandardOutput(std::string_view text) {
+  if (options_.beforeStandardOutput) options_.beforeStandardOutput();
+  (void)writeFully(STDOUT_FILENO, bytesOf(text));
+}
+
+void HostDos::exitProgram(int status) {
+  if (options_.exitProgram) options_.exitProgram(status);
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,123 @@
+// The DOS services over the Linux file system: DOS drives mapped onto host
+// directories (DOS_DRIVE_<L>), DOS names and attributes kept by this layer
+// itself, the DOS machine's own environment (DOS_ENV_<NAME>).
+// Thread role: program code only. Holds an open descriptor of every mapped
+// drive's directory for its whole life.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+#include "platform/host/dos/drive_walk.h"
+#include "platform/host/dos/host_files.h"
+#include "platform/host/host_settings.h"
+
+namespace platform::host {
+
+struct HostDosOptions {
+  // The host's current directory; the DOS one starts there when it lies on a
+  // mapped drive.
+  std::string hostCurrentDirectory;
+  // The host path of the running program file (the caller reads
+  // /proc/self/exe); its DOS path is the program's path when it lies on a
+  // mapped drive.
+  std::string hostProgramFile;
+  // The program's name in the current DOS directory otherwise.
+  std::string defaultProgramName = "INSTALL.EXE";
+  // Called before text goes to standard output (the terminal view ends there).
+  std::function<void()> beforeStandardOutput;
+  // Ends the program (the host machine shuts down, then exits). Default: flush
+  // the C streams and std::exit.
+  std::function<void(int)> exitProgram;
+};
+
+class HostDos;
+
+struct HostDosResult {
+  std::unique_ptr<HostDos> dos;
+  std::string error;  // one line for standard error when `dos` is empty
+};
+
+// Opens every mapped drive and settles the current directory and the program
+// path. A drive whose host directory is missing or no directory, or a DOS_CWD
+// that names no directory on a mapped drive, is an error.
+HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options);
+
+class HostDos final : public DosServices {
+  // Only makeHostDos builds one: it checks the settings first.
+  class Passkey {
+    friend HostDosResult makeHostDos(const HostSettings&, HostDosOptions);
+    Passkey() = default;
+  };
+
+ public:
+  explicit HostDos(Passkey) {}
+
+  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override;
+  std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) override;
+  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override;
+  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) override;
+
+  DosError deleteFile(std::string_view path) override;
+  DosError renameFile(std::string_view from, std::string_view to) override;
+  DosError createFile(std::string_view path, std::uint16_t attribute) override;
+  std::unique_ptr<FileHandle> openHandle(std::string_view path) override;
+  std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
+  std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
+  DosError makeDirectory(std::string_view path) override;
+
+  std::optional<std::string> environmentVariable(std::string_view name) override;
+  std::string currentDirectory() override;
+  bool isRegularFile(std::string_view path) override;
+  std::string programPath() override;
+
+  void writeStandardOutput(std::string_view text) override;
+  [[noreturn]] void exitProgram(int status) override;
+
+  // The DOS path of a host file or directory, when it lies on a mapped drive
+  // and every name below the drive's directory is a valid 8.3 name.
+  std::optional<std::string> dosPathOfHostFile(const std::string& hostPath) const;
+
+ private:
+  struct Drive {
+    UniqueFd root;
+    std::string hostRoot;  // the directory's real path, for mapping host paths
+    std::optional<std::uint64_t> freeBytesCap;
+  };
+  struct Location {
+    int drive = 0;
+    std::vector<std::string> steps;
+  };
+  struct Resolution {
+    DosError error = DosError::None;  // InvalidDrive or PathNotFound; else see entry
+    Location where;
+    WalkResult entry;
+  };
+  struct Opened {
+    UniqueFd fd;
+    DosError error = DosError::None;
+  };
+
+  friend HostDosResult makeHostDos(const HostSettings&, HostDosOptions);
+
+  std::optional<Location> locationOfHostPath(const std::string& hostPath) const;
+  Resolution resolve(std::string_view path, bool followLast) const;
+  Resolution resolveSteps(Location where, bool followLast) const;
+  Opened openForReading(std::string_view path);
+  Opened openForWriting(std::string_view path);
+
+  std::array<Drive, 26> drives_;
+  std::map<std::string, std::string> environment_;
+  int currentDrive_ = 2;
+  std::vector<std::string> currentSteps_;
+  std::string programPath_;
+  HostDosOptions options_;
+};
+
+}  // namespace platform::host

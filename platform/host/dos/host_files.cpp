@@ -1,0 +1,235 @@
+#include "platform/host/dos/host_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host/dos/dos_time.h"
+
+namespace platform::host {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() { close(); }
+
+int UniqueFd::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+bool UniqueFd::close() {
+  if (fd_ < 0) return true;
+  // On Linux the descriptor is gone even when close reports EINTR; never retry.
+  const int result = ::close(release());
+  return result == 0 || errno == EINTR;
+}
+
+std::size_t writeFully(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // ENOSPC, EFBIG, EIO: the count stays short
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+namespace {
+
+constexpr char CtrlZ = 0x1A;
+
+class HostTextReader final : public TextReader {
+ public:
+  explicit HostTextReader(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  bool readLine(std::string& piece, int width) override {
+    piece.clear();
+    if (width < 2) return false;  // no room for a single character
+    const auto limit = static_cast<std::size_t>(width - 1);
+    while (piece.size() < limit) {
+      const int c = next();
+      if (c < 0) break;
+      if (c == '\r' && peek() == '\n') {
+        next();
+        piece += '\n';
+        break;
+      }
+      piece += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (failed_) {
+      piece.clear();
+      return false;
+    }
+    return !piece.empty();
+  }
+
+ private:
+  // The next byte, or -1 at the end of the input (a Ctrl-Z, the end of the
+  // file or a read error, all of them lasting).
+  int next() {
+    const int c = peek();
+    if (c >= 0) ++position_;
+    return c;
+  }
+
+  int peek() {
+    if (ended_) return -1;
+    if (position_ == filled_) {
+      bool failed = false;
+      filled_ = readFully(fd_.get(), buffer_, failed);
+      position_ = 0;
+      if (failed) failed_ = true;
+      // A short read that is not the end (a pipe) is fine: readFully waits for
+      // the buffer or the end, so zero bytes means the end.
+      if (filled_ == 0) {
+        ended_ = true;
+        return -1;
+      }
+    }
+    const char c = static_cast<char>(buffer_[position_]);
+    if (c == CtrlZ) {
+      ended_ = true;
+      return -1;
+    }
+    return static_cast<unsigned char>(c);
+  }
+
+  UniqueFd fd_;
+  std::array<std::uint8_t, 4096> buffer_{};
+  std::size_t filled_ = 0;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+class HostTextWriter final : public TextWriter {
+ public:
+  explicit HostTextWriter(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  bool write(std::string_view text) override {
+    if (failed_ || !fd_.valid()) return false;
+    std::string dos;
+    dos.reserve(text.size() + text.size() / 16 + 2);
+    for (const char c : text) {
+      if (c == '\n') dos += '\r';
+      dos += c;
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(dos.data()),
+                                              dos.size());
+    if (writeFully(fd_.get(), bytes) != bytes.size()) failed_ = true;
+    return !failed_;
+  }
+
+  bool commit() override { return fd_.valid() && !failed_ && ::fsync(fd_.get()) == 0; }
+
+  bool close() override {
+    if (!fd_.valid()) return false;
+    return fd_.close() && !failed_;
+  }
+
+ private:
+  UniqueFd fd_;
+  bool failed_ = false;
+};
+
+class HostBinaryFile final : public BinaryFile {
+ public:
+  HostBinaryFile(UniqueFd fd, bool writable) : fd_(std::move(fd)), writable_(writable) {}
+
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    if (!fd_.valid() || writable_) return 0;
+    bool failed = false;
+    return readFully(fd_.get(), buffer, failed);
+  }
+
+  std::size_t write(std::span<const std::uint8_t> buffer) override {
+    if (!fd_.valid() || !writable_) return 0;
+    return writeFully(fd_.get(), buffer);
+  }
+
+  bool seekToEnd() override { return fd_.valid() && ::lseek(fd_.get(), 0, SEEK_END) >= 0; }
+  bool seekToStart() override { return fd_.valid() && ::lseek(fd_.get(), 0, SEEK_SET) >= 0; }
+
+  std::uint32_t tell() override {
+    if (!fd_.valid()) return 0;
+    const off_t at = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (at < 0) return 0;
+    constexpr auto Max = std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint64_t>(at) > Max ? Max : static_cast<std::uint32_t>(at);
+  }
+
+  bool commit() override { return fd_.valid() && ::fsync(fd_.get()) == 0; }
+  bool close() override { return fd_.valid() && fd_.close(); }
+
+ private:
+  UniqueFd fd_;
+  bool writable_;
+};
+
+class HostFileHandle final : public FileHandle {
+ public:
+  explicit HostFileHandle(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  std::optional<DosDateTime> getDateTime() override {
+    struct stat st{};
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) return std::nullopt;
+    return dosDateTimeOfInstant(st.st_mtim.tv_sec);
+  }
+
+  bool setDateTime(DosDateTime stamp) override {
+    if (!fd_.valid()) return false;
+    const std::optional<std::time_t> instant = instantOf(stamp);
+    if (!instant) return false;
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = *instant;
+    return ::futimens(fd_.get(), times) == 0;
+  }
+
+  bool close() override { return fd_.valid() && fd_.close(); }
+
+ private:
+  UniqueFd fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<TextReader> makeTextReader(UniqueFd fd) {
+  return std::make_unique<HostTextReader>(std::move(fd));
+}
+std::unique_ptr<TextWriter> makeTextWriter(UniqueFd fd) {
+  return std::make_unique<HostTextWriter>(std::move(fd));
+}
+std::unique_ptr<BinaryFile> makeBinaryFile(UniqueFd fd, bool writable) {
+  return std::make_unique<HostBinaryFile>(std::move(fd), writable);
+}
+std::unique_ptr<FileHandle> makeFileHandle(UniqueFd fd) {
+  return std::make_unique<HostFileHandle>(std::move(fd));
+}
+
+}  // namespace platform::host

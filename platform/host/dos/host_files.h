@@ -1,0 +1,49 @@
+// Host file descriptors and the DOS streams over them. Thread role: program
+// code only; each stream owns its descriptor and closes it on destruction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/dos_services.h"
+
+namespace platform::host {
+
+// Owns one file descriptor; closes it on destruction.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release();
+  // Closes now; false when close reported an error.
+  bool close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes as much of `bytes` as the file takes, through short writes and EINTR;
+// the count written is short only when the disk is full or the write failed.
+std::size_t writeFully(int fd, std::span<const std::uint8_t> bytes);
+// Reads until `buffer` is full or the end of the file; short on the end or an
+// error (then `failed` is set).
+std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed);
+
+std::unique_ptr<TextReader> makeTextReader(UniqueFd fd);
+std::unique_ptr<TextWriter> makeTextWriter(UniqueFd fd);
+// `writable` tells a stream opened for writing from one opened for reading.
+std::unique_ptr<BinaryFile> makeBinaryFile(UniqueFd fd, bool writable);
+std::unique_ptr<FileHandle> makeFileHandle(UniqueFd fd);
+
+}  // namespace platform::host

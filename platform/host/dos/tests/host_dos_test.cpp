@@ -1,0 +1,522 @@
+#include "platform/host/dos/host_dos.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/host/dos/testing/temp_tree.h"
+
+namespace platform::host {
+namespace {
+
+using testing::TempTree;
+
+// One temporary tree: "c" is drive C:, "d" drive D:, "outside" lies beyond
+// every drive.
+class HostDosTest : public ::testing::Test {
+ protected:
+  HostDosTest() {
+    tree.makeDirectory("c");
+    tree.makeDirectory("d");
+    tree.makeDirectory("outside");
+    tree.writeFile("outside/secret.txt", "SECRET");
+    settings.drives[2].hostDirectory = tree.at("c");
+    settings.drives[3].hostDirectory = tree.at("d");
+    settings.dosEnvironment["PATH"] = "C:\\WINDOWS;C:\\DOS";
+    options.hostCurrentDirectory = tree.at("outside");
+  }
+
+  HostDos& dos() {
+    if (!built) {
+      HostDosResult result = makeHostDos(settings, options);
+      EXPECT_EQ(result.error, "");
+      built = std::move(result.dos);
+    }
+    return *built;
+  }
+
+  std::string readAll(std::string_view path, int width = 200) {
+    std::unique_ptr<TextReader> reader = dos().openTextForReading(path);
+    if (!reader) return "<none>";
+    std::string all;
+    std::string piece;
+    while (reader->readLine(piece, width)) all += piece;
+    return all;
+  }
+
+  bool writeText(std::string_view path, std::string_view text) {
+    std::unique_ptr<TextWriter> writer = dos().openTextForWriting(path);
+    return writer && writer->write(text) && writer->close();
+  }
+
+  TempTree tree;
+  HostSettings settings;
+  HostDosOptions options;
+  std::unique_ptr<HostDos> built;
+};
+
+TEST_F(HostDosTest, PathsResolveWithoutRegardToCaseAndNeverAboveTheRoot) {
+  tree.writeFile("c/Windows/System.ini", "[boot]\n");
+  tree.writeFile("c/readme.txt", "r");
+  tree.writeFile("d/Data/Deep/file.dat", "d");
+  struct Row { const char* path; bool regular; };
+  const Row rows[] = {
+      {"C:\\WINDOWS\\SYSTEM.INI", true},
+      {"c:\\windows\\system.ini", true},
+      {"C:/Windows/System.INI", true},           // DOS takes '/' as a separator too
+      {"C:\\WINDOWS\\.\\SYSTEM.INI", true},
+      {"C:\\..\\..\\WINDOWS\\SYSTEM.INI", true},  // ".." stops at the root
+      {"C:\\WINDOWS\\..\\..\\README.TXT", true},
+      {"C:WINDOWS\\SYSTEM.INI", true},           // relative to C:'s current directory
+      {"\\README.TXT", true},                    // the current drive
+      {"README.TXT", true},
+      {"D:\\DATA\\DEEP\\FILE.DAT", true},
+      {"D:DATA\\DEEP\\..\\DEEP\\FILE.DAT", true},
+      {"C:\\WINDOWS", false},                    // a directory is no regular file
+      {"C:\\", false},
+      {"C:\\WINDOWS\\MISSING.INI", false},
+      {"C:\\README.TXT\\X", false},              // a file is no directory
+      {"E:\\README.TXT", false},                 // unmapped drive
+      {"1:\\README.TXT", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(dos().isRegularFile(row.path), row.regular) << row.path;
+  }
+  EXPECT_EQ(readAll("c:\\WINDOWS\\system.INI"), "[boot]\n");
+}
+
+TEST_F(HostDosTest, HostNamesThatAreNo83NamesAreInvisible) {
+  tree.writeFile("c/longfilename.txt", "x");
+  tree.writeFile("c/Read Me.txt", "x");
+  tree.writeFile("c/archive.tar.gz", "x");
+  tree.writeFile("c/.profile", "x");
+  tree.writeFile("c/toolong.text", "x");
+  tree.writeFile("c/trail.", "x");
+  for (const char* path : {"C:\\LONGFILENAME.TXT", "C:\\LONGFILE.TXT", "C:\\READ ME.TXT",
+                           "C:\\ARCHIVE.TAR.GZ", "C:\\ARCHIVE.TAR", "C:\\TOOLONG.TEX",
+                           "C:\\TOOLONG.TEXT", "C:\\TRAIL", "C:\\*.TEX", "C:\\LONG*.*"}) {
+    EXPECT_FALSE(dos().isRegularFile(path)) << path;
+    EXPECT_FALSE(dos().findFirstNormalFile(path)) << path;
+    EXPECT_EQ(dos().openBinaryForReading(path), nullptr) << path;
+  }
+}
+
+TEST_F(HostDosTest, LongNamesAreCutAndNewNamesAreUpperCase) {
+  EXPECT_EQ(dos().makeDirectory("C:\\VeryLongName.Extension"), DosError::None);
+  EXPECT_TRUE(tree.exists("c/VERYLONG.EXT"));
+  EXPECT_TRUE(writeText("c:\\verylongname.extension\\newfile.text", "hello\n"));
+  EXPECT_EQ(tree.readFile("c/VERYLONG.EXT/NEWFILE.TEX"), "hello\r\n");
+  EXPECT_EQ(readAll("C:\\VERYLONG.EXT\\NEWFILE.TEXT"), "hello\n");
+  // An existing host name keeps its own case when DOS writes over it.
+  tree.writeFile("c/lower.txt", "old");
+  EXPECT_TRUE(writeText("C:\\LOWER.TXT", "new"));
+  EXPECT_EQ(tree.readFile("c/lower.txt"), "new");
+  EXPECT_FALSE(tree.exists("c/LOWER.TXT"));
+}
+
+TEST_F(HostDosTest, NamesOutsideTheDosNameSetAreRefused) {
+  const char* names[] = {"C:\\A+B", "C:\\A B", "C:\\A.B.C", "C:\\.HIDDEN", "C:\\A\\\\B",
+                         "C:\\X\\", "C:\\A?B", "C:\\A*", "C:\\\x84LTER", "C:\\A|B", "C:\\A<B",
+                         "C:\\A\x01", "C:\\A\"B", "C:\\A;B", "C:\\A,B", "C:\\A=B", "C:\\...",
+                         "C:\\A[B]"};
+  for (const char* name : names) {
+    EXPECT_EQ(dos().makeDirectory(name), DosError::PathNotFound) << name;
+    EXPECT_EQ(dos().openTextForWriting(name), nullptr) << name;
+    EXPECT_EQ(dos().createFile(name, 0), DosError::PathNotFound) << name;
+  }
+  // The name set's symbols are names.
+  EXPECT_EQ(dos().makeDirectory("C:\\!#$%&'()"), DosError::None);
+  EXPECT_EQ(dos().makeDirectory("C:\\-@^_`{}~"), DosError::None);
+  EXPECT_TRUE(tree.exists("c/!#$%&'()"));
+  EXPECT_TRUE(tree.exists("c/-@^_`{}~"));
+  // Only those two and nothing from the refused names reached the host.
+  int entries = 0;
+  for (const char* name : {"!#$%&'()", "-@^_`{}~"}) entries += tree.exists(std::string("c/") + name);
+  EXPECT_EQ(entries, 2);
+  EXPECT_FALSE(tree.exists("c/A+B"));
+  EXPECT_FALSE(tree.exists("c/A B"));
+  EXPECT_FALSE(tree.exists("c/X"));
+}
+
+TEST_F(HostDosTest, NoPathReachesAHostFileOutsideTheDrives) {
+  tree.makeLink("c/OUT", "../outside");
+  tree.makeLink("c/ABS", tree.at("outside"));
+  tree.makeLink("c/SECRET.TXT", "../outside/secret.txt");
+  tree.makeLink("c/SUB/UP", "../..");
+  tree.makeLink("c/LOOP", "LOOP");
+  const std::string hostPath = tree.at("outside/secret.txt");
+  const std::string paths[] = {
+      "C:\\..\\OUTSIDE\\SECRET.TXT",
+      "C:\\OUT\\SECRET.TXT",
+      "C:\\ABS\\SECRET.TXT",
+      "C:\\SECRET.TXT",
+      "C:\\SUB\\UP\\OUTSIDE\\SECRET.TXT",
+      "C:\\LOOP",
+      "C:\\LOOP\\X",
+      hostPath,                              // an absolute host path is a DOS path on C:
+      "C:" + hostPath,
+  };
+  for (const std::string& path : paths) {
+    EXPECT_FALSE(dos().isRegularFile(path)) << path;
+    EXPECT_EQ(dos().openTextForReading(path), nullptr) << path;
+    EXPECT_EQ(dos().openHandle(path), nullptr) << path;
+    EXPECT_FALSE(dos().findFirstNormalFile(path)) << path;
+    EXPECT_EQ(dos().openTextForWriting(path), nullptr) << path;
+    EXPECT_EQ(dos().openBinaryForWriting(path), nullptr) << path;
+    EXPECT_NE(dos().createFile(path, 0), DosError::None) << path;
+    EXPECT_NE(dos().deleteFile(path), DosError::None) << path;
+  }
+  EXPECT_NE(dos().makeDirectory("C:\\OUT\\NEWDIR"), DosError::None);
+  EXPECT_NE(dos().makeDirectory("C:\\SUB\\UP\\OUTSIDE\\NEWDIR"), DosError::None);
+  tree.writeFile("c/MINE.TXT", "mine");
+  EXPECT_NE(dos().renameFile("C:\\MINE.TXT", "C:\\OUT\\MINE.TXT"), DosError::None);
+  EXPECT_NE(dos().renameFile("C:\\OUT\\SECRET.TXT", "C:\\STOLEN.TXT"), DosError::None);
+  EXPECT_EQ(tree.readFile("outside/secret.txt"), "SECRET");
+  EXPECT_FALSE(tree.exists("outside/NEWDIR"));
+  EXPECT_FALSE(tree.exists("outside/MINE.TXT"));
+  EXPECT_FALSE(tree.exists("c/STOLEN.TXT"));
+}
+
+TEST_F(HostDosTest, LinksThatStayOnTheDriveAreFollowed) {
+  tree.writeFile("c/sub/inner.txt", "inner\n");
+  tree.writeFile("c/top.txt", "top\n");
+  tree.makeLink("c/INLINK.TXT", "sub/inner.txt");
+  tree.makeLink("c/sub/BACK.TXT", "../top.txt");
+  tree.makeLink("c/ALIAS", "sub");
+  EXPECT_EQ(readAll("C:\\INLINK.TXT"), "inner\n");
+  EXPECT_EQ(readAll("C:\\SUB\\BACK.TXT"), "top\n");
+  EXPECT_EQ(readAll("C:\\ALIAS\\INNER.TXT"), "inner\n");
+  // Deleting a link removes the name DOS sees, not the file behind it.
+  EXPECT_EQ(dos().deleteFile("C:\\INLINK.TXT"), DosError::None);
+  EXPECT_FALSE(tree.exists("c/INLINK.TXT"));
+  EXPECT_TRUE(tree.exists("c/sub/inner.txt"));
+}
+
+TEST_F(HostDosTest, RenameNeverReplacesAndReportsWhatIsMissing) {
+  tree.writeFile("c/old.txt", "old");
+  tree.writeFile("c/TAKEN.TXT", "taken");
+  tree.makeDirectory("c/dir");
+  tree.writeFile("d/OTHER.TXT", "other");
+  struct Row { const char* from; const char* to; DosError error; };
+  const Row rows[] = {
+      {"C:\\OLD.TXT", "C:\\TAKEN.TXT", DosError::AccessDenied},
+      {"C:\\OLD.TXT", "c:\\taken.txt", DosError::AccessDenied},
+      {"C:\\OLD.TXT", "C:\\OLD.TXT", DosError::AccessDenied},
+      {"C:\\OLD.TXT", "C:\\DIR", DosError::AccessDenied},
+      {"C:\\MISSING.TXT", "C:\\NEW.TXT", DosError::FileNotFound},
+      {"C:\\NODIR\\OLD.TXT", "C:\\NEW.TXT", DosError::PathNotFound},
+      {"C:\\OLD.TXT", "C:\\NODIR\\NEW.TXT", DosError::PathNotFound},
+      {"E:\\OLD.TXT", "C:\\NEW.TXT", DosError::InvalidDrive},
+      {"C:\\OLD.TXT", "E:\\NEW.TXT", DosError::InvalidDrive},
+      {"C:\\OLD.TXT", "D:\\NEW.TXT", DosError::AccessDenied},  // not the same drive
+      {"C:\\OLD.TXT", "C:\\BAD+NAME", DosError::PathNotFound},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(dos().renameFile(row.from, row.to), row.error) << row.from << " -> " << row.to;
+  }
+  EXPECT_EQ(tree.readFile("c/old.txt"), "old");
+  EXPECT_EQ(tree.readFile("c/TAKEN.TXT"), "taken");
+
+  EXPECT_EQ(dos().renameFile("c:\\old.txt", "c:\\dir\\moved.txt"), DosError::None);
+  EXPECT_EQ(tree.readFile("c/dir/MOVED.TXT"), "old");
+  EXPECT_FALSE(tree.exists("c/old.txt"));
+}
+
+TEST_F(HostDosTest, MakeDirectoryReportsAsDosDoes) {
+  tree.makeDirectory("c/Windows");
+  tree.writeFile("c/FILE.TXT", "f");
+  struct Row { const char* path; DosError error; };
+  const Row rows[] = {
+      {"C:\\TALVORN", DosError::None},
+      {"C:\\TALVORN", DosError::AccessDenied},   // exists now
+      {"c:\\windows", DosError::AccessDenied},   // exists in another case
+      {"C:\\FILE.TXT", DosError::AccessDenied},  // a file holds the name
+      {"C:\\", DosError::AccessDenied},
+      {"C:\\MISSING\\TALVORN", DosError::PathNotFound},
+      {"C:\\FILE.TXT\\SUB", DosError::PathNotFound},
+      {"E:\\TALVORN", DosError::InvalidDrive},
+      {"C:\\TALVORN\\SUB", DosError::None},
+  };
+  for (const Row& row : rows) EXPECT_EQ(dos().makeDirectory(row.path), row.error) << row.path;
+  struct stat st{};
+  ASSERT_EQ(::stat(tree.at("c/TALVORN/SUB").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(HostDosTest, TextPiecesFollowLineEndsWidthAndCtrlZ) {
+  struct Row {
+    std::string bytes;
+    int width;
+    std::vector<std::string> pieces;
+  };
+  const std::string longLine(100, 'x');
+  const std::string bufferEdge(4095, 'y');  // CR at the end of the reader's buffer
+  const Row rows[] = {
+      {"AB\r\nCD\nEF", 80, {"AB\n", "CD\n", "EF"}},
+      {"ABCDE\r\n", 3, {"AB", "CD", "E\n"}},
+      {"A\r\nB", 3, {"A\n", "B"}},             // CR LF counts as one character
+      {"AB\r\nC", 3, {"AB", "\n", "C"}},       // the width falls between CR and LF
+      {"A\rB\n", 80, {"A\rB\n"}},              // a lone CR stays
+      {"A\r", 80, {"A\r"}},
+      {"AB\x1A" "CD\n", 80, {"AB"}},           // Ctrl-Z ends the input
+      {"\x1A", 80, {}},
+      {"", 80, {}},
+      {"\r\x1A", 80, {"\r"}},
+      {"\n\n", 80, {"\n", "\n"}},
+      {longLine + "\r\n", 80, {std::string(79, 'x'), std::string(21, 'x') + "\n"}},
+      {bufferEdge + "\r\nZ", 5000, {bufferEdge + "\n", "Z"}},
+      {"AB", 2, {"A", "B"}},
+      {"AB", 1, {}},                           // no room for a character
+      {"AB", 0, {}},
+  };
+  for (const Row& row : rows) {
+    tree.writeFile("c/T.TXT", row.bytes);
+    std::unique_ptr<TextReader> reader = dos().openTextForReading("C:\\T.TXT");
+    ASSERT_NE(reader, nullptr);
+    std::vector<std::string> pieces;
+    std::string piece = "stale";
+    while (reader->readLine(piece, row.width)) pieces.push_back(piece);
+    EXPECT_EQ(piece, "") << "width " << row.width;
+    EXPECT_EQ(pieces, row.pieces) << "bytes " << ::testing::PrintToString(row.bytes) << " width "
+                                  << row.width;
+    EXPECT_FALSE(reader->readLine(piece, row.width));  // the end lasts
+  }
+}
+
+TEST_F(HostDosTest, TextWritesLineEndsAsCrLfAndTruncates) {
+  tree.writeFile("c/OUT.TXT", std::string(500, 'z'));
+  std::unique_ptr<TextWriter> writer = dos().openTextForWriting("C:\\OUT.TXT");
+  ASSERT_NE(writer, nullptr);
+  EXPECT_TRUE(writer->write("one\ntwo\n"));
+  EXPECT_TRUE(writer->write("\x1A" "three"));
+  EXPECT_TRUE(writer->commit());
+  EXPECT_TRUE(writer->close());
+  EXPECT_FALSE(writer->write("late"));
+  EXPECT_EQ(tree.readFile("c/OUT.TXT"), "one\r\ntwo\r\n\x1Athree");
+  EXPECT_EQ(readAll("C:\\OUT.TXT"), "one\ntwo\n");
+}
+
+TEST_F(HostDosTest, BinaryStreamsCopyBytesAndTellThePosition) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
+  tree.writeFile("c/DRIVER.SYS", bytes);
+  std::unique_ptr<BinaryFile> in = dos().openBinaryForReading("C:\\DRIVER.SYS");
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(in->seekToEnd());
+  EXPECT_EQ(in->tell(), 5000u);
+  EXPECT_TRUE(in->seekToStart());
+  EXPECT_EQ(in->tell(), 0u);
+  std::unique_ptr<BinaryFile> out = dos().openBinaryForWriting("C:\\COPY.SYS");
+  ASSERT_NE(out, nullptr);
+  std::vector<std::uint8_t> buffer(2000);
+  std::size_t total = 0;
+  for (;;) {
+    const std::size_t n = in->read(buffer);
+    if (n == 0) break;
+    EXPECT_EQ(out->write(std::span<const std::uint8_t>(buffer.data(), n)), n);
+    total += n;
+  }
+  EXPECT_EQ(total, 5000u);
+  EXPECT_EQ(in->write(std::span<const std::uint8_t>(buffer.data(), 1)), 0u);  // read-only stream
+  EXPECT_TRUE(out->commit());
+  EXPECT_TRUE(out->close());
+  EXPECT_TRUE(in->close());
+  EXPECT_EQ(tree.readFile("c/COPY.SYS"), bytes);
+}
+
+TEST_F(HostDosTest, ReadOnlyFilesRefuseWritingCreatingAndDeletingEvenForRoot) {
+  tree.writeFile("c/locked.txt", "keep");
+  ASSERT_EQ(::chmod(tree.at("c/locked.txt").c_str(), 0444), 0);
+  EXPECT_EQ(dos().openTextForWriting("C:\\LOCKED.TXT"), nullptr);
+  EXPECT_EQ(dos().openBinaryForWriting("C:\\LOCKED.TXT"), nullptr);
+  EXPECT_EQ(dos().createFile("C:\\LOCKED.TXT", 0), DosError::AccessDenied);
+  EXPECT_EQ(dos().deleteFile("C:\\LOCKED.TXT"), DosError::AccessDenied);
+  EXPECT_EQ(tree.readFile("c/locked.txt"), "keep");
+  // Reading, finding and renaming stay open to it, as in DOS.
+  EXPECT_EQ(readAll("C:\\LOCKED.TXT"), "keep");
+  ASSERT_TRUE(dos().findFirstNormalFile("C:\\LOCKED.TXT"));
+  EXPECT_EQ(dos().findFirstNormalFile("C:\\LOCKED.TXT")->sizeBytes, 4u);
+  EXPECT_EQ(dos().renameFile("C:\\LOCKED.TXT", "C:\\STILL.TXT"), DosError::None);
+  EXPECT_EQ(dos().deleteFile("C:\\STILL.TXT"), DosError::AccessDenied);
+
+  // Created with the read-only attribute: the file is made, then refuses writing.
+  EXPECT_EQ(dos().createFile("C:\\RO.TXT", 0x01), DosError::None);
+  struct stat st{};
+  ASSERT_EQ(::stat(tree.at("c/RO.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  EXPECT_EQ(dos().openBinaryForWriting("C:\\RO.TXT"), nullptr);
+}
+
+TEST_F(HostDosTest, CreateAndDeleteFiles) {
+  tree.writeFile("c/LONG.DAT", std::string(300, 'q'));
+  tree.makeDirectory("c/DIR");
+  struct Row { const char* path; std::uint16_t attribute; DosError error; };
+  const Row create[] = {
+      {"C:\\NEW.DAT", 0, DosError::None},
+      {"C:\\LONG.DAT", 0, DosError::None},            // cut to length 0
+      {"C:\\DIR", 0, DosError::AccessDenied},
+      {"C:\\MISSING\\NEW.DAT", 0, DosError::PathNotFound},
+      {"E:\\NEW.DAT", 0, DosError::InvalidDrive},
+      {"C:\\LABEL", 0x08, DosError::AccessDenied},
+      {"C:\\SUBDIR", 0x10, DosError::AccessDenied},
+  };
+  for (const Row& row : create) EXPECT_EQ(dos().createFile(row.path, row.attribute), row.error) << row.path;
+  EXPECT_EQ(tree.readFile("c/LONG.DAT"), "");
+  EXPECT_TRUE(tree.exists("c/NEW.DAT"));
+  EXPECT_FALSE(tree.exists("c/LABEL"));
+
+  const Row remove[] = {
+      {"C:\\NEW.DAT", 0, DosError::None},
+      {"C:\\NEW.DAT", 0, DosError::FileNotFound},
+      {"C:\\DIR", 0, DosError::AccessDenied},
+      {"C:\\MISSING\\NEW.DAT", 0, DosError::PathNotFound},
+      {"E:\\NEW.DAT", 0, DosError::InvalidDrive},
+  };
+  for (const Row& row : remove) EXPECT_EQ(dos().deleteFile(row.path), row.error) << row.path;
+  EXPECT_FALSE(tree.exists("c/NEW.DAT"));
+  EXPECT_TRUE(tree.exists("c/DIR"));
+}
+
+TEST_F(HostDosTest, FindFirstSeesNormalFilesOnly) {
+  tree.writeFile("c/Install.inf", std::string(1234, 'i'));
+  tree.writeFile("c/EMPTY.DAT", "");
+  tree.makeDirectory("c/SUB.TXT");
+  tree.makeDirectory("c/ONLYDIR/INNER");
+  ASSERT_EQ(::mkfifo(tree.at("c/PIPE").c_str(), 0644), 0);
+  struct Row { const char* path; std::optional<std::uint32_t> size; };
+  const Row rows[] = {
+      {"C:\\INSTALL.INF", 1234u},
+      {"c:\\install.inf", 1234u},
+      {"C:\\EMPTY.DAT", 0u},
+      {"C:\\SUB.TXT", std::nullopt},      // a directory
+      {"C:\\ONLYDIR", std::nullopt},
+      {"C:\\ONLYDIR\\*.*", std::nullopt},  // holds only a directory
+      {"C:\\PIPE", std::nullopt},
+      {"C:\\*.TXT", std::nullopt},
+      {"C:\\*.INF", 1234u},
+      {"C:\\INST???.*", 1234u},
+      {"C:\\MISSING.INF", std::nullopt},
+      {"C:\\NODIR\\INSTALL.INF", std::nullopt},
+      {"E:\\INSTALL.INF", std::nullopt},
+      {"C:\\", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const std::optional<FoundFile> found = dos().findFirstNormalFile(row.path);
+    ASSERT_EQ(found.has_value(), row.size.has_value()) << row.path;
+    if (found) {
+      EXPECT_EQ(found->sizeBytes, *row.size) << row.path;
+    }
+  }
+  // A FIFO is nothing DOS opens: no stream, and no hang.
+  EXPECT_EQ(dos().openTextForReading("C:\\PIPE"), nullptr);
+  EXPECT_EQ(dos().openTextForWriting("C:\\PIPE"), nullptr);
+}
+
+TEST_F(HostDosTest, DateAndTimeRoundTripExactly) {
+  tree.writeFile("c/STAMP.DAT", "s");
+  auto pack = [](int year, int month, int day, int hour, int minute, int second) {
+    return DosDateTime{static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day),
+                       static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2))};
+  };
+  const DosDateTime stamps[] = {
+      pack(1980, 1, 1, 0, 0, 0),     pack(1994, 6, 15, 12, 34, 56), pack(2024, 2, 29, 23, 59, 58),
+      pack(1999, 12, 31, 23, 59, 58), pack(2107, 12, 31, 23, 59, 58), pack(2038, 1, 19, 3, 14, 8),
+      pack(2001, 1, 1, 0, 0, 2),     pack(2010, 7, 4, 4, 5, 6),
+  };
+  for (const DosDateTime stamp : stamps) {
+    {
+      std::unique_ptr<FileHandle> handle = dos().openHandle("C:\\STAMP.DAT");
+      ASSERT_NE(handle, nullptr);
+      EXPECT_TRUE(handle->setDateTime(stamp));
+      EXPECT_TRUE(handle->close());
+    }
+    std::unique_ptr<FileHandle> again = dos().openHandle("c:\\stamp.dat");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getDateTime(), stamp) << std::hex << stamp.date << " " << stamp.time;
+  }
+  // Words that name no time are refused rather than moved to another time.
+  std::unique_ptr<FileHandle> handle = dos().openHandle("C:\\STAMP.DAT");
+  ASSERT_NE(handle, nullptr);
+  const DosDateTime before = *handle->getDateTime();
+  const DosDateTime bad[] = {
+      {static_cast<std::uint16_t>((20 << 9) | (0 << 5) | 1), 0},   // month 0
+      {static_cast<std::uint16_t>((20 << 9) | (13 << 5) | 1), 0},  // month 13
+      {static_cast<std::uint16_t>((20 << 9) | (1 << 5) | 0), 0},   // day 0
+      {pack(2023, 2, 1, 0, 0, 0).date + 28u, 0},                  // 29 February 2023
+      {pack(2000, 1, 1, 0, 0, 0).date, static_cast<std::uint16_t>(24 << 11)},
+      {pack(2000, 1, 1, 0, 0, 0).date, static_cast<std::uint16_t>(60 << 5)},
+      {pack(2000, 1, 1, 0, 0, 0).date, 30},                       // 60 seconds
+  };
+  for (const DosDateTime stamp : bad) {
+    EXPECT_FALSE(handle->setDateTime(stamp)) << std::hex << stamp.date << " " << stamp.time;
+  }
+  EXPECT_EQ(handle->getDateTime(), before);
+}
+
+TEST_F(HostDosTest, AnOddHostSecondReadsAsTheDosWordHoldsIt) {
+  tree.writeFile("c/ODD.DAT", "o");
+  std::tm local{};
+  local.tm_year = 2020 - 1900;
+  local.tm_mon = 4;
+  local.tm_mday = 17;
+  local.tm_hour = 9;
+  local.tm_min = 41;
+  local.tm_sec = 37;
+  local.tm_isdst = -1;
+  const std::time_t instant = std::mktime(&local);
+  struct timespec times[2] = {{instant, 0}, {instant, 999999999}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.at("c/ODD.DAT").c_str(), times, 0), 0);
+  std::unique_ptr<FileHandle> handle = dos().openHandle("C:\\ODD.DAT");
+  ASSERT_NE(handle, nullptr);
+  const std::optional<DosDateTime> stamp = handle->getDateTime();
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->time, (9 << 11) | (41 << 5) | 18);  // 37 s round down to 36
+  EXPECT_EQ(stamp->date, ((2020 - 1980) << 9) | (5 << 5) | 17);
+  // Set back, the word is unchanged.
+  EXPECT_TRUE(handle->setDateTime(*stamp));
+  EXPECT_EQ(handle->getDateTime(), stamp);
+}
+
+TEST_F(HostDosTest, FreeSpaceIsExactAndHonoursTheCap) {
+  auto bytesOf = [](const DiskFree& free) {
+    return std::uint64_t{free.availableClusters} * free.sectorsPerCluster * free.bytesPerSector;
+  };
+  settings.drives[2].freeBytesCap = 123457;  // odd: only 1-byte clusters hold it
+  settings.drives[3].freeBytesCap = std::uint64_t{1} << 62;
+  std::optional<DiskFree> capped = dos().freeSpace(3);
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(bytesOf(*capped), 123457u);
+  std::optional<DiskFree> current = dos().freeSpace(0);  // the current drive is C:
+  ASSERT_TRUE(current);
+  EXPECT_EQ(bytesOf(*current), 123457u);
+  EXPECT_FALSE(dos().freeSpace(5));    // E: is not mapped
+  EXPECT_FALSE(dos().freeSpace(27));
+
+  // A cap above the host's space leaves the host's, counted without wrapping.
+  struct statvfs fs{};
+  ASSERT_EQ(::statvfs(tree.at("d").c_str(), &fs), 0);
+  const std::uint64_t host = std::uint64_t{fs.f_bavail} * fs.f_frsize;
+  std::optional<DiskFree> real = dos().freeSpace(4);
+  ASSERT_TRUE(real);
+  const std::uint64_t reported = bytesOf(*real);
+  const std::uint64_t slack = std::uint64_t{64} << 20;  // other writers on the same disk
+  EXPECT_LE(reported, host + slack);
+  EXPECT_GE(reported + slack, host);
+  EXPECT_EQ(reported % fs.f_frsize, 0u);
+}
+
+TEST_F(HostDosTest, EnvironmentIsTheDosMachinesOwn) {
+  settings.dosEnvironment["TEMP"] = "C:\\TEMP";
+  EXPECT_EQ(dos().environmentVariable("PATH"), "C:\\WINDOWS;C:\\DOS");
+  EXPECT_EQ(dos().environmentVariable("path"), "C:\\WINDOWS;C:\\DOS");
+  EXPECT_EQ(dos().environmentVariable("Temp"), "C:\\TEMP");
+  EXPECT_EQ(dos().environmentVariable("HOME"), std::nullopt);  // a host variable
+  EXPECT_EQ(dos().environmentVariable(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace platform::host
