@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -99,10 +98,18 @@ SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOpt
   return {std::unique_ptr<SerialMouse>(new SerialMouse(std::move(line), options)), {}};
 }
 
+SerialOpenResult openSerialMouse(const HostSettings& settings) {
+  SerialMouseOptions options;
+  options.protocol = settings.serialProtocol;
+  options.protocolMode = settings.protocolMode;
+  return openSerialMouse(settings.serialDevice, options);
+}
+
 SerialMouse::SerialMouse(std::unique_ptr<Line> line, const SerialMouseOptions& options)
     : options_(options),
       line_(std::move(line)),
       id_(nextDriverId.fetch_add(1, std::memory_order_relaxed)),
+      waker_(options.waker),
       reader_([this] { readLoop(); }) {}
 
 SerialMouse::~SerialMouse() {
@@ -153,7 +160,9 @@ void SerialMouse::readLoop() {
         changed = true;
       }
     }
-    if (changed && options_.waker != nullptr) options_.waker->wake();
+    if (Waker* waker = waker_.load(std::memory_order_acquire); changed && waker != nullptr) {
+      waker->wake();
+    }
   }
 }
 

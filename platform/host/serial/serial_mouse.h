@@ -11,6 +11,7 @@
 // call blocks for longer than a short lock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,8 @@ struct SerialOpenResult {
 };
 
 SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOptions& options);
+// The device, protocol and mode answer the user chose (DOS_MOUSE=serial).
+SerialOpenResult openSerialMouse(const HostSettings& settings);
 
 class SerialMouse final : public MouseDriver {
  public:
@@ -67,6 +70,10 @@ class SerialMouse final : public MouseDriver {
   // For the terminal view: where to draw the pointer while it is shown.
   std::optional<pc::PointerCell> pointerCell() const;
 
+  // Who to wake after a change, when it was not known at opening. The waker
+  // must outlive this driver (or be replaced first).
+  void setWaker(Waker* waker) { waker_.store(waker, std::memory_order_release); }
+
  private:
   friend SerialOpenResult openSerialMouse(const std::string&, const SerialMouseOptions&);
   struct Line;  // the open device, its saved settings and the wake-up pipe
@@ -78,6 +85,7 @@ class SerialMouse final : public MouseDriver {
   SerialMouseOptions options_;
   std::unique_ptr<Line> line_;
   std::uint64_t id_;
+  std::atomic<Waker*> waker_;
   mutable std::mutex mutex_;
   DriverPosition position_;              // guarded by mutex_
   std::uint16_t pressedSinceRead_ = 0;   // guarded by mutex_

@@ -270,6 +270,44 @@ TEST_F(SerialMouseOnPty, FunctionThreeFromAnotherThreadWhilePacketsArrive) {
   tick.join();
 }
 
+TEST_F(SerialMouseOnPty, HostSettingsChooseProtocolAndModeAnswer) {
+  struct Row {
+    SerialProtocol protocol;
+    std::optional<std::uint16_t> mode;  // as the settings give it
+    std::uint16_t buttonCount;
+    std::vector<std::uint8_t> leftDown;
+  };
+  const std::vector<Row> table{
+      {SerialProtocol::Microsoft, 2, 2, {0x60, 0, 0}},
+      {SerialProtocol::MouseSystems, 3, 3, {0x83, 0, 0, 0, 0}},
+      {SerialProtocol::MouseSystems, 7, 3, {0x83, 0, 0, 0, 0}},  // DOS_MOUSE_MODE=7
+      {SerialProtocol::Microsoft, std::nullopt, 2, {0x60, 0, 0}},
+  };
+  for (const Row& row : table) {
+    HostSettings settings;
+    settings.mouse = MouseSetting::Serial;
+    settings.serialDevice = pty.device();
+    settings.serialProtocol = row.protocol;
+    settings.protocolMode = row.mode;
+    SerialOpenResult opened = openSerialMouse(settings);
+    ASSERT_TRUE(opened.mouse) << opened.error;
+    opened.mouse->setWaker(&waker);
+    EXPECT_EQ(opened.mouse->reset().bx, row.buttonCount);
+    const ProtocolModeAnswer answer = opened.mouse->queryProtocolMode();
+    EXPECT_EQ(answer.ax == 0xFFFF, row.mode.has_value());
+    if (row.mode) {
+      EXPECT_EQ(answer.bx, *row.mode);
+    }
+    const int before = waker.wakes.load();
+    pty.send(row.leftDown);
+    EXPECT_TRUE(reaches(*opened.mouse, {1, 320, 96}));
+    EXPECT_GT(waker.wakes.load(), before) << "the waker set after opening is woken";
+    pty.send(row.protocol == SerialProtocol::Microsoft ? std::vector<std::uint8_t>{0x40, 0, 0}
+                                                       : std::vector<std::uint8_t>{0x87, 0, 0, 0, 0});
+    EXPECT_TRUE(reaches(*opened.mouse, {0, 320, 96}));
+  }
+}
+
 TEST(SerialMouseOpen, DeviceThatCannotBeOpenedGivesOneLine) {
   const SerialOpenResult opened = openSerialMouse("/nonexistent/ttyS9", SerialMouseOptions{});
   EXPECT_FALSE(opened.mouse);
