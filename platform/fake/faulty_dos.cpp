@@ -135,6 +135,7 @@ std::unique_ptr<Stream> wrapped(FaultyDos& owner, std::unique_ptr<Stream> inner)
 
 std::optional<Fault> FaultyDos::call(DosCall kind) {
   const std::uint32_t count = ++counts_[index(kind)];
+  log_.push_back(kind);
   for (const Fault& fault : faults_) {
     if (fault.kind != kind) continue;
     if (count == fault.nth || (fault.andLater && count > fault.nth)) return fault;

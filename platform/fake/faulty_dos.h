@@ -78,6 +78,8 @@ class FaultyDos final : public DosServices {
   }
 
   std::uint32_t calls(DosCall kind) const { return counts_[index(kind)]; }
+  // Every call made, in order.
+  const std::vector<DosCall>& callLog() const { return log_; }
   // Byte counts asked for by each binary read and write, in order.
   const std::vector<std::size_t>& binaryReadSizes() const { return readSizes_; }
   const std::vector<std::size_t>& binaryWriteSizes() const { return writeSizes_; }
@@ -118,6 +120,7 @@ class FaultyDos final : public DosServices {
   DosServices& inner_;
   std::vector<Fault> faults_;
   std::array<std::uint32_t, DosCallKinds> counts_{};
+  std::vector<DosCall> log_;
   std::optional<std::uint64_t> budget_;
   std::vector<std::size_t> readSizes_;
   std::vector<std::size_t> writeSizes_;

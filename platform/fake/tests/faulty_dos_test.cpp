@@ -141,6 +141,10 @@ TEST(FaultyDos, PassesCallsOnAndCountsThem) {
   EXPECT_EQ(dos.calls(DosCall::Delete), 1u);
   EXPECT_EQ(dos.calls(DosCall::OpenHandle), 0u);
   EXPECT_TRUE(memory.files.empty());
+  EXPECT_EQ(dos.callLog(),
+            (std::vector<DosCall>{DosCall::OpenTextForWriting, DosCall::Write, DosCall::Write,
+                                  DosCall::Commit, DosCall::Close, DosCall::Rename,
+                                  DosCall::Delete}));
 }
 
 TEST(FaultyDos, FailsTheNthCallOfAKind) {
