@@ -42,6 +42,9 @@ bool breaksNameRule(std::string_view directory) {
   // all; neither is a directory to install into.
   if (directory.empty()) return true;
   if (directory.size() == 2 && directory[1] == ':') return true;
+  // Only one trailing backslash is dropped before the rules run; a second one
+  // is two backslashes in a row like any other.
+  if (directory.back() == '\\') return true;
   int component = 0;
   int backslashes = 0;
   for (const char c : directory) {

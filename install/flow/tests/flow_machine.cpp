@@ -8,6 +8,9 @@
 #include <random>
 #include <sstream>
 
+#include "install/events/event_ring.h"
+#include "install/textui/screen.h"
+
 namespace install::testing {
 
 TempDrives::TempDrives() {
@@ -85,6 +88,21 @@ FlowMachine::FlowMachine(TempDrives& drives, FlowMachineOptions options) {
   options.headless.dos = dos_.get();
   pc_ = std::make_unique<platform::fake::HeadlessMachine>(options.headless);
   binding_.emplace(pc_->machine());
+}
+
+EventsRunning::EventsRunning() {
+  initScreen();
+  startEvents();
+}
+
+EventsRunning::~EventsRunning() { stopEvents(); }
+
+void typeText(platform::fake::HeadlessMachine& pc, std::string_view text) {
+  for (const char c : text) pc.thenKey(static_cast<unsigned char>(c));
+}
+
+void clearField(platform::fake::HeadlessMachine& pc) {
+  for (int i = 0; i < 30; ++i) pc.thenKey(BackspaceKey);
 }
 
 }  // namespace install::testing

@@ -3,6 +3,7 @@
 // clock, video memory). Every test starts with fresh installer records.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -67,6 +68,32 @@ class FlowMachine {
   std::unique_ptr<platform::fake::HeadlessMachine> pc_;
   std::optional<platform::MachineBinding> binding_;
 };
+
+// The interface's screen and event hooks for the life of a test.
+class EventsRunning {
+ public:
+  EventsRunning();
+  ~EventsRunning();
+  EventsRunning(const EventsRunning&) = delete;
+  EventsRunning& operator=(const EventsRunning&) = delete;
+};
+
+// BIOS key words: scan code high, ASCII low.
+inline constexpr std::uint16_t EnterKey = 0x1C0D;
+inline constexpr std::uint16_t UpKey = 0x4800;
+inline constexpr std::uint16_t DownKey = 0x5000;
+inline constexpr std::uint16_t F3Key = 0x3D00;
+inline constexpr std::uint16_t BackspaceKey = 0x0E08;
+inline constexpr std::uint16_t EscKey = 0x011B;
+inline constexpr std::uint16_t LowerYKey = 0x1579;
+inline constexpr std::uint16_t UpperYKey = 0x1559;
+inline constexpr std::uint16_t LowerNKey = 0x316E;
+inline constexpr std::uint16_t UpperNKey = 0x314E;
+
+// Scripts typing `text`, one key a tick after the last scripted action.
+void typeText(platform::fake::HeadlessMachine& pc, std::string_view text);
+// Scripts enough Backspaces to empty a 30-wide field.
+void clearField(platform::fake::HeadlessMachine& pc);
 
 // Death-test statement wrapper: the program's standard output is captured and
 // handed to the death test's matcher on stderr when the program ends.
