@@ -64,6 +64,9 @@ std::optional<std::time_t> instantOf(DosDateTime stamp) {
   if (!local) return std::nullopt;
   const std::time_t instant = std::mktime(&*local);
   if (instant == static_cast<std::time_t>(-1)) return std::nullopt;
+  // A wall-clock time that the zone skips (the hour the clocks go forward)
+  // would come back as another time: it names no instant.
+  if (dosDateTimeOfInstant(instant) != stamp) return std::nullopt;
   return instant;
 }
 

@@ -21,6 +21,8 @@ DosDateTime dosDateTimeOf(const std::tm& local);
 
 // Through the host's time zone (localtime_r, mktime).
 DosDateTime dosDateTimeOfInstant(std::time_t instant);
+// None for invalid words and for a local time the zone skips; in the hour the
+// clocks go back, one of the two instants (both read back as the same words).
 std::optional<std::time_t> instantOf(DosDateTime stamp);
 
 }  // namespace platform::host

@@ -6,7 +6,7 @@ namespace platform::host {
 
 DiskFree diskFreeOf(std::uint64_t freeBytes) {
   constexpr std::uint64_t MaxClusters = std::numeric_limits<std::uint32_t>::max();
-  constexpr int MaxShift = 30;  // 512-byte sectors x 2^21 per cluster would not fit 16 bits
+  constexpr int MaxShift = 30;  // 2^15 sectors of 2^15 bytes: the largest both fields hold
   constexpr int SectorShift = 9;
   const auto fits = [freeBytes](int shift) { return (freeBytes >> shift) <= MaxClusters; };
   const auto divides = [freeBytes](int shift) {
@@ -23,7 +23,10 @@ DiskFree diskFreeOf(std::uint64_t freeBytes) {
   DiskFree out;
   const std::uint64_t clusters = freeBytes >> shift;
   out.availableClusters = static_cast<std::uint32_t>(clusters > MaxClusters ? MaxClusters : clusters);
-  const int sectorShift = shift < SectorShift ? shift : SectorShift;
+  // Both fields are 16-bit: past 2^24-byte clusters the sectors grow instead.
+  constexpr int MaxFieldShift = 15;
+  int sectorShift = shift < SectorShift ? shift : SectorShift;
+  if (shift - sectorShift > MaxFieldShift) sectorShift = shift - MaxFieldShift;
   out.bytesPerSector = static_cast<std::uint16_t>(1u << sectorShift);
   out.sectorsPerCluster = static_cast<std::uint16_t>(1u << (shift - sectorShift));
   return out;

@@ -9,10 +9,11 @@
 namespace platform::host {
 
 // The cluster size is the smallest power of two that divides `freeBytes` and
-// lets the clusters fit in 32 bits, so clusters x sectors x bytes gives the
-// count back exactly; past what even 1 GiB clusters can count (4 EiB) the
-// clusters stop at the largest 32-bit value. Sectors are 512 bytes once a
-// cluster is that large.
+// lets the clusters fit in 32 bits, so that clusters x sectors x bytes gives
+// the count back exactly. A count with no such form (odd past 4 GiB, say)
+// rounds down to the smallest cluster that fits, never reporting more than
+// there is; past 2^32 clusters of 1 GiB (4 EiB) it stays at that ceiling.
+// Sectors are 512 bytes once a cluster is that large.
 DiskFree diskFreeOf(std::uint64_t freeBytes);
 
 // The bytes a drive reports: the host's free space for an unprivileged user,
