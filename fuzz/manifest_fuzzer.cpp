@@ -1,0 +1,134 @@
+// A whole INSTALL.INF, as a damaged or hostile disk could hold it, through the
+// manifest reader on a scratch drive A. A refused manifest is one outcome among
+// others; beyond the sanitizers the target checks that an accepted one fits its
+// record: counts within the lists, every name a terminated upper-case bare name
+// of 2 to 14 characters taken in file order from the input, unused slots empty,
+// and driver names that are entries of their own lists.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz/scratch_dos.h"
+#include "install/flow/install_settings.h"
+#include "install/flow/manifest.h"
+#include "install/flow/manifest_reader.h"
+#include "install/flow/text.h"
+#include "platform/machine.h"
+
+namespace {
+
+using install::ManifestName;
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Files on the disk beside the manifest, so that sizes are added up.
+constexpr std::uint32_t DriverBytes = 5000;
+constexpr std::uint32_t ToolBytes = 1999;
+
+void putFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  check(static_cast<bool>(out));
+}
+
+void prepareDisk(const fuzz::ScratchDos& scratch) {
+  static bool done = false;
+  if (done) return;
+  putFile(scratch.driveA / "TALVMOUS.COM", std::string(DriverBytes, 'M'));
+  putFile(scratch.driveA / "MTEST.EXE", std::string(ToolBytes, 'T'));
+  done = true;
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool isEmpty(const ManifestName& slot) {
+  return std::all_of(slot.begin(), slot.end(), [](char c) { return c == '\0'; });
+}
+
+void checkName(const ManifestName& slot) {
+  check(slot.back() == '\0');
+  const std::string_view name = install::textOf(slot);
+  check(name.size() >= 2 && name.size() <= static_cast<std::size_t>(install::ManifestNameLength));
+  for (std::size_t i = name.size(); i < slot.size(); ++i) check(slot[i] == '\0');
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    check(byte >= 0x20 && byte != 0x7F);
+    check(!(c >= 'a' && c <= 'z'));
+  }
+  check(name.front() != ';');
+  check(install::isBareFileName(name));
+}
+
+// A list's names are pieces of the input, upper-cased, in file order.
+void checkList(const std::array<ManifestName, install::ManifestListSize>& list,
+               std::uint16_t count, std::string_view input) {
+  check(count <= install::ManifestListSize);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i >= count) {
+      check(isEmpty(list[i]));
+      continue;
+    }
+    checkName(list[i]);
+    const std::size_t at = input.find(install::textOf(list[i]), from);
+    check(at != std::string_view::npos);
+    from = at + 1;
+  }
+}
+
+bool listHolds(const std::array<ManifestName, install::ManifestListSize>& list,
+               std::uint16_t count, const ManifestName& name) {
+  return std::find(list.begin(), list.begin() + count, name) != list.begin() + count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::ScratchDos& scratch = fuzz::scratchDos();
+  prepareDisk(scratch);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  putFile(scratch.driveA / "INSTALL.INF", bytes);
+
+  platform::Machine machine{};
+  machine.dos = &scratch.dos();
+  const platform::MachineBinding binding(machine);
+  install::installSettings = install::InstallSettings{};
+  install::storeText(install::installSettings.sourceDirectory, "A:");
+
+  std::unique_ptr<platform::TextReader> reader = scratch.dos().openTextForReading("A:\\INSTALL.INF");
+  check(reader != nullptr);
+  const install::ManifestOutcome outcome = install::readManifestFrom(*reader);
+  if (outcome.problem != install::ManifestProblem::None) {
+    check(outcome.line >= 1);
+    check(static_cast<std::size_t>(outcome.line) <= size + 1);
+    check(!install::refusalMessage(outcome).empty());
+    return 0;
+  }
+
+  const install::Manifest& m = install::manifest;
+  const std::string folded = upper(bytes);
+  checkList(m.dosFiles, m.dosFileCount, folded);
+  checkList(m.windowsFiles, m.windowsFileCount, folded);
+  if (!isEmpty(m.dosDriver)) check(listHolds(m.dosFiles, m.dosFileCount, m.dosDriver));
+  for (const ManifestName& driver : m.windowsDriver) {
+    if (!isEmpty(driver)) check(listHolds(m.windowsFiles, m.windowsFileCount, driver));
+  }
+  // Each entry adds at most the largest file on the disk.
+  const std::uint64_t largest = std::max<std::uint64_t>({DriverBytes, ToolBytes, size});
+  check(m.totalBytes >= 8000);
+  check(m.totalBytes <= 8000 + (m.dosFileCount + m.windowsFileCount) * largest);
+  return 0;
+}
