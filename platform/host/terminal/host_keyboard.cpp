@@ -21,6 +21,11 @@ std::uint16_t HostKeyboard::readKey() {
   }
   const std::uint16_t word = words_[head_];
   head_ = (head_ + 1) % BufferWords;
+  if (!backlog_.empty()) {  // room again: the oldest waiting key moves in
+    words_[tail_] = backlog_.front();
+    backlog_.pop_front();
+    tail_ = (tail_ + 1) % BufferWords;
+  }
   return word;
 }
 
@@ -28,7 +33,11 @@ bool HostKeyboard::push(std::uint16_t word) {
   {
     const std::lock_guard lock(mutex_);
     const std::size_t next = (tail_ + 1) % BufferWords;
-    if (next == head_) return false;
+    if (next == head_ || !backlog_.empty()) {
+      if (backlog_.size() >= BacklogWords) return false;
+      backlog_.push_back(word);
+      return true;
+    }
     words_[tail_] = word;
     tail_ = next;
   }

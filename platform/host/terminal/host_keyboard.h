@@ -1,6 +1,7 @@
 // The BIOS keyboard buffer of the host: 16 words as the BIOS keeps them (one
-// slot stays free, so 15 keys wait; a key typed into a full buffer is lost, as
-// on the PC).
+// slot stays free, so 15 keys wait). A terminal delivers a paste or a burst of
+// keys at once, faster than any typist, so keys beyond a full buffer wait in a
+// backlog and move in as the program reads: none is lost.
 //
 // Thread role: push() from the terminal's input thread; peekKey/readKey from
 // program code and the tick. readKey sleeps until a key arrives.
@@ -9,6 +10,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -28,14 +30,17 @@ class HostKeyboard final : public BiosKeyboard {
   std::optional<std::uint16_t> peekKey() override;
   std::uint16_t readKey() override;
 
-  // False when the buffer was full and the key was dropped.
+  // False only when even the backlog is full and the key was dropped.
   bool push(std::uint16_t word);
+
+  static constexpr std::size_t BacklogWords = 4096;
 
  private:
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::array<std::uint16_t, BufferWords> words_{};
   std::size_t head_ = 0, tail_ = 0;  // head: next to read; tail: next to write
+  std::deque<std::uint16_t> backlog_;
   IdleHook* idle_ = nullptr;
 };
 

@@ -47,6 +47,14 @@ std::string tooSmallNotice(int width, int height) {
          " lines. Please enlarge it.";
 }
 
+int terminalColourCount(int fd) {
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return 0;
+  const int colours = tigetnum(const_cast<char*>("colors"));
+  del_curterm(cur_term);
+  return colours > 0 ? colours : 0;
+}
+
 TerminalView::TerminalView(TerminalSession& session, const Video& video, PointerSource pointer,
                            ViewOptions options)
     : session_(session),
@@ -98,6 +106,7 @@ bool TerminalView::start() {
     typeahead(-1);  // input is ours to read; never hold output back for it
     scrollok(stdscr, FALSE);
     if (has_colors() && start_color() == OK) {
+      use_default_colors();  // pair 0 is the user's own colours, for monochrome
       // 128 pairs need a 16- or 256-colour description; an 8-colour one
       // offers 64, enough with the bright colours as bold.
       if (COLORS >= 16 && COLOR_PAIRS > 128) colours_ = StyleMode::Colour16;
@@ -201,13 +210,32 @@ void TerminalView::handleResize() {
 
 void TerminalView::drawNotice() {
   if (!tooSmall_) {
-    werase(stdscr);
     tooSmall_ = true;
     for (Shown& s : shown_) s.valid = false;
   }
   werase(stdscr);
   attrset(A_NORMAL);
-  mvaddstr(0, 0, tooSmallNotice(COLS, LINES).c_str());
+  // Word-wrapped to the width there is.
+  const std::string notice = tooSmallNotice(COLS, LINES);
+  int row = 0;
+  std::string line;
+  std::size_t at = 0;
+  while (at < notice.size() && row < LINES) {
+    std::size_t end = notice.find(' ', at);
+    if (end == std::string::npos) end = notice.size();
+    const std::string word = notice.substr(at, end - at);
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
+      mvaddnstr(row++, 0, line.c_str(), COLS);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  if (!line.empty() && row < LINES) mvaddnstr(row, 0, line.c_str(), COLS);
+  if (cursorState_ != 0) {
+    curs_set(0);
+    cursorState_ = 0;
+  }
   leaveok(stdscr, TRUE);
   wnoutrefresh(stdscr);
   doupdate();

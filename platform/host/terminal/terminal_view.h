@@ -47,6 +47,10 @@ constexpr std::uint8_t pointerAttribute(std::uint8_t attribute) {
   return static_cast<std::uint8_t>(attribute ^ 0x77);
 }
 
+// How many colours the terminal on `fd` offers (0: none), from its
+// description; for choosing the video adapter before the view starts.
+int terminalColourCount(int fd);
+
 // The notice shown instead of the screen on a terminal too small for it.
 std::string tooSmallNotice(int columns, int rows);
 

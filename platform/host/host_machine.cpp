@@ -1,0 +1,191 @@
+#include "platform/host/host_machine.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/host/dos/host_dos.h"
+#include "platform/host/host_settings.h"
+#include "platform/host/pc/host_interrupts.h"
+#include "platform/host/pc/host_speaker.h"
+#include "platform/host/pc/terminal_mouse.h"
+#include "platform/host/serial/serial_mouse.h"
+#include "platform/host/terminal/host_keyboard.h"
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/terminal_input.h"
+#include "platform/host/terminal/terminal_session.h"
+#include "platform/host/terminal/terminal_view.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+namespace {
+
+// The speaker of the running machine, for the signal handlers' silencer.
+std::atomic<pc::HostSpeaker*> runningSpeaker{nullptr};
+static_assert(std::atomic<pc::HostSpeaker*>::is_always_lock_free);
+
+void silenceRunningSpeaker() {
+  if (pc::HostSpeaker* speaker = runningSpeaker.load()) speaker->silenceNow();
+}
+
+std::string hostPath(const char* link) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink(link, error);
+  return error ? std::string() : path.string();
+}
+
+std::uint8_t videoModeFor(VideoSetting setting, const terminal::TerminalSession& session) {
+  switch (setting) {
+    case VideoSetting::Monochrome: return MonochromeTextMode;
+    case VideoSetting::Colour: return ColourTextMode;
+    case VideoSetting::Auto: break;
+  }
+  // A terminal without colours is the monochrome adapter's screen.
+  if (session.available() && terminal::terminalColourCount(session.fd()) == 0) {
+    return MonochromeTextMode;
+  }
+  return ColourTextMode;
+}
+
+// Every part of the running machine, built in order and taken down in the
+// reverse order, whichever way the program ends.
+struct HostParts {
+  terminal::TerminalSession session;
+  Video video;
+  pc::TerminalMouse mouse;
+  pc::HostInterrupts interrupts;
+  std::unique_ptr<serial::SerialMouse> serialMouse;  // DOS_MOUSE=serial, once opened
+  pc::HostClock clock;
+  pc::HostSpeaker speaker;
+  terminal::HostKeyboard keyboard;
+  ConsoleInput console{keyboard};
+  terminal::TerminalView view;
+  terminal::TerminalInput input;
+
+  HostParts(const HostSettings& settings, std::unique_ptr<serial::SerialMouse> serial)
+      : video(videoModeFor(settings.video, session)),
+        // A serial mouse that could not be opened leaves the programs no driver.
+        mouse(pc::TerminalMouseOptions{settings.mouse == MouseSetting::Terminal,
+                                       settings.protocolMode}),
+        interrupts([this] { endOnCtrlBreak(); }),
+        serialMouse(std::move(serial)),
+        speaker(settings.speaker),
+        view(session, video,
+             [this]() -> std::optional<terminal::ScreenCell> {
+               const std::optional<pc::PointerCell> cell =
+                   serialMouse ? serialMouse->pointerCell() : mouse.pointerCell();
+               if (!cell) return std::nullopt;
+               return terminal::ScreenCell{cell->row, cell->column};
+             },
+             terminal::ViewOptions{settings.mouse == MouseSetting::Terminal}),
+        input(session,
+              terminal::InputSinks{
+                  &keyboard,
+                  [this](const MouseReport& report) { mouse.onReport(report); },
+                  [this] { interrupts.raiseCtrlBreak(); },
+                  &interrupts,
+              },
+              terminal::escDelayMilliseconds(std::getenv("ESCDELAY"))) {
+    interrupts.setIdleHook(&view);
+    if (serialMouse) serialMouse->setWaker(&interrupts);
+    clock.setIdleHook(&view);
+    keyboard.setIdleHook(&view);
+    runningSpeaker.store(&speaker);
+    terminal::TerminalSession::setSilencer(&silenceRunningSpeaker);
+  }
+
+  void start() {
+    input.start();
+    interrupts.startTick();
+  }
+
+  // Idempotent: the program's exit and the normal return both come here.
+  void shutDown() {
+    interrupts.stopTick();
+    input.stop();
+    speaker.shutdown();
+    view.end();
+    terminal::TerminalSession::setSilencer(nullptr);
+    runningSpeaker.store(nullptr);
+  }
+
+  ~HostParts() { shutDown(); }
+
+  // The default Ctrl-Break handler, as DOS ends a program on ^C. It runs on
+  // the tick thread, so it leaves the terminal and the process at once rather
+  // than unwinding program code it cannot reach.
+  static void endOnCtrlBreak() {
+    terminal::TerminalSession::restoreNow();
+    constexpr std::string_view notice = "^C\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, notice.data(), notice.size());
+    std::_Exit(130);
+  }
+};
+
+}  // namespace
+
+int runOnHostMachine(int (*program)()) {
+  const SettingsResult settings = hostSettingsFromEnvironment();
+  if (!settings.error.empty()) {
+    std::fprintf(stderr, "%s\n", settings.error.c_str());
+    return 2;
+  }
+  HostParts* running = nullptr;
+  HostDosOptions dosOptions;
+  dosOptions.hostCurrentDirectory = hostPath("/proc/self/cwd");
+  dosOptions.hostProgramFile = hostPath("/proc/self/exe");
+  dosOptions.beforeStandardOutput = [&running] {
+    if (running != nullptr) running->view.end();
+  };
+  dosOptions.exitProgram = [&running](int status) {
+    if (running != nullptr) running->shutDown();
+    std::fflush(nullptr);
+    terminal::TerminalSession::restoreNow();
+    std::exit(status);
+  };
+  HostDosResult dos = makeHostDos(settings.settings, std::move(dosOptions));
+  if (!dos.dos) {
+    std::fprintf(stderr, "%s\n", dos.error.c_str());
+    return 2;
+  }
+
+  // Opened before the terminal is taken, so that a failure is one plain line.
+  std::unique_ptr<serial::SerialMouse> serialMouse;
+  if (settings.settings.mouse == MouseSetting::Serial) {
+    serial::SerialOpenResult opened = serial::openSerialMouse(settings.settings);
+    if (!opened.mouse) std::fprintf(stderr, "%s; no mouse driver\n", opened.error.c_str());
+    serialMouse = std::move(opened.mouse);
+  }
+  std::optional<HostParts> parts;
+  parts.emplace(settings.settings, std::move(serialMouse));
+  running = &*parts;
+  Machine machine;
+  machine.dos = dos.dos.get();
+  machine.video = &parts->video;
+  machine.keyboard = &parts->keyboard;
+  machine.console = &parts->console;
+  machine.mouse = parts->serialMouse ? static_cast<MouseDriver*>(parts->serialMouse.get())
+                                     : &parts->mouse;
+  machine.interrupts = &parts->interrupts;
+  machine.clock = &parts->clock;
+  machine.speaker = &parts->speaker;
+  int status = 0;
+  {
+    const MachineBinding binding(machine);
+    parts->start();
+    status = program();
+    parts->shutDown();
+  }
+  running = nullptr;
+  parts.reset();
+  return status;
+}
+
+}  // namespace platform::host
