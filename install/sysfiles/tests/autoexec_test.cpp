@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "install/flow/install_settings.h"
 #include "install/flow/manifest.h"
@@ -159,6 +160,21 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
     EXPECT_FALSE(fresh.readFile(New)) << c.what;
     EXPECT_EQ(fresh.faulty().calls(DosCall::Rename), 0u) << c.what;
   }
+}
+
+// The new text reaches the disk before any name changes, so that a power cut
+// during the renames never leaves a partial file under the system file's name.
+TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
+  disk.writeFile(Bat, "A\r\n");
+  updateAutoexec();
+  std::vector<DosCall> fileCalls;
+  for (DosCall call : disk.faulty().callLog()) {
+    if (call != DosCall::Write && call != DosCall::Read) fileCalls.push_back(call);
+  }
+  EXPECT_EQ(fileCalls, (std::vector<DosCall>{DosCall::OpenTextForReading,
+                                             DosCall::OpenTextForWriting, DosCall::Commit,
+                                             DosCall::Close, DosCall::Delete, DosCall::Rename,
+                                             DosCall::Rename}));
 }
 
 TEST_F(Autoexec, FirstWriteFailsWithoutAnOldFile) {
