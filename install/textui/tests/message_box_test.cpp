@@ -110,7 +110,7 @@ TEST(MessageBox, ALongerMessageIsCutToTheWidestBox) {
   messageBox(" Warning ", message);
   EXPECT_EQ(row11.substr(4, 70), message.substr(0, 70));
   EXPECT_EQ(row9.substr(1, 1), "\xC9");   // the frame starts at column 2
-  EXPECT_EQ(row9.substr(77, 1), "\xBB");  // and ends at column 78
+  EXPECT_EQ(row9.substr(76, 1), "\xBB");  // and ends at column 77
   EXPECT_TRUE(sameScreen(before, toolkit.video()));
 }
 
