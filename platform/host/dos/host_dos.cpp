@@ -275,6 +275,9 @@ DosError HostDos::deleteFile(std::string_view path) {
 }
 
 DosError HostDos::renameFile(std::string_view from, std::string_view to) {
+  // A link that leads out of the drive is nothing DOS sees, so nothing it renames.
+  const Resolution seen = resolve(from, true);
+  if (seen.error == DosError::None && seen.entry.kind == EntryKind::Blocked) return DosError::FileNotFound;
   const Resolution source = resolve(from, false);
   if (source.error != DosError::None) return source.error;
   if (source.entry.kind == EntryKind::Missing) return DosError::FileNotFound;

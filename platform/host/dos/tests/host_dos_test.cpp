@@ -175,6 +175,9 @@ TEST_F(HostDosTest, NoPathReachesAHostFileOutsideTheDrives) {
   tree.writeFile("c/MINE.TXT", "mine");
   EXPECT_NE(dos().renameFile("C:\\MINE.TXT", "C:\\OUT\\MINE.TXT"), DosError::None);
   EXPECT_NE(dos().renameFile("C:\\OUT\\SECRET.TXT", "C:\\STOLEN.TXT"), DosError::None);
+  EXPECT_EQ(dos().renameFile("C:\\SECRET.TXT", "C:\\STOLEN.TXT"), DosError::FileNotFound);
+  EXPECT_EQ(dos().deleteFile("C:\\SECRET.TXT"), DosError::FileNotFound);
+  EXPECT_TRUE(tree.exists("c/SECRET.TXT"));
   EXPECT_EQ(tree.readFile("outside/secret.txt"), "SECRET");
   EXPECT_FALSE(tree.exists("outside/NEWDIR"));
   EXPECT_FALSE(tree.exists("outside/MINE.TXT"));
@@ -516,6 +519,175 @@ TEST_F(HostDosTest, EnvironmentIsTheDosMachinesOwn) {
   EXPECT_EQ(dos().environmentVariable("Temp"), "C:\\TEMP");
   EXPECT_EQ(dos().environmentVariable("HOME"), std::nullopt);  // a host variable
   EXPECT_EQ(dos().environmentVariable(""), std::nullopt);
+}
+
+TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
+  tree.makeDirectory("c/Sub/Deeper");
+  tree.makeDirectory("c/Long Name");
+  tree.makeDirectory("d/WORK");
+  tree.makeDirectory("f");
+  struct Row {
+    const char* hostCwd;           // below the tree; empty: outside every drive
+    std::optional<std::string> dosCwd;
+    bool mapC;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"c/Sub/Deeper", std::nullopt, true, "C:\\SUB\\DEEPER"},
+      {"c", "D:\\WORK", true, "C:\\"},               // the host's wins over DOS_CWD
+      {"d/WORK", std::nullopt, true, "D:\\WORK"},
+      {"c/Long Name", std::nullopt, true, "C:\\"},   // no 8.3 name: the default
+      {"outside", "d:\\work", true, "D:\\WORK"},
+      {"outside", "C:\\SUB\\..\\SUB", true, "C:\\SUB"},
+      {"outside", std::nullopt, true, "C:\\"},
+      {"outside", std::nullopt, false, "D:\\"},      // the lowest mapped drive
+  };
+  for (const Row& row : rows) {
+    HostSettings s = settings;
+    if (!row.mapC) s.drives[2].hostDirectory.clear();
+    s.defaultDirectory = row.dosCwd;
+    s.drives[5].hostDirectory = tree.at("f");
+    HostDosOptions o = options;
+    o.hostCurrentDirectory = tree.at(row.hostCwd);
+    HostDosResult made = makeHostDos(s, o);
+    ASSERT_NE(made.dos, nullptr) << made.error;
+    EXPECT_EQ(made.dos->currentDirectory(), row.expected) << row.hostCwd;
+  }
+  // Relative paths start from there.
+  tree.writeFile("c/Sub/Deeper/HERE.TXT", "here");
+  options.hostCurrentDirectory = tree.at("c/Sub/Deeper");
+  EXPECT_TRUE(dos().isRegularFile("HERE.TXT"));
+  EXPECT_TRUE(dos().isRegularFile("..\\DEEPER\\HERE.TXT"));
+  EXPECT_TRUE(dos().isRegularFile("C:HERE.TXT"));
+  EXPECT_FALSE(dos().isRegularFile("\\HERE.TXT"));
+  EXPECT_EQ(dos().freeSpace(0).has_value(), true);
+}
+
+TEST_F(HostDosTest, WithoutAnyDriveEverythingIsAnInvalidDrive) {
+  HostSettings none;
+  HostDosResult made = makeHostDos(none, options);
+  ASSERT_NE(made.dos, nullptr) << made.error;
+  EXPECT_EQ(made.dos->currentDirectory(), "C:\\");
+  EXPECT_EQ(made.dos->makeDirectory("C:\\X"), DosError::InvalidDrive);
+  EXPECT_EQ(made.dos->makeDirectory("X"), DosError::InvalidDrive);
+  EXPECT_FALSE(made.dos->freeSpace(0));
+  EXPECT_EQ(made.dos->openTextForReading("INSTALL.INF"), nullptr);
+  EXPECT_EQ(made.dos->programPath(), "C:\\INSTALL.EXE");
+}
+
+TEST_F(HostDosTest, TheProgramPathIsItsDosPathOrTheDefaultName) {
+  tree.writeFile("c/Drv/install", "elf");
+  tree.writeFile("c/Long Dir/install", "elf");
+  tree.writeFile("outside/install", "elf");
+  tree.makeLink("c/LINKED", "Drv/install");
+  tree.makeDirectory("c/Sub");
+  struct Row { const char* program; const char* hostCwd; const char* name; const char* expected; };
+  const Row rows[] = {
+      {"c/Drv/install", "outside", "INSTALL.EXE", "C:\\DRV\\INSTALL"},
+      {"c/LINKED", "outside", "INSTALL.EXE", "C:\\DRV\\INSTALL"},          // the real file
+      {"outside/install", "outside", "INSTALL.EXE", "C:\\INSTALL.EXE"},
+      {"outside/install", "c/Sub", "INSTALL.EXE", "C:\\SUB\\INSTALL.EXE"},
+      {"outside/install", "c/Sub", "MOUSETST.EXE", "C:\\SUB\\MOUSETST.EXE"},
+      {"c/Long Dir/install", "outside", "INSTALL.EXE", "C:\\INSTALL.EXE"},  // no 8.3 name
+      {"c/missing", "outside", "INSTALL.EXE", "C:\\INSTALL.EXE"},
+  };
+  for (const Row& row : rows) {
+    HostDosOptions o = options;
+    o.hostProgramFile = tree.at(row.program);
+    o.hostCurrentDirectory = tree.at(row.hostCwd);
+    o.defaultProgramName = row.name;
+    HostDosResult made = makeHostDos(settings, o);
+    ASSERT_NE(made.dos, nullptr) << made.error;
+    EXPECT_EQ(made.dos->programPath(), row.expected) << row.program;
+  }
+  // A drive mapped onto a floppy image's folder gives A:\INSTALL.EXE.
+  tree.writeFile("floppy/INSTALL.EXE", "elf");
+  settings.drives[0].hostDirectory = tree.at("floppy");
+  options.hostProgramFile = tree.at("floppy/INSTALL.EXE");
+  EXPECT_EQ(dos().programPath(), "A:\\INSTALL.EXE");
+}
+
+TEST_F(HostDosTest, ASetUpThatCannotWorkGivesOneClearLine) {
+  tree.writeFile("plain.txt", "x");
+  struct Row { int drive; std::string directory; std::optional<std::string> dosCwd; const char* starts; };
+  const Row rows[] = {
+      {2, tree.at("missing"), std::nullopt, "DOS_DRIVE_C="},
+      {0, tree.at("plain.txt"), std::nullopt, "DOS_DRIVE_A="},
+      {2, tree.at("c"), "C:\\NOWHERE", "DOS_CWD=C:\\NOWHERE"},
+      {2, tree.at("c"), "E:\\", "DOS_CWD=E:\\"},                 // E: is not mapped
+      {2, tree.at("c"), "WINDOWS", "DOS_CWD=WINDOWS"},          // no drive letter
+      {2, tree.at("c"), "C:\\A+B", "DOS_CWD=C:\\A+B"},
+  };
+  for (const Row& row : rows) {
+    HostSettings s = settings;
+    s.drives[row.drive].hostDirectory = row.directory;
+    s.defaultDirectory = row.dosCwd;
+    const HostDosResult made = makeHostDos(s, options);
+    EXPECT_EQ(made.dos, nullptr) << row.starts;
+    EXPECT_TRUE(made.error.starts_with(row.starts)) << made.error;
+    EXPECT_EQ(made.error.find('\n'), std::string::npos) << made.error;
+  }
+  HostSettings s = settings;
+  s.drives[2].hostDirectory = tree.at("missing");
+  EXPECT_NE(makeHostDos(s, options).error.find(tree.at("missing")), std::string::npos);
+}
+
+// Points standard output at a file for the life of the object.
+class CapturedStandardOutput {
+ public:
+  explicit CapturedStandardOutput(const std::string& path)
+      : saved_(::dup(STDOUT_FILENO)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+  }
+  ~CapturedStandardOutput() {
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  CapturedStandardOutput(const CapturedStandardOutput&) = delete;
+  CapturedStandardOutput& operator=(const CapturedStandardOutput&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST_F(HostDosTest, StandardOutputGetsTheBytesAsGivenAfterTheHook) {
+  std::vector<std::string> order;
+  const std::string capture = tree.at("stdout.txt");
+  options.beforeStandardOutput = [&order, &capture] {
+    // Nothing of this text may be out yet when the hook runs.
+    struct stat st{};
+    order.push_back(::stat(capture.c_str(), &st) == 0 ? "hook at " + std::to_string(st.st_size)
+                                                      : "hook, no file");
+  };
+  {
+    CapturedStandardOutput captured(capture);
+    dos().writeStandardOutput("Reading INSTALL.INF ....\n");
+    dos().writeStandardOutput(std::string("\0\r\x1A", 3));
+  }
+  EXPECT_EQ(tree.readFile("stdout.txt"), std::string("Reading INSTALL.INF ....\n\0\r\x1A", 28));
+  EXPECT_EQ(order, (std::vector<std::string>{"hook at 0", "hook at 25"}));
+}
+
+TEST_F(HostDosTest, ExitProgramRunsTheHookAndEndsWithTheStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  options.exitProgram = [](int status) {
+    const char text[] = "hook ";
+    (void)::write(STDERR_FILENO, text, sizeof text - 1);
+    std::_Exit(status + 1);
+  };
+  EXPECT_EXIT(dos().exitProgram(3), ::testing::ExitedWithCode(4), "hook");
+  // Without a hook, the status itself; also when a hook returns.
+  HostDosOptions plain = options;
+  plain.exitProgram = nullptr;
+  HostDosResult made = makeHostDos(settings, plain);
+  ASSERT_NE(made.dos, nullptr);
+  EXPECT_EXIT(made.dos->exitProgram(7), ::testing::ExitedWithCode(7), "");
+  plain.exitProgram = [](int) {};
+  HostDosResult returning = makeHostDos(settings, plain);
+  ASSERT_NE(returning.dos, nullptr);
+  EXPECT_EXIT(returning.dos->exitProgram(0), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
