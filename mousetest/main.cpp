@@ -1,2 +1,5 @@
-// The mouse test program's entry.
-int main() { return 0; }
+// The mouse test program's entry: the program on the host PC.
+#include "mousetest/test_program.h"
+#include "platform/host/host_machine.h"
+
+int main() { return platform::host::runOnHostMachine(&mousetest::mouseTestMain); }

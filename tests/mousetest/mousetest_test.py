@@ -201,6 +201,7 @@ class MousetestTest(unittest.TestCase):
         self.assertNotIn("TALVORN Mouse Test Program", screen)
         self.assertEqual(self.pane.pane_flag("alternate_on"), "0")
         self.assertEqual(self.pane.pane_flag("cursor_flag"), "1")
+        self.assertEqual(self.pane.stderr(), "")
 
     def test_two_button_mouse_presses_releases_and_moves(self):
         pane = self.start()
