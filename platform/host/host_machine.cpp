@@ -112,6 +112,9 @@ struct HostParts {
     input.stop();
     speaker.shutdown();
     view.end();
+    // Joins the serial reader and puts the line's settings back, also on the
+    // way out through the DOS program end, which skips the destructors.
+    serialMouse.reset();
     terminal::TerminalSession::setSilencer(nullptr);
     runningSpeaker.store(nullptr);
   }

@@ -13,6 +13,7 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
@@ -159,6 +160,10 @@ class SerialLine:
     def __init__(self):
         self.master, self.slave = os.openpty()
         self.device = os.ttyname(self.slave)
+        self.settings_before = termios.tcgetattr(self.slave)
+
+    def settings(self):
+        return termios.tcgetattr(self.slave)
 
     def send(self, *data):
         os.write(self.master, bytes(data))
@@ -187,6 +192,8 @@ class MousetestTest(unittest.TestCase):
         settings.update(environment)
         self.pane = Pane(settings)
         self.pane.wait_for(">>>> Press ESC key to quit <<<<")
+        # The driver set the line raw (no canonical input, no echo).
+        self.assertEqual(self.line.settings()[3] & (termios.ICANON | termios.ECHO), 0)
         return self.pane
 
     def buttons(self, text):
@@ -202,6 +209,8 @@ class MousetestTest(unittest.TestCase):
         self.assertEqual(self.pane.pane_flag("alternate_on"), "0")
         self.assertEqual(self.pane.pane_flag("cursor_flag"), "1")
         self.assertEqual(self.pane.stderr(), "")
+        self.assertEqual(self.line.settings(), self.line.settings_before,
+                         "the serial line's settings are put back")
 
     def test_two_button_mouse_presses_releases_and_moves(self):
         pane = self.start()
