@@ -119,6 +119,15 @@ TEST_F(WindowsFiles, SystemIniNamesTheChosenPort) {
   }
 }
 
+TEST_F(WindowsFiles, SystemIniWithoutAChosenPortIsLeftAlone) {
+  disk.writeFile(Ini, "[boot]\r\nmouse.drv=mouse.drv\r\n");
+  choosePort(PortNone);
+  rewriteSystemIni();
+  EXPECT_EQ(disk.readFile(Ini), "[boot]\r\nmouse.drv=mouse.drv\r\n");
+  EXPECT_FALSE(disk.readFile(IniNew));
+  EXPECT_FALSE(disk.readFile(IniBak));
+}
+
 TEST_F(WindowsFiles, SystemIniTwiceIsOnce) {
   disk.writeFile(Ini, "[boot]\r\nmouse.drv=mouse.drv\r\n[boot.description]\r\nmouse.drv=M\r\n");
   rewriteSystemIni();
