@@ -25,6 +25,7 @@ void updateAutoexec() {
           *old, AutoexecLineWidth, output,
           [&](std::string_view line) { return autoexecLineEdit(line, directory, driver); },
           [] { return std::string(); });
+      old.reset();  // both files are closed before any name changes
     }
     return output.whole();
   });

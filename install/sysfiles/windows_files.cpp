@@ -19,6 +19,7 @@ void rewrite(const SystemFileNames& names, int width,
   replaceSystemFile(dos, names, true, [&](platform::TextWriter& writer) {
     LineOutput output([&](std::string_view text) { return writer.write(text); });
     editLines(*old, width, output, editLine, tail);
+    old.reset();  // both files are closed before any name changes
     return output.whole();
   });
 }
