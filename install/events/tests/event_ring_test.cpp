@@ -7,6 +7,7 @@
 
 #include "install/events/hot_zones.h"
 #include "platform/fake/headless_machine.h"
+#include "platform/host/pc/host_interrupts.h"
 
 namespace install {
 namespace {
@@ -316,6 +317,68 @@ TEST(WaitMilliseconds, GoesOnAcrossMidnight) {
   const Milliseconds elapsed = waited(machine, 500);
   EXPECT_GE(elapsed, 500u);
   EXPECT_LT(elapsed, 500u + 55u + 10u);
+}
+
+}  // namespace
+}  // namespace install
+
+namespace install {
+namespace {
+
+// The host's tick runs the handler on its own thread: keys pushed and buttons
+// changed by the test (masked, as the host's input side does), posts and reads
+// by program code, hot zones added and removed meanwhile.
+TEST(EventRingOnTheHostTick, EverythingArrivesInOrderWithoutRaces) {
+  HeadlessMachine headless;
+  platform::host::pc::HostInterrupts interrupts;
+  platform::Machine bound = headless.machine();
+  bound.interrupts = &interrupts;
+  platform::MachineBinding binding(bound);
+  startEvents();
+  interrupts.startTick();
+
+  constexpr int Keys = 12;
+  int pushed = 0, keysSeen = 0, posted = 0, postsSeen = 0, buttonEvents = 0;
+  std::uint16_t nextKey = 'A';
+  bool ordered = true;
+  std::uint16_t buttons = 0;
+  const auto drainAll = [&] {
+    for (InputEvent event = nextEvent(); event.kind != NoEvent; event = nextEvent()) {
+      if (event.kind == KeyPress && event.code == 1) {
+        ++postsSeen;
+      } else if (event.kind == KeyPress) {
+        ordered = ordered && event.code == nextKey;
+        ++nextKey;
+        ++keysSeen;
+      } else if (event.kind == LeftPress || event.kind == LeftRelease ||
+                 event.kind == LeftDoubleClick) {
+        ++buttonEvents;
+      }
+    }
+  };
+  for (int round = 0; keysSeen < Keys && round < 400; ++round) {
+    {
+      platform::InterruptsOff masked(interrupts);
+      if (pushed < Keys && headless.keyboard().waiting() == 0) {
+        headless.keyboard().push(static_cast<std::uint16_t>(0x1E00 | ('a' + pushed)));
+        ++pushed;
+      }
+      buttons ^= platform::LeftButtonBit;
+      headless.mouse().set({buttons, 320, 96});
+    }
+    addHotZone(5, 300, 90, 340, 100);
+    if (postEvent(KeyPress, 0, 0, 1)) ++posted;
+    drainAll();
+    interrupts.waitForInterrupt();
+    removeHotZones(5);
+  }
+  interrupts.stopTick();
+  stopEvents();
+  drainAll();
+  EXPECT_EQ(keysSeen, Keys);
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(postsSeen, posted);
+  EXPECT_GT(buttonEvents, 0);
 }
 
 }  // namespace
