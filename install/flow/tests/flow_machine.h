@@ -13,6 +13,7 @@
 #include "install/flow/install_settings.h"
 #include "install/flow/manifest.h"
 #include "platform/fake/headless_machine.h"
+#include "platform/fake/observing_dos.h"
 #include "platform/host/dos/host_dos.h"
 #include "platform/machine.h"
 
@@ -50,6 +51,8 @@ struct FlowMachineOptions {
   std::pair<char, std::string> currentDirectory{'A', ""};
   std::optional<std::string> dosPath = "C:\\WINDOWS;C:\\DOS";
   platform::fake::HeadlessOptions headless{};
+  // Told of every open for reading, before it happens.
+  platform::fake::ObservingDos::OpenObserver observer{};
 };
 
 // Builds the host DOS over the drives (which must be laid out first) and binds
@@ -65,6 +68,7 @@ class FlowMachine {
 
  private:
   std::unique_ptr<platform::host::HostDos> dos_;
+  std::unique_ptr<platform::fake::ObservingDos> observing_;
   std::unique_ptr<platform::fake::HeadlessMachine> pc_;
   std::optional<platform::MachineBinding> binding_;
 };
@@ -89,6 +93,18 @@ inline constexpr std::uint16_t LowerYKey = 0x1579;
 inline constexpr std::uint16_t UpperYKey = 0x1559;
 inline constexpr std::uint16_t LowerNKey = 0x316E;
 inline constexpr std::uint16_t UpperNKey = 0x314E;
+
+// The visible screen as UTF-8 lines, the installer's CP437 graphics shown as
+// their box-drawing and block characters, trailing blanks kept.
+std::string screenPicture(platform::fake::HeadlessMachine& pc, int firstRow = 1,
+                          int lastRow = 25);
+// The attributes of a rectangle, one letter per cell by `legend` (attribute
+// byte, letter pairs); '?' for a byte the legend lacks.
+std::string attributePicture(platform::fake::HeadlessMachine& pc,
+                             std::string_view legend, int firstRow, int lastRow,
+                             int firstColumn = 1, int lastColumn = 80);
+// The legend of the colour adapter's scheme.
+std::string colourLegend();
 
 // Scripts typing `text`, one key a tick after the last scripted action.
 void typeText(platform::fake::HeadlessMachine& pc, std::string_view text);
