@@ -1,0 +1,369 @@
+// The whole installer, dialogs to closing messages, on a fixture PC whose DOS
+// fails one call: for every kind of call and every k up to the number of such
+// calls a clean installation makes, the k-th one fails. Whatever fails, no
+// user's file may be lost or left half written, and the run still ends with
+// its closing messages.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "install/flow/install_settings.h"
+#include "install/flow/installer_main.h"
+#include "install/flow/installer_start.h"
+#include "install/flow/manifest.h"
+#include "platform/fake/faulty_dos.h"
+#include "platform/fake/headless_machine.h"
+#include "platform/host/dos/host_dos.h"
+#include "platform/machine.h"
+
+namespace {
+
+using platform::DosError;
+using platform::fake::DosCall;
+using platform::fake::Fault;
+using platform::fake::FaultyDos;
+using platform::fake::TransferFailure;
+
+std::string crlf(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string pattern(std::size_t bytes, unsigned step) {
+  std::string data(bytes, '\0');
+  for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>((i * step + 1) & 0xFF);
+  return data;
+}
+
+// Our own sample disk: driver sizes straddle the 2000-byte copy block.
+struct SourceFile {
+  std::string name;
+  std::string bytes;
+  std::string target;  // host folder below drive C
+};
+
+const std::vector<SourceFile>& sourceFiles() {
+  static const std::vector<SourceFile> files = {
+      {"TALVMOUS.COM", pattern(5000, 7), "TALVORN"},
+      {"MTEST.EXE", pattern(2000, 13), "TALVORN"},
+      {"TALVSER1.DRV", pattern(1999, 3), "WINDOWS/SYSTEM"},
+      {"TALVSER2.DRV", pattern(4001, 5), "WINDOWS/SYSTEM"},
+      {"TALVPS2.DRV", pattern(0, 1), "WINDOWS/SYSTEM"},
+      {"TALVHELP.TXT", crlf({"Help for the pointing device."}), "WINDOWS/SYSTEM"},
+  };
+  return files;
+}
+
+const std::string& manifestText() {
+  static const std::string text =
+      crlf({"; sample driver disk", "[dos.drv]", "TALVMOUS.COM", "[dos.app]", "MTEST.EXE",
+            "[windows.com1]", "TALVSER1.DRV", "[windows.com2]", "TALVSER2.DRV", "[windows.ps2]",
+            "TALVPS2.DRV", "[windows.app]", "TALVHELP.TXT"});
+  return text;
+}
+
+struct SystemFile {
+  std::string path;    // host path below drive C
+  std::string backup;  // its ".bak" beside it
+  std::string old;
+};
+
+const std::vector<SystemFile>& systemFiles() {
+  static const std::vector<SystemFile> files = {
+      {"AUTOEXEC.BAT", "AUTOEXEC.BAK",
+       crlf({"@ECHO OFF", "PROMPT $P$G", "SET PATH=C:\\DOS", "C:\\TALVORN\\OLD.COM", "REM end"})},
+      {"WINDOWS/SYSTEM.INI", "WINDOWS/SYSTEM.BAK",
+       crlf({"[boot]", "shell=progman.exe", "mouse.drv=mouse.drv", "", "[boot.description]",
+             "mouse.drv=Plain mouse", "display.drv=VGA", "[386Enh]", "mouse=*vmd"})},
+      {"WINDOWS/SYSTEM/SETUP.INF", "WINDOWS/SYSTEM/SETUP.BAK",
+       crlf({"[setup]", "help=setup.hlp", "[pointing.device]", "; key = file, name",
+             "ps2mouse = 1:mouse.drv, \"PS/2 mouse\", x:*vmd", "[next]", "end=1"})},
+  };
+  return files;
+}
+
+std::optional<std::string> readHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeHostFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Drive A: the disk with INSTALL.INF; drive C: AUTOEXEC.BAT and Windows.
+class FixtureDrives {
+ public:
+  FixtureDrives() {
+    std::random_device random;
+    root_ = std::filesystem::temp_directory_path() /
+            ("installation-faults-" + std::to_string(random()) + std::to_string(random()));
+    writeHostFile(a() / "INSTALL.EXE", "MZ");
+    writeHostFile(a() / "INSTALL.INF", manifestText());
+    for (const SourceFile& file : sourceFiles()) writeHostFile(a() / file.name, file.bytes);
+    writeHostFile(c() / "WINDOWS/WIN.COM", "\xC3");
+    for (const SystemFile& file : systemFiles()) writeHostFile(c() / file.path, file.old);
+  }
+  ~FixtureDrives() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  FixtureDrives(const FixtureDrives&) = delete;
+  FixtureDrives& operator=(const FixtureDrives&) = delete;
+
+  std::filesystem::path a() const { return root_ / "a"; }
+  std::filesystem::path c() const { return root_ / "c"; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A user who answers whatever the screen asks: COM1, the default DOS directory,
+// Windows yes, the found Windows directory, confirmed; a warning is dismissed
+// and the same answer given again.
+std::optional<std::uint16_t> answerFor(const std::string& screen) {
+  constexpr std::uint16_t Enter = 0x1C0D;
+  constexpr std::uint16_t Yes = 0x1559;
+  if (screen.find(" Warning ") != std::string::npos) return Enter;
+  if (screen.find("Please wait while copying files") != std::string::npos) return std::nullopt;
+  if (screen.find("Are the above settings correct") != std::string::npos) return Yes;
+  if (screen.find("Where is your Windows Directory") != std::string::npos) return Enter;
+  if (screen.find("Do you want to install TALVORN Driver for Windows") != std::string::npos) {
+    return Yes;
+  }
+  if (screen.find("Path to install TALVORN Driver") != std::string::npos) return Enter;
+  if (screen.find("Mouse Port Selection") != std::string::npos) return Enter;
+  return std::nullopt;
+}
+
+struct RunResult {
+  int status = -1;
+  std::uint8_t completed = 0;
+  std::string output;
+  std::array<std::uint32_t, platform::fake::DosCallKinds> calls{};
+};
+
+// How a run is disturbed: faults counted from the start of the program, or a
+// disk that fills after some bytes.
+struct Disturbance {
+  std::vector<Fault> faults;
+  std::optional<std::uint64_t> writableBytes;
+  bool startUpOnly = false;  // stop after start-up, to count its calls
+};
+
+RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance) {
+  install::installSettings = install::InstallSettings{};
+  install::manifest = install::Manifest{};
+
+  platform::host::HostSettings settings;
+  settings.drives[0].hostDirectory = drives.a().string();
+  settings.drives[2].hostDirectory = drives.c().string();
+  settings.dosEnvironment["PATH"] = "C:\\WINDOWS;C:\\DOS";
+  platform::host::HostDosOptions options;
+  options.hostCurrentDirectory = drives.a().string();
+  options.hostProgramFile = (drives.a() / "INSTALL.EXE").string();
+  // No failing call may end the installer before its own end.
+  options.exitProgram = [](int status) {
+    std::fprintf(stderr, "the installer ended the program with status %d\n", status);
+    std::abort();
+  };
+  platform::host::HostDosResult host = platform::host::makeHostDos(settings, options);
+  if (!host.dos) {
+    ADD_FAILURE() << host.error;
+    return {};
+  }
+  FaultyDos faulty(*host.dos);
+  for (const Fault& fault : disturbance.faults) faulty.inject(fault);
+  if (disturbance.writableBytes) faulty.limitWrittenBytes(*disturbance.writableBytes);
+
+  platform::fake::HeadlessOptions headlessOptions;
+  headlessOptions.dos = &faulty;
+  platform::fake::HeadlessMachine pc(headlessOptions);
+  for (std::uint64_t tick = 3; tick < 3000; tick += 3) {
+    pc.at(tick, [&pc] {
+      if (pc.keyboard().waiting() != 0) return;
+      if (const std::optional<std::uint16_t> key = answerFor(pc.screenText())) {
+        pc.keyboard().push(*key);
+      }
+    });
+  }
+  const platform::MachineBinding binding(pc.machine());
+
+  RunResult result;
+  ::testing::internal::CaptureStdout();
+  if (disturbance.startUpOnly) {
+    install::startInstaller();
+    result.status = 0;
+  } else {
+    result.status = install::installerMain();
+  }
+  std::fflush(nullptr);
+  result.output = ::testing::internal::GetCapturedStdout();
+  result.completed = install::installSettings.completed;
+  for (std::size_t kind = 0; kind < platform::fake::DosCallKinds; ++kind) {
+    result.calls[kind] = faulty.calls(static_cast<DosCall>(kind));
+  }
+  return result;
+}
+
+using Files = std::map<std::string, std::optional<std::string>>;
+
+Files systemFilesNow(const FixtureDrives& drives) {
+  Files files;
+  for (const SystemFile& file : systemFiles()) files[file.path] = readHostFile(drives.c() / file.path);
+  return files;
+}
+
+// The promises that hold whatever failed.
+void expectNothingLost(const FixtureDrives& drives, const RunResult& run, const Files& complete) {
+  EXPECT_EQ(run.status, install::ExitInstalled);
+  EXPECT_EQ(run.completed, 1);
+  EXPECT_NE(run.output.find("Install successfully !"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Please reboot your system to load the driver."), std::string::npos);
+
+  for (const SystemFile& file : systemFiles()) {
+    const std::optional<std::string> own = readHostFile(drives.c() / file.path);
+    const std::optional<std::string> backup = readHostFile(drives.c() / file.backup);
+    EXPECT_TRUE(own == file.old || backup == file.old)
+        << file.path << ": the old content is neither under its name nor its backup's";
+    EXPECT_TRUE(own.has_value()) << file.path << " is gone";
+    EXPECT_TRUE(own == file.old || own == complete.at(file.path))
+        << file.path << " holds neither the old nor the complete new text:\n"
+        << own.value_or("(none)");
+  }
+  for (const SourceFile& source : sourceFiles()) {
+    const std::filesystem::path copy = drives.c() / source.target / source.name;
+    if (const std::optional<std::string> bytes = readHostFile(copy)) {
+      EXPECT_EQ(bytes->size(), source.bytes.size()) << copy << " left truncated";
+      EXPECT_TRUE(*bytes == source.bytes) << copy << " differs from its source";
+    }
+  }
+}
+
+struct CallKind {
+  const char* name;
+  DosCall kind;
+  TransferFailure transfer = TransferFailure::Refused;
+  DosError error = DosError::AccessDenied;
+};
+
+std::ostream& operator<<(std::ostream& out, const CallKind& kind) { return out << kind.name; }
+
+class InstallationFaults : public ::testing::TestWithParam<CallKind> {
+ protected:
+  // The calls that start-up makes (reading the manifest among them) come
+  // before the dialogs; failing them is the start-up's own business.
+  static std::uint32_t startUpCalls(DosCall kind) {
+    FixtureDrives drives;
+    return runInstaller(drives, {{}, std::nullopt, true}).calls[static_cast<std::size_t>(kind)];
+  }
+};
+
+TEST(InstallationFaults, CleanRunRewritesEverySystemFileAndCopiesEveryFile) {
+  FixtureDrives drives;
+  const RunResult run = runInstaller(drives, {});
+  const Files complete = systemFilesNow(drives);
+  expectNothingLost(drives, run, complete);
+  for (const SystemFile& file : systemFiles()) {
+    EXPECT_NE(complete.at(file.path), file.old) << file.path << " was not rewritten";
+    EXPECT_EQ(readHostFile(drives.c() / file.backup), file.old);
+  }
+  for (const SourceFile& source : sourceFiles()) {
+    EXPECT_EQ(readHostFile(drives.c() / source.target / source.name), source.bytes) << source.name;
+  }
+}
+
+TEST_P(InstallationFaults, KthCallFailingLosesNothing) {
+  const CallKind& kind = GetParam();
+  Files complete;
+  std::uint32_t total = 0;
+  {
+    FixtureDrives drives;
+    const RunResult clean = runInstaller(drives, {});
+    complete = systemFilesNow(drives);
+    total = clean.calls[static_cast<std::size_t>(kind.kind)];
+  }
+  const std::uint32_t before = startUpCalls(kind.kind);
+  ASSERT_GE(total, before);
+  for (std::uint32_t k = 1; k <= total - before; ++k) {
+    SCOPED_TRACE(std::string(kind.name) + " call " + std::to_string(k) + " of " +
+                 std::to_string(total - before) + " after start-up fails");
+    FixtureDrives drives;
+    Fault fault(kind.kind, before + k);
+    fault.transfer = kind.transfer;
+    fault.error = kind.error;
+    const RunResult run = runInstaller(drives, {{fault}, std::nullopt, false});
+    expectNothingLost(drives, run, complete);
+    if (::testing::Test::HasFailure()) break;  // the first k that breaks tells it all
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCallKind, InstallationFaults,
+    ::testing::Values(
+        CallKind{"OpenTextForReading", DosCall::OpenTextForReading},
+        CallKind{"OpenTextForWriting", DosCall::OpenTextForWriting},
+        CallKind{"OpenBinaryForReading", DosCall::OpenBinaryForReading},
+        CallKind{"OpenBinaryForWriting", DosCall::OpenBinaryForWriting},
+        CallKind{"OpenHandle", DosCall::OpenHandle},
+        CallKind{"WriteRefused", DosCall::Write},
+        CallKind{"WriteShort", DosCall::Write, TransferFailure::Short},
+        CallKind{"Commit", DosCall::Commit},
+        CallKind{"Close", DosCall::Close},
+        CallKind{"Seek", DosCall::Seek},
+        CallKind{"Delete", DosCall::Delete},
+        CallKind{"Rename", DosCall::Rename},
+        CallKind{"Create", DosCall::Create},
+        CallKind{"GetDateTime", DosCall::GetDateTime},
+        CallKind{"SetDateTime", DosCall::SetDateTime},
+        CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
+        CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
+                 DosError::PathNotFound},
+        CallKind{"FindFirst", DosCall::FindFirst},
+        CallKind{"FreeSpace", DosCall::FreeSpace}),
+    [](const ::testing::TestParamInfo<CallKind>& param) { return std::string(param.param.name); });
+
+// A disk that fills up: after b bytes every write is short, for b from nothing
+// to everything a clean run writes.
+TEST(InstallationFaults, DiskFillingUpAtAnyByteLosesNothing) {
+  Files complete;
+  {
+    FixtureDrives drives;
+    runInstaller(drives, {});
+    complete = systemFilesNow(drives);
+  }
+  std::uint64_t written = 0;
+  for (const SystemFile& file : systemFiles()) written += complete.at(file.path)->size();
+  for (const SourceFile& source : sourceFiles()) written += source.bytes.size();
+  // Every byte near the ends of the files, and a stride through the rest.
+  for (std::uint64_t budget = 0; budget <= written; budget += budget < 64 ? 1 : 61) {
+    SCOPED_TRACE("the disk holds " + std::to_string(budget) + " more bytes");
+    FixtureDrives drives;
+    const RunResult run = runInstaller(drives, {{}, budget, false});
+    expectNothingLost(drives, run, complete);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
