@@ -23,6 +23,7 @@ EventRing ring;
 TickState tick;
 std::atomic<platform::InterruptHandler> previousTickHandler{nullptr};
 std::atomic<platform::InterruptHandler> previousCtrlBreakHandler{nullptr};
+bool hooked = false;  // program code only
 
 constexpr std::int16_t slotOf(std::int16_t index) {
   return index < 0 ? EventRingSlots - 1 : index;
@@ -138,10 +139,11 @@ void startEvents() {
   platform::InterruptController& interrupts = platform::interrupts();
   // Started again while hooked, the handler would pass each tick on to itself
   // without end: keep the vectors saved the first time.
-  if (interrupts.getVector(platform::TimerTickVector) != &onTimerTick) {
+  if (!hooked) {
     previousCtrlBreakHandler.store(interrupts.getVector(platform::CtrlBreakVector));
     previousTickHandler.store(interrupts.getVector(platform::TimerTickVector));
   }
+  hooked = true;
   {
     platform::InterruptsOff masked(interrupts);
     interrupts.setVector(platform::CtrlBreakVector, &onCtrlBreak);
@@ -164,6 +166,10 @@ void startEvents() {
 }
 
 void stopEvents() {
+  // Unhooked, there is nothing saved to put back (and the system's own
+  // handlers must stay).
+  if (!hooked) return;
+  hooked = false;
   platform::InterruptController& interrupts = platform::interrupts();
   platform::InterruptsOff masked(interrupts);
   interrupts.setVector(platform::TimerTickVector, previousTickHandler.load());

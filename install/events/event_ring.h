@@ -30,8 +30,18 @@ struct EventRing {
 // Hooks the timer tick and Ctrl-Break, resets the mouse driver and starts with
 // an empty ring and the current buttons and position as baseline.
 void startEvents();
-// Puts both saved vectors back. The ring keeps what it holds.
+// Puts both saved vectors back. The ring keeps what it holds. Does nothing
+// when the hooks are not in place.
 void stopEvents();
+
+// The hooks for the lifetime of the guard, so every way out unhooks them.
+class ScopedEventHooks {
+ public:
+  ScopedEventHooks() { startEvents(); }
+  ~ScopedEventHooks() { stopEvents(); }
+  ScopedEventHooks(const ScopedEventHooks&) = delete;
+  ScopedEventHooks& operator=(const ScopedEventHooks&) = delete;
+};
 
 void showPointer();  // mouse driver function 1
 void hidePointer();  // mouse driver function 2

@@ -263,6 +263,21 @@ TEST(EventHooks, ChainTheTickAndPutBothVectorsBack) {
   EXPECT_EQ(nextEvent().kind, NoEvent);
 }
 
+TEST(EventHooks, StopWithoutStartLeavesTheVectorsAlone) {
+  HeadlessMachine machine;
+  platform::MachineBinding binding{machine.machine()};
+  machine.interrupts().setVector(platform::TimerTickVector, &countingTickHandler);
+  machine.interrupts().setVector(platform::CtrlBreakVector, &previousBreakHandler);
+  stopEvents();
+  {
+    ScopedEventHooks hooks;
+    EXPECT_EQ(machine.interrupts().getVector(platform::TimerTickVector), &onTimerTick);
+  }
+  stopEvents();  // a second stop after the guard's
+  EXPECT_EQ(machine.interrupts().getVector(platform::TimerTickVector), &countingTickHandler);
+  EXPECT_EQ(machine.interrupts().getVector(platform::CtrlBreakVector), &previousBreakHandler);
+}
+
 TEST_F(EventRingTest, PointerWrappersCallTheDriver) {
   showPointer();
   EXPECT_TRUE(machine.mouse().pointerVisible());
