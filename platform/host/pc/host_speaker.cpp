@@ -65,7 +65,7 @@ HostSpeaker::HostSpeaker(bool enabled, const char* device) : enabled_(enabled), 
 HostSpeaker::~HostSpeaker() { shutdown(); }
 
 void HostSpeaker::soundOn(std::uint32_t frequency_hz) {
-  if (!enabled_ || !available() || stopping_.load(std::memory_order_acquire)) return;
+  if (!enabled_ || !available()) return;
   if (frequency_hz == 0) {
     soundOff();
     return;
@@ -73,6 +73,7 @@ void HostSpeaker::soundOn(std::uint32_t frequency_hz) {
   if (frequency_hz > HighestFrequency) frequency_hz = HighestFrequency;
   {
     std::lock_guard lock(mutex_);
+    if (stopping_.load(std::memory_order_acquire)) return;
     frequency_hz_.store(frequency_hz, std::memory_order_release);
     if (!player_.joinable()) player_ = std::thread([this] { play(); });
   }
