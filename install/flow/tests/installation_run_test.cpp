@@ -1,0 +1,278 @@
+#include "install/flow/installation_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "install/flow/setup_dialogs.h"
+#include "install/flow/tests/flow_machine.h"
+#include "install/flow/text.h"
+
+namespace install {
+namespace {
+
+using platform::fake::HeadlessMachine;
+using testing::EventsRunning;
+using testing::FlowMachine;
+using testing::FlowMachineOptions;
+using testing::TempDrives;
+
+// The progress window over the confirmation while the full bar stands, and
+// its colours ('n' notice panel, 'g' its title, 'k' the title's shadow, 'z'
+// and 's' dimmed cells, 'h' the copying line and the bar).
+constexpr std::string_view ProgressRows10To19 = R"(           ╔══ ╔══ Installation ▄═══════════════════════════╗ ═════╗ ▄          
+           ║   ║   ▀▀▀▀▀▀▀▀▀▀▀▀▀▀                           ║      ║ █          
+           ║   ║      Please wait while copying files !     ║      ║ █          
+           ║   ║                                            ║      ║ █          
+           ║   ║       ██████████████████████████████       ║      ║ █          
+           ║   ║                                            ║      ║ █          
+           ║   ╚════════════════════════════════════════════╝      ║ █          
+           ║                                                       ║ █          
+           ╚═══════════════════════════════════════════════════════╝ █          
+           ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀          
+)";
+
+constexpr std::string_view ProgressColours10To19 = R"(..........dfffnnnnggggggggggggggknnnnnnnnnnnnnnnnnnnnnnnnnnnnnffffffds..........
+..........dfddnnnnkkkkkkkkkkkkkkknnnnnnnnnnnnnnnnnnnnnnnnnnnnnzzdddfds..........
+..........dfddnnnnnnnnhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhnnnnnnnzzdddfds..........
+..........dfddnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnzzdddfds..........
+..........dfddnnnnnnnnnhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhnnnnnnnnnzzdddfds..........
+..........dfddnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnzzdddfds..........
+..........dfddnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnzzdddfds..........
+..........dfddddzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzdddfds..........
+..........dfffffffffffffffffffffffffffffffffffffffffffffffffffffffffds..........
+..........ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss..........
+)";
+
+TEST(ProgressCells, FillThirtyCellsByPercentage) {
+  const std::pair<std::int16_t, int> cases[] = {
+      {0, 0},   {5, 1},   {10, 3},  {22, 6},  {34, 10}, {46, 13}, {58, 17},
+      {70, 21}, {82, 24}, {94, 28}, {90, 27}, {99, 29}, {100, 30},
+  };
+  for (const auto& [percentage, cells] : cases) {
+    EXPECT_EQ(progressCells(percentage), cells) << percentage;
+  }
+}
+
+TEST(ProgressPercentages, StepByBothListsWhetherOrNotWindowsIsCopied) {
+  using P = std::vector<std::int16_t>;
+  const struct {
+    std::uint16_t dos, windows;
+    bool forWindows;
+    P shown;
+  } cases[] = {
+      {3, 4, true, {5, 10, 22, 34, 46, 58, 70, 82, 94, 100}},
+      {3, 4, false, {5, 10, 22, 34, 46, 100}},
+      {0, 0, true, {5, 10, 100}},
+      {0, 0, false, {5, 10, 100}},
+      {10, 10, true, {5, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62, 66, 70, 74, 78,
+                      82, 86, 90, 100}},
+      {1, 0, false, {5, 10, 100, 100}},
+      {0, 2, true, {5, 10, 55, 100, 100}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(progressPercentages(c.dos, c.windows, c.forWindows), c.shown)
+        << c.dos << " + " << c.windows << (c.forWindows ? " with" : " without") << " Windows";
+  }
+}
+
+// One open for reading seen during a run, with the bar's full cells then.
+struct Seen {
+  std::string path;
+  int fullCells = 0;
+  friend bool operator==(const Seen&, const Seen&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Seen& s) {
+    return out << s.path << " @" << s.fullCells;
+  }
+};
+
+int fullBarCells(HeadlessMachine& pc) {
+  int cells = 0;
+  for (int column = 24; column < 24 + ProgressBarCells; ++column) {
+    if (pc.video().cell(14, column).character == 219) ++cells;
+  }
+  return cells;
+}
+
+// The demo's kind of disk: three DOS files and four Windows files on A:, a C:
+// with AUTOEXEC.BAT and a Windows directory.
+struct RunBench {
+  TempDrives drives;
+  std::vector<Seen> seen;
+  std::optional<FlowMachine> machine;
+  std::optional<EventsRunning> events;
+
+  RunBench() {
+    drives.write('A', "INSTALL.EXE", "MZ");
+    for (const char* name : {"TALVORN.COM", "TALVTEST.EXE", "README.TXT", "TALVCOM1.DRV",
+                             "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP"}) {
+      drives.write('A', name, std::string("contents of ") + name);
+    }
+    drives.write('C', "AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+    drives.write('C', "WINDOWS/SYSTEM.INI", "[boot]\r\nmouse.drv=mouse.drv\r\n");
+    drives.write('C', "WINDOWS/SYSTEM/SETUP.INF", "[pointing.device]\r\n");
+    drives.makeDirectory('C', "TALVORN");
+    FlowMachineOptions options;
+    options.observer = [this](std::string_view path) {
+      seen.push_back({std::string(path), fullBarCells(machine->pc())});
+    };
+    machine.emplace(drives, options);
+    events.emplace();
+    storeText(installSettings.sourceDirectory, "A:");
+    storeText(installSettings.windowsDirectory, "C:\\WINDOWS");
+    installSettings.port = PortCom2;
+    installSettings.portDigit = {'2', '\0'};
+    installSettings.forWindows = 1;
+    const char* dosFiles[] = {"TALVORN.COM", "TALVTEST.EXE", "README.TXT"};
+    const char* windowsFiles[] = {"TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP"};
+    for (const char* name : dosFiles) storeText(manifest.dosFiles[manifest.dosFileCount++], name);
+    for (const char* name : windowsFiles) {
+      storeText(manifest.windowsFiles[manifest.windowsFileCount++], name);
+    }
+    storeText(manifest.dosDriver, "TALVORN.COM");
+    storeText(manifest.windowsDriver[0], "TALVCOM1.DRV");
+    storeText(manifest.windowsDriver[1], "TALVCOM2.DRV");
+    storeText(manifest.windowsDriver[2], "TALVPS2.DRV");
+  }
+  HeadlessMachine& pc() { return machine->pc(); }
+};
+
+// Opens for reading of the installer's own files, which the copies start with.
+std::vector<Seen> copies(const std::vector<Seen>& seen) {
+  std::vector<Seen> result;
+  for (const Seen& s : seen) {
+    if (s.path.rfind("A:\\", 0) == 0) result.push_back(s);
+  }
+  return result;
+}
+
+TEST(RunInstallation, TheWorkedExampleMovesTheBarStepByStep) {
+  RunBench bench;
+  // The confirmation under the progress window, as the run finds it.
+  bench.pc().thenKey(testing::UpperYKey);
+  ASSERT_EQ(confirmSettings(), 1);
+  const std::string before = testing::screenPicture(bench.pc());
+
+  std::string pauseScreen, pauseColours;
+  std::uint64_t pauseStart_us = 0;
+  bench.pc().thenAction([&] {
+    pauseScreen = testing::screenPicture(bench.pc(), 10, 19);
+    pauseColours = testing::attributePicture(bench.pc(), testing::colourLegend(), 10, 19);
+    pauseStart_us = bench.pc().now_us();
+  });
+  const std::uint64_t start_us = bench.pc().now_us();
+  runInstallation();
+  const std::uint64_t end_us = bench.pc().now_us();
+
+  // Before each copy the bar shows what the previous step left: 10 % is 3
+  // cells, then one step of 90 / 7 = 12 % per file.
+  EXPECT_EQ(copies(bench.seen), (std::vector<Seen>{
+                                    {"A:\\TALVORN.COM", 3},
+                                    {"A:\\TALVTEST.EXE", 6},
+                                    {"A:\\README.TXT", 10},
+                                    {"A:\\TALVCOM1.DRV", 13},
+                                    {"A:\\TALVCOM2.DRV", 17},
+                                    {"A:\\TALVPS2.DRV", 21},
+                                    {"A:\\TALVORN.HLP", 24},
+                                }));
+  // AUTOEXEC.BAT before any progress, the Windows files at 5 %.
+  ASSERT_FALSE(bench.seen.empty());
+  EXPECT_EQ(bench.seen.front().fullCells, 0) << bench.seen.front();
+  int windowsFiles = 0;
+  for (std::size_t i = 1; i < bench.seen.size(); ++i) {
+    if (bench.seen[i].path.rfind("A:\\", 0) == 0) continue;
+    ++windowsFiles;
+    EXPECT_EQ(bench.seen[i].fullCells, 1) << bench.seen[i];
+  }
+  EXPECT_EQ(windowsFiles, 2);  // SYSTEM.INI, then SETUP.INF
+  EXPECT_EQ(pauseScreen, ProgressRows10To19);
+  EXPECT_EQ(pauseColours, ProgressColours10To19);
+  // The full bar stands for the 1.5 s pause, then the confirmation is back.
+  EXPECT_GE(end_us - pauseStart_us, 1'400'000u);
+  EXPECT_LE(end_us - start_us, 1'500'000u + 2 * HeadlessMachine::TickPeriod_us);
+  EXPECT_EQ(testing::screenPicture(bench.pc()), before);
+  EXPECT_EQ(installSettings.completed, 1);
+  EXPECT_EQ(textOf(installSettings.portParameter), " /2");
+
+  for (const char* name : {"TALVORN.COM", "TALVTEST.EXE", "README.TXT"}) {
+    EXPECT_EQ(bench.drives.read('C', std::string("TALVORN/") + name),
+              std::string("contents of ") + name);
+  }
+  for (const char* name : {"TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP"}) {
+    EXPECT_EQ(bench.drives.read('C', std::string("WINDOWS/SYSTEM/") + name),
+              std::string("contents of ") + name);
+  }
+  EXPECT_EQ(bench.drives.read('C', "AUTOEXEC.BAT").substr(0, 55),
+            "SET PATH=C:\\TALVORN;%PATH%\r\nC:\\TALVORN\\TALVORN.COM /2\r\n");
+  EXPECT_NE(bench.drives.read('C', "WINDOWS/SYSTEM.INI").find("mouse.drv=TALVCOM2.DRV\r\n"),
+            std::string::npos);
+  EXPECT_NE(bench.drives.read('C', "WINDOWS/SYSTEM/SETUP.INF").find("TALVDEVP = 1:TALVPS2.DRV"),
+            std::string::npos);
+}
+
+TEST(RunInstallation, WithoutWindowsLeavesItsFilesAlone) {
+  RunBench bench;
+  installSettings.forWindows = 0;
+  installSettings.port = PortPs2;
+  installSettings.portDigit = {'3', '\0'};
+  int barAtPause = 0;
+  bench.pc().thenAction([&] { barAtPause = fullBarCells(bench.pc()); });
+  runInstallation();
+  EXPECT_EQ(copies(bench.seen), (std::vector<Seen>{
+                                    {"A:\\TALVORN.COM", 3},
+                                    {"A:\\TALVTEST.EXE", 6},
+                                    {"A:\\README.TXT", 10},
+                                }));
+  EXPECT_EQ(barAtPause, 30);
+  EXPECT_EQ(textOf(installSettings.portParameter), "");
+  EXPECT_EQ(installSettings.completed, 1);
+  EXPECT_EQ(bench.drives.read('C', "AUTOEXEC.BAT").substr(0, 52),
+            "SET PATH=C:\\TALVORN;%PATH%\r\nC:\\TALVORN\\TALVORN.COM\r\n");
+  EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), "[boot]\r\nmouse.drv=mouse.drv\r\n");
+  EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM.BAK"));
+  EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM/TALVCOM1.DRV"));
+}
+
+TEST(RunInstallation, WithNoFilesShowsFiveTenAndAHundred) {
+  RunBench bench;
+  manifest.dosFileCount = 0;
+  manifest.windowsFileCount = 0;
+  installSettings.port = PortCom1;
+  installSettings.portDigit = {'1', '\0'};
+  int barAtPause = 0;
+  bench.pc().thenAction([&] { barAtPause = fullBarCells(bench.pc()); });
+  runInstallation();
+  EXPECT_TRUE(copies(bench.seen).empty());
+  EXPECT_EQ(barAtPause, 30);
+  EXPECT_EQ(textOf(installSettings.portParameter), " /1");
+  EXPECT_EQ(installSettings.completed, 1);
+}
+
+// Steps that fail do not stop the run: no AUTOEXEC.BAT, no Windows files and
+// a missing source file still end with the bar full and the run completed.
+TEST(RunInstallation, GoesOnWhateverEachStepAchieved) {
+  TempDrives drives;
+  drives.write('A', "TALVORN.COM", "driver");
+  drives.drive('C');
+  FlowMachine machine(drives);
+  const EventsRunning events;
+  storeText(installSettings.sourceDirectory, "A:");
+  storeText(installSettings.windowsDirectory, "C:\\NOWIN");
+  storeText(installSettings.dosDirectory, "C:\\NODIR");
+  installSettings.port = PortCom1;
+  installSettings.forWindows = 1;
+  storeText(manifest.dosFiles[0], "MISSING.COM");
+  storeText(manifest.dosFiles[1], "TALVORN.COM");
+  manifest.dosFileCount = 2;
+  storeText(manifest.dosDriver, "TALVORN.COM");
+  int barAtPause = 0;
+  machine.pc().thenAction([&] { barAtPause = fullBarCells(machine.pc()); });
+  runInstallation();
+  EXPECT_EQ(barAtPause, 30);
+  EXPECT_EQ(installSettings.completed, 1);
+}
+
+}  // namespace
+}  // namespace install
