@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The real mousetest in a real terminal (tmux), with a serial mouse played by
 the test through a pseudo-terminal pair (DOS_MOUSE=serial): presses, releases
-and moves of both protocols, the mode picture, colours and monochrome, Esc and
-its exit sequence, and the ways to end without a driver.
+and moves of both protocols, the terminal's own mouse, the mode picture,
+colours and monochrome, Esc and its exit sequence, and the ways to end without
+a driver.
 
 Usage: mousetest_test.py (MOUSETEST_BIN and TMUX_PROGRAM in the environment)
 """
@@ -138,6 +139,10 @@ class Pane:
     def keys(self, *keys):
         self.tmux("send-keys", "-t", "m", *keys)
 
+    def input_bytes(self, text):
+        """Bytes as the terminal would send them to the program."""
+        self.tmux("send-keys", "-t", "m", "-H", *("%02x" % b for b in text.encode()))
+
     def wait_ended(self, timeout=10.0):
         wait_until(lambda: os.path.exists(self.status_file), "the program to end", timeout,
                    self.screen)
@@ -192,9 +197,14 @@ class MousetestTest(unittest.TestCase):
         settings.update(environment)
         self.pane = Pane(settings)
         self.pane.wait_for(">>>> Press ESC key to quit <<<<")
-        # The driver set the line raw (no canonical input, no echo).
-        self.assertEqual(self.line.settings()[3] & (termios.ICANON | termios.ECHO), 0)
+        if self.pane_uses_serial(settings):
+            # The driver set the line raw (no canonical input, no echo).
+            self.assertEqual(self.line.settings()[3] & (termios.ICANON | termios.ECHO), 0)
         return self.pane
+
+    @staticmethod
+    def pane_uses_serial(settings):
+        return settings.get("DOS_MOUSE") == "serial"
 
     def buttons(self, text):
         for row in BUTTON_ROWS:
@@ -263,6 +273,29 @@ class MousetestTest(unittest.TestCase):
         # Mode 2 now: presses use the two-button layout.
         self.line.send(0x83, 0, 0, 0, 0)
         self.buttons("  " + BLOCK * 4 + "     " + SHADE * 4 + "  ")
+        self.end_with_escape()
+
+    def test_terminal_mouse(self):
+        # The terminal's own mouse, its reports written into the pane as a
+        # terminal sends them (SGR form, 1-based column and row).
+        pane = self.start(DOS_MOUSE="terminal")
+        self.assertEqual(pane.pane_flag("mouse_sgr_flag"), "1")
+        pane.wait_row(17, 33, 50, "Mouse Systems Mode")
+        three = SHADE * 3 + "    " + SHADE * 3 + "    " + SHADE * 3
+        pane.input_bytes("\x1b[<35;11;6M")  # a move, no button
+        pane.wait_row(22, 48, 57, "[ 80,  40]")
+        pane.input_bytes("\x1b[<0;11;6M")  # left down
+        self.buttons(BLOCK * 3 + "    " + SHADE * 3 + "    " + SHADE * 3)
+        pane.input_bytes("\x1b[<0;11;6m")
+        self.buttons(three)
+        pane.input_bytes("\x1b[<1;80;25M")  # middle down in the far corner
+        self.buttons(SHADE * 3 + "    " + BLOCK * 3 + "    " + SHADE * 3)
+        pane.wait_row(22, 48, 57, "[632, 192]")
+        pane.input_bytes("\x1b[<1;80;25m\x1b[<2;1;1M")  # middle up, right down
+        self.buttons(SHADE * 3 + "    " + SHADE * 3 + "    " + BLOCK * 3)
+        pane.wait_row(22, 48, 57, "[  0,   0]")
+        pane.input_bytes("\x1b[<2;1;1m")
+        self.buttons(three)
         self.end_with_escape()
 
     def test_other_keys_do_not_end_it(self):
