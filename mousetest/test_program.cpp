@@ -7,8 +7,8 @@ namespace mousetest {
 namespace {
 
 constexpr std::uint16_t ProtocolQuerySupported = 0xFFFF;
-constexpr std::uint16_t HiddenCursorShape = 0x2000;   // CH 0x20, CL 0
-constexpr std::uint16_t NormalCursorShape = 0x0C0D;   // lines 12 to 13
+constexpr std::uint16_t HiddenCursorShape = 0x2000;  // CH 0x20, CL 0
+constexpr std::uint16_t NormalCursorShape = 0x0C0D;  // lines 12 to 13
 
 void tone(std::uint32_t frequency_hz, std::uint32_t duration_ms) {
   platform::speaker().soundOn(frequency_hz);
@@ -20,9 +20,8 @@ struct ButtonBit {
   std::uint16_t button;
   std::uint16_t bit;
 };
-constexpr ButtonBit ButtonOrder[] = {{1, platform::LeftButtonBit},
-                                     {2, platform::RightButtonBit},
-                                     {3, platform::MiddleButtonBit}};
+constexpr ButtonBit ButtonOrder[] = {
+    {1, platform::LeftButtonBit}, {2, platform::RightButtonBit}, {3, platform::MiddleButtonBit}};
 
 int endWithoutDriver() {
   platform::video().clear(platform::ClearArea::WholeScreen);

@@ -59,17 +59,17 @@ std::array<std::string, 19> devicePicture() {
   rows[2] = bodyRow(MixedTopLeft + run(11, DoubleHorizontal) + DoubleTeeDown +
                     run(11, DoubleHorizontal) + MixedTopRight);
   rows[3] = plain;
-  for (int row = 9; row <= 12; ++row) rows[static_cast<std::size_t>(row - 5)] =
-      buttonsInsideCase(threeButtonForm());
+  for (int row = 9; row <= 12; ++row)
+    rows[static_cast<std::size_t>(row - 5)] = buttonsInsideCase(threeButtonForm());
   for (int row = 13; row <= 16; ++row) rows[static_cast<std::size_t>(row - 5)] = plain;
-  rows[12] = bodyRow(SingleVertical + run(3, ' ') + "Mouse Systems Mode" + run(2, ' ') +
-                     SingleVertical);
+  rows[12] =
+      bodyRow(SingleVertical + run(3, ' ') + "Mouse Systems Mode" + run(2, ' ') + SingleVertical);
   rows[13] = plain;
   rows[14] = bodyRow(SingleBottomLeft + run(23, SingleHorizontal) + SingleBottomRight);
   rows[15] = DoubleVertical + run(38, ' ') + DoubleVertical;
   rows[16] = DoubleTeeRight + run(38, SingleHorizontal) + DoubleTeeLeft;
-  rows[17] = DoubleVertical + std::string("  Mouse Cursor Position : [xxx, yyy]  ") +
-             DoubleVertical;
+  rows[17] =
+      DoubleVertical + std::string("  Mouse Cursor Position : [xxx, yyy]  ") + DoubleVertical;
   rows[18] = DoubleBottomLeft + run(38, DoubleHorizontal) + DoubleBottomRight;
   return rows;
 }
@@ -83,15 +83,21 @@ struct ButtonBlock {
 ButtonBlock buttonBlock(std::uint16_t button, std::uint16_t mode) {
   if (mode == TwoButtonMode) {
     switch (button) {
-      case 1: return {35, 4, Shade};
-      case 2: return {44, 4, Shade};
-      default: return {40, 3, ' '};  // no block on this picture: the gap lights up
+      case 1:
+        return {35, 4, Shade};
+      case 2:
+        return {44, 4, Shade};
+      default:
+        return {40, 3, ' '};  // no block on this picture: the gap lights up
     }
   }
   switch (button) {
-    case 1: return {33, 3, Shade};
-    case 2: return {47, 3, Shade};
-    default: return {40, 3, Shade};
+    case 1:
+      return {33, 3, Shade};
+    case 2:
+      return {47, 3, Shade};
+    default:
+      return {40, 3, Shade};
   }
 }
 
@@ -132,8 +138,9 @@ void drawTestScreen(bool monochrome) {
   auto& video = platform::video();
   video.setTextAttribute(attributes.banner);
   writeAt(1, 1, DoubleTopLeft + run(78, DoubleHorizontal) + DoubleTopRight);
-  writeAt(2, 1, DoubleVertical + run(26, ' ') + "TALVORN Mouse Test Program" + run(26, ' ') +
-                    DoubleVertical);
+  writeAt(
+      2, 1,
+      DoubleVertical + run(26, ' ') + "TALVORN Mouse Test Program" + run(26, ' ') + DoubleVertical);
   writeAt(3, 1, DoubleBottomLeft + run(78, DoubleHorizontal) + DoubleBottomRight);
 
   video.setTextAttribute(attributes.picture);

@@ -18,8 +18,8 @@ namespace mousetest::testing {
 
 inline std::uint8_t fromPicture(char c) {
   static const std::map<char, std::uint8_t> legend{
-      {'(', 201}, {')', 187}, {'{', 200}, {'}', 188}, {'=', 205}, {'!', 186},
-      {'^', 202}, {'&', 213}, {'$', 184}, {'|', 179}, {'~', 196}, {'`', 192},
+      {'(', 201},  {')', 187}, {'{', 200}, {'}', 188}, {'=', 205}, {'!', 186},
+      {'^', 202},  {'&', 213}, {'$', 184}, {'|', 179}, {'~', 196}, {'`', 192},
       {'\'', 217}, {'#', 199}, {'+', 182}, {'*', 177}, {'@', 219}};
   const auto found = legend.find(c);
   return found != legend.end() ? found->second : static_cast<std::uint8_t>(c);
@@ -28,12 +28,18 @@ inline std::uint8_t fromPicture(char c) {
 // '.' is the cleared screen's 0x07; the other letters are the roles.
 inline std::uint8_t attributeOf(char role, const ScreenAttributes& a) {
   switch (role) {
-    case 'b': return a.banner;
-    case 'p': return a.picture;
-    case 'o': return a.position;
-    case 'e': return a.prompt;
-    case 'm': return a.modeLabel;
-    default: return 0x07;
+    case 'b':
+      return a.banner;
+    case 'p':
+      return a.picture;
+    case 'o':
+      return a.position;
+    case 'e':
+      return a.prompt;
+    case 'm':
+      return a.modeLabel;
+    default:
+      return 0x07;
   }
 }
 
@@ -102,8 +108,8 @@ inline ScreenRows startScreenRoles() {
 
 // Replaces `text` at 1-based `column` of 1-based `row` in a picture.
 inline void putText(ScreenRows& rows, int row, int column, const std::string& text) {
-  rows[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1),
-                                                  text.size(), text);
+  rows[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1), text.size(),
+                                                  text);
 }
 
 // Every cell against the pictures; each differing cell is reported with its

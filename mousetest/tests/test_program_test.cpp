@@ -42,8 +42,10 @@ struct Rig {
         const std::uint8_t c = video.cell(row, column).character;
         text.push_back(c == 219 ? '@' : c == 177 ? '*' : static_cast<char>(c));
       }
-      if (row == 9) first = text;
-      else if (text != first) return "rows differ: " + first + " / " + text;
+      if (row == 9)
+        first = text;
+      else if (text != first)
+        return "rows differ: " + first + " / " + text;
     }
     return first;
   }
@@ -107,8 +109,7 @@ TEST(TestProgram, StartScreenExactInColourAndMonochrome) {
     EXPECT_EQ(mouseTestMain(), ExitStatusAfterEscape);
 
     EXPECT_TRUE(testing::screenMatches(seen, testing::startScreenText(),
-                                       testing::startScreenRoles(),
-                                       screenAttributes(monochrome)));
+                                       testing::startScreenRoles(), screenAttributes(monochrome)));
     EXPECT_FALSE(seen.cursorVisible());
     EXPECT_EQ(seen.cursorShape(), 0x2000);
     EXPECT_TRUE(pointerShown);
@@ -193,8 +194,7 @@ TEST(TestProgram, ButtonsChangingInOnePassAreTakenInButtonOrder) {
   EXPECT_TRUE(runTestPass(state));
   EXPECT_EQ(Rig::buttons(rig.machine.video()), "***    @@@    ***");
   EXPECT_EQ(rig.machine.speaker().tones(),
-            join({pressTones(1), pressTones(2), releaseTones(1), releaseTones(2),
-                  pressTones(3)}));
+            join({pressTones(1), pressTones(2), releaseTones(1), releaseTones(2), pressTones(3)}));
   EXPECT_EQ(state.lastButtons, 4);
 
   EXPECT_FALSE(runTestPass(state)) << "nothing changed";
@@ -239,10 +239,8 @@ TEST(TestProgram, ModeChangeRedrawsThePictureInTheSamePass) {
   EXPECT_EQ(mouseTestMain(), 0);
 
   const std::vector<std::pair<std::string, std::string>> want{
-      {"  @@@@     ****  ", "  Microsoft Mode  "},
-      {"***    ***    ***", "Mouse Systems Mode"},
-      {"***    ***    ***", "Mouse Systems Mode"},
-      {"  ****     ****  ", "  Microsoft Mode  "},
+      {"  @@@@     ****  ", "  Microsoft Mode  "}, {"***    ***    ***", "Mouse Systems Mode"},
+      {"***    ***    ***", "Mouse Systems Mode"}, {"  ****     ****  ", "  Microsoft Mode  "},
       {"  ****     ***@@@", "  Microsoft Mode  "},
   };
   EXPECT_EQ(seen, want);

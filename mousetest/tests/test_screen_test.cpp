@@ -52,8 +52,7 @@ TEST_F(TestScreen, WholeScreenInColourAndInMonochrome) {
     SCOPED_TRACE(monochrome ? "monochrome" : "colour");
     drawStart(monochrome, 0);
     EXPECT_TRUE(testing::screenMatches(machine.video(), testing::startScreenText(),
-                                       testing::startScreenRoles(),
-                                       screenAttributes(monochrome)));
+                                       testing::startScreenRoles(), screenAttributes(monochrome)));
   }
 }
 
@@ -172,7 +171,7 @@ TEST_F(TestScreen, PositionReadoutFormatsAndLeavesWiderText) {
   };
   // Each step writes over what the steps before it left.
   const std::vector<Step> steps{
-      {5, 120, "[  5, 120]  !"},   // fills the placeholder exactly
+      {5, 120, "[  5, 120]  !"},  // fills the placeholder exactly
       {0, 0, "[  0,   0]  !"},
       {632, 192, "[632, 192]  !"},
       {1000, 7, "[1000,   7] !"},  // four places push the rest right

@@ -9,7 +9,9 @@ constexpr std::uint8_t TwoButtonSync = 0x40;
 constexpr std::uint8_t SevenBits = 0x7F;
 constexpr std::uint8_t MiddleExtensionBit = 0x20;
 
-int signedByte(unsigned value) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(value)); }
+int signedByte(unsigned value) {
+  return static_cast<std::int8_t>(static_cast<std::uint8_t>(value));
+}
 
 std::optional<SerialReport> twoButtonByte(PacketDecoder& d, std::uint8_t byte) {
   byte &= SevenBits;  // a 7-bit line may hand the eighth bit over as noise
@@ -76,10 +78,10 @@ void dropPartialPacket(PacketDecoder& decoder) { decoder.have = 0; }
 bool partialPacket(const PacketDecoder& decoder) { return decoder.have != 0; }
 
 void applySerialReport(DriverPosition& position, const SerialReport& report) {
-  position.xMickeys = std::clamp(position.xMickeys + report.dx, 0,
-                                 VirtualWidth * MickeysPerUnitX - 1);
-  position.yMickeys = std::clamp(position.yMickeys + report.dy, 0,
-                                 VirtualHeight * MickeysPerUnitY - 1);
+  position.xMickeys =
+      std::clamp(position.xMickeys + report.dx, 0, VirtualWidth * MickeysPerUnitX - 1);
+  position.yMickeys =
+      std::clamp(position.yMickeys + report.dy, 0, VirtualHeight * MickeysPerUnitY - 1);
   position.buttons = report.buttons;
 }
 

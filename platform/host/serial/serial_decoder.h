@@ -36,9 +36,9 @@ struct SerialReport {
 struct PacketDecoder {
   SerialProtocol protocol = SerialProtocol::Microsoft;
   std::uint8_t packet[5] = {};
-  int have = 0;                  // bytes of the packet in progress
+  int have = 0;  // bytes of the packet in progress
   bool extensionMayFollow = false;
-  std::uint16_t buttons = 0;     // as last reported
+  std::uint16_t buttons = 0;  // as last reported
 };
 
 // Feeds one byte; a report when it completed a packet or an extension byte.
@@ -58,7 +58,7 @@ inline constexpr int MickeysPerUnitY = 2;
 inline constexpr int UnitsPerTextCell = 8;
 
 struct DriverPosition {
-  int xMickeys = VirtualWidth / 2 * MickeysPerUnitX;   // a reset centres it
+  int xMickeys = VirtualWidth / 2 * MickeysPerUnitX;  // a reset centres it
   int yMickeys = VirtualHeight / 2 * MickeysPerUnitY;
   std::uint16_t buttons = 0;
 };

@@ -73,8 +73,8 @@ SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOpt
     line->saved = settings;
     ::cfmakeraw(&settings);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    settings.c_cflag |= CLOCAL | CREAD |
-                        (options.protocol == SerialProtocol::Microsoft ? CS7 : CS8);
+    settings.c_cflag |=
+        CLOCAL | CREAD | (options.protocol == SerialProtocol::Microsoft ? CS7 : CS8);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     ::cfsetispeed(&settings, B1200);

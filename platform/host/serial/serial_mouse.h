@@ -87,9 +87,9 @@ class SerialMouse final : public MouseDriver {
   std::uint64_t id_;
   std::atomic<Waker*> waker_;
   mutable std::mutex mutex_;
-  DriverPosition position_;              // guarded by mutex_
-  std::uint16_t pressedSinceRead_ = 0;   // guarded by mutex_
-  int showCounter_ = -1;                 // guarded by mutex_; visible at 0
+  DriverPosition position_;             // guarded by mutex_
+  std::uint16_t pressedSinceRead_ = 0;  // guarded by mutex_
+  int showCounter_ = -1;                // guarded by mutex_; visible at 0
   std::thread reader_;
 };
 

@@ -38,50 +38,59 @@ void runStreamTable(SerialProtocol protocol, const std::vector<StreamCase>& tabl
 }
 
 TEST(SerialDecoder, TwoButtonProtocolStreams) {
-  runStreamTable(SerialProtocol::Microsoft, {
-      {"no buttons, no motion", {0x40, 0x00, 0x00}, {{0, 0, 0}}},
-      {"left", {0x60, 0x00, 0x00}, {{1, 0, 0}}},
-      {"right", {0x50, 0x00, 0x00}, {{2, 0, 0}}},
-      {"both", {0x70, 0x00, 0x00}, {{3, 0, 0}}},
-      {"right one", {0x40, 0x01, 0x00}, {{0, 1, 0}}},
-      {"left one: high bits from the first byte", {0x43, 0x3F, 0x00}, {{0, -1, 0}}},
-      {"largest right", {0x41, 0x3F, 0x00}, {{0, 127, 0}}},
-      {"largest left", {0x42, 0x00, 0x00}, {{0, -128, 0}}},
-      {"down 63, no high bits", {0x40, 0x00, 0x3F}, {{0, 0, 63}}},
-      {"down 64", {0x44, 0x00, 0x00}, {{0, 0, 64}}},
-      {"up 128", {0x48, 0x00, 0x00}, {{0, 0, -128}}},
-      {"up one, with left", {0x6C, 0x00, 0x3F}, {{1, 0, -1}}},
-      {"middle down then up by the fourth byte",
-       {0x40, 0x00, 0x00, 0x20, 0x40, 0x00, 0x00, 0x00},
-       {{0, 0, 0}, {4, 0, 0}, {4, 0, 0}, {0, 0, 0}}},
-      {"middle held across a packet without the fourth byte",
-       {0x40, 0x00, 0x00, 0x20, 0x60, 0x01, 0x00},
-       {{0, 0, 0}, {4, 0, 0}, {5, 1, 0}}},
-      {"only one extension byte per packet", {0x40, 0x00, 0x00, 0x20, 0x00}, {{0, 0, 0}, {4, 0, 0}}},
-      {"eighth bit set by the line is ignored", {0xC0, 0x81, 0x80}, {{0, 1, 0}}},
-      {"noise before the first packet", {0x12, 0x05, 0x3F, 0x60, 0x00, 0x00}, {{1, 0, 0}}},
-      {"a packet cut short gives way to the next first byte",
-       {0x60, 0x05, 0x40, 0x01, 0x02}, {{0, 1, 2}}},
-      {"identification bytes at power-up", {0x4D, 0x33, 0x50, 0x00, 0x00}, {{2, 0, 0}}},
-      {"packets split anywhere decode the same",
-       {0x40, 0x02, 0x01, 0x61, 0x3E, 0x3F}, {{0, 2, 1}, {1, 126, 63}}},
-  });
+  runStreamTable(
+      SerialProtocol::Microsoft,
+      {
+          {"no buttons, no motion", {0x40, 0x00, 0x00}, {{0, 0, 0}}},
+          {"left", {0x60, 0x00, 0x00}, {{1, 0, 0}}},
+          {"right", {0x50, 0x00, 0x00}, {{2, 0, 0}}},
+          {"both", {0x70, 0x00, 0x00}, {{3, 0, 0}}},
+          {"right one", {0x40, 0x01, 0x00}, {{0, 1, 0}}},
+          {"left one: high bits from the first byte", {0x43, 0x3F, 0x00}, {{0, -1, 0}}},
+          {"largest right", {0x41, 0x3F, 0x00}, {{0, 127, 0}}},
+          {"largest left", {0x42, 0x00, 0x00}, {{0, -128, 0}}},
+          {"down 63, no high bits", {0x40, 0x00, 0x3F}, {{0, 0, 63}}},
+          {"down 64", {0x44, 0x00, 0x00}, {{0, 0, 64}}},
+          {"up 128", {0x48, 0x00, 0x00}, {{0, 0, -128}}},
+          {"up one, with left", {0x6C, 0x00, 0x3F}, {{1, 0, -1}}},
+          {"middle down then up by the fourth byte",
+           {0x40, 0x00, 0x00, 0x20, 0x40, 0x00, 0x00, 0x00},
+           {{0, 0, 0}, {4, 0, 0}, {4, 0, 0}, {0, 0, 0}}},
+          {"middle held across a packet without the fourth byte",
+           {0x40, 0x00, 0x00, 0x20, 0x60, 0x01, 0x00},
+           {{0, 0, 0}, {4, 0, 0}, {5, 1, 0}}},
+          {"only one extension byte per packet",
+           {0x40, 0x00, 0x00, 0x20, 0x00},
+           {{0, 0, 0}, {4, 0, 0}}},
+          {"eighth bit set by the line is ignored", {0xC0, 0x81, 0x80}, {{0, 1, 0}}},
+          {"noise before the first packet", {0x12, 0x05, 0x3F, 0x60, 0x00, 0x00}, {{1, 0, 0}}},
+          {"a packet cut short gives way to the next first byte",
+           {0x60, 0x05, 0x40, 0x01, 0x02},
+           {{0, 1, 2}}},
+          {"identification bytes at power-up", {0x4D, 0x33, 0x50, 0x00, 0x00}, {{2, 0, 0}}},
+          {"packets split anywhere decode the same",
+           {0x40, 0x02, 0x01, 0x61, 0x3E, 0x3F},
+           {{0, 2, 1}, {1, 126, 63}}},
+      });
 }
 
 TEST(SerialDecoder, ThreeButtonProtocolStreams) {
-  runStreamTable(SerialProtocol::MouseSystems, {
-      {"no buttons, no motion", {0x87, 0, 0, 0, 0}, {{0, 0, 0}}},
-      {"left", {0x83, 0, 0, 0, 0}, {{1, 0, 0}}},
-      {"right", {0x86, 0, 0, 0, 0}, {{2, 0, 0}}},
-      {"middle", {0x85, 0, 0, 0, 0}, {{4, 0, 0}}},
-      {"all three", {0x80, 0, 0, 0, 0}, {{7, 0, 0}}},
-      {"both motion pairs add; Y grows upwards", {0x87, 5, 3, 2, 1}, {{0, 7, -4}}},
-      {"negative motion", {0x87, 0xFF, 0xFE, 0x80, 0x80}, {{0, -129, 130}}},
-      {"motion bytes that look like first bytes",
-       {0x87, 0x80, 0x81, 0x82, 0x83}, {{0, -254, 252}}},
-      {"noise before the first packet", {0x00, 0x7F, 0x40, 0x87, 1, 1, 1, 1}, {{0, 2, -2}}},
-      {"two packets", {0x83, 1, 0, 0, 0, 0x87, 0, 0, 0, 0}, {{1, 1, 0}, {0, 0, 0}}},
-  });
+  runStreamTable(
+      SerialProtocol::MouseSystems,
+      {
+          {"no buttons, no motion", {0x87, 0, 0, 0, 0}, {{0, 0, 0}}},
+          {"left", {0x83, 0, 0, 0, 0}, {{1, 0, 0}}},
+          {"right", {0x86, 0, 0, 0, 0}, {{2, 0, 0}}},
+          {"middle", {0x85, 0, 0, 0, 0}, {{4, 0, 0}}},
+          {"all three", {0x80, 0, 0, 0, 0}, {{7, 0, 0}}},
+          {"both motion pairs add; Y grows upwards", {0x87, 5, 3, 2, 1}, {{0, 7, -4}}},
+          {"negative motion", {0x87, 0xFF, 0xFE, 0x80, 0x80}, {{0, -129, 130}}},
+          {"motion bytes that look like first bytes",
+           {0x87, 0x80, 0x81, 0x82, 0x83},
+           {{0, -254, 252}}},
+          {"noise before the first packet", {0x00, 0x7F, 0x40, 0x87, 1, 1, 1, 1}, {{0, 2, -2}}},
+          {"two packets", {0x83, 1, 0, 0, 0, 0x87, 0, 0, 0, 0}, {{1, 1, 0}, {0, 0, 0}}},
+      });
 }
 
 TEST(SerialDecoder, SilenceDropsAPartialThreeButtonPacket) {

@@ -1,10 +1,9 @@
 #include "platform/host/serial/serial_mouse.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -56,8 +55,8 @@ bool sameState(const MouseState& a, const MouseState& b) {
 }
 
 std::string text(const MouseState& s) {
-  return "{" + std::to_string(s.buttons) + ", " + std::to_string(s.x) + ", " +
-         std::to_string(s.y) + "}";
+  return "{" + std::to_string(s.buttons) + ", " + std::to_string(s.x) + ", " + std::to_string(s.y) +
+         "}";
 }
 
 // Function 3 until it gives `want`, for at most two seconds.
@@ -76,8 +75,7 @@ class SerialMouseOnPty : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(pty.device().empty()) << "no pseudo-terminal"; }
 
-  std::unique_ptr<SerialMouse> open(SerialProtocol protocol,
-                                    std::optional<std::uint16_t> mode,
+  std::unique_ptr<SerialMouse> open(SerialProtocol protocol, std::optional<std::uint16_t> mode,
                                     std::chrono::milliseconds gap = 100ms) {
     SerialMouseOptions options;
     options.protocol = protocol;
@@ -111,19 +109,21 @@ TEST_F(SerialMouseOnPty, TwoButtonMouseEveryButtonAndMotion) {
   auto mouse = open(SerialProtocol::Microsoft, 2);
   ASSERT_TRUE(mouse);
   EXPECT_EQ(mouse->reset().ax, 0xFFFF);
-  runSteps(pty, *mouse, {
-      {"left down", {0x60, 0x00, 0x00}, {1, 320, 96}},
-      {"left up", {0x40, 0x00, 0x00}, {0, 320, 96}},
-      {"right down", {0x50, 0x00, 0x00}, {2, 320, 96}},
-      {"right up", {0x40, 0x00, 0x00}, {0, 320, 96}},
-      {"middle down", {0x40, 0x00, 0x00, 0x20}, {4, 320, 96}},
-      {"middle up", {0x40, 0x00, 0x00, 0x00}, {0, 320, 96}},
-      {"right 16", {0x40, 0x10, 0x00}, {0, 336, 96}},
-      {"left 128", {0x42, 0x00, 0x00}, {0, 208, 96}},
-      {"up 32 mickeys", {0x4C, 0x00, 0x20}, {0, 208, 80}},
-      {"far right, clamped", {0x41, 0x3F, 0x00, 0x41, 0x3F, 0x00, 0x41, 0x3F, 0x00,
-                              0x41, 0x3F, 0x00}, {0, 632, 80}},
-  });
+  runSteps(pty, *mouse,
+           {
+               {"left down", {0x60, 0x00, 0x00}, {1, 320, 96}},
+               {"left up", {0x40, 0x00, 0x00}, {0, 320, 96}},
+               {"right down", {0x50, 0x00, 0x00}, {2, 320, 96}},
+               {"right up", {0x40, 0x00, 0x00}, {0, 320, 96}},
+               {"middle down", {0x40, 0x00, 0x00, 0x20}, {4, 320, 96}},
+               {"middle up", {0x40, 0x00, 0x00, 0x00}, {0, 320, 96}},
+               {"right 16", {0x40, 0x10, 0x00}, {0, 336, 96}},
+               {"left 128", {0x42, 0x00, 0x00}, {0, 208, 96}},
+               {"up 32 mickeys", {0x4C, 0x00, 0x20}, {0, 208, 80}},
+               {"far right, clamped",
+                {0x41, 0x3F, 0x00, 0x41, 0x3F, 0x00, 0x41, 0x3F, 0x00, 0x41, 0x3F, 0x00},
+                {0, 632, 80}},
+           });
   EXPECT_GT(waker.wakes.load(), 0);
   EXPECT_EQ(mouse->queryProtocolMode().ax, 0xFFFF);
   EXPECT_EQ(mouse->queryProtocolMode().bx, 2);
@@ -135,14 +135,15 @@ TEST_F(SerialMouseOnPty, ThreeButtonMouseEveryButtonAndMotion) {
   const MouseReset reset = mouse->reset();
   EXPECT_EQ(reset.ax, 0xFFFF);
   EXPECT_EQ(reset.bx, 3);
-  runSteps(pty, *mouse, {
-      {"left down", {0x83, 0, 0, 0, 0}, {1, 320, 96}},
-      {"middle too", {0x81, 0, 0, 0, 0}, {5, 320, 96}},
-      {"right only", {0x86, 0, 0, 0, 0}, {2, 320, 96}},
-      {"all up", {0x87, 0, 0, 0, 0}, {0, 320, 96}},
-      {"up 16 mickeys, right 8", {0x87, 4, 8, 4, 8}, {0, 328, 88}},
-      {"down and left, negative", {0x87, 0xF8, 0xF0, 0x00, 0x00}, {0, 320, 96}},
-  });
+  runSteps(pty, *mouse,
+           {
+               {"left down", {0x83, 0, 0, 0, 0}, {1, 320, 96}},
+               {"middle too", {0x81, 0, 0, 0, 0}, {5, 320, 96}},
+               {"right only", {0x86, 0, 0, 0, 0}, {2, 320, 96}},
+               {"all up", {0x87, 0, 0, 0, 0}, {0, 320, 96}},
+               {"up 16 mickeys, right 8", {0x87, 4, 8, 4, 8}, {0, 328, 88}},
+               {"down and left, negative", {0x87, 0xF8, 0xF0, 0x00, 0x00}, {0, 320, 96}},
+           });
   EXPECT_EQ(mouse->queryProtocolMode().bx, 3);
 }
 
@@ -302,8 +303,9 @@ TEST_F(SerialMouseOnPty, HostSettingsChooseProtocolAndModeAnswer) {
     pty.send(row.leftDown);
     EXPECT_TRUE(reaches(*opened.mouse, {1, 320, 96}));
     EXPECT_GT(waker.wakes.load(), before) << "the waker set after opening is woken";
-    pty.send(row.protocol == SerialProtocol::Microsoft ? std::vector<std::uint8_t>{0x40, 0, 0}
-                                                       : std::vector<std::uint8_t>{0x87, 0, 0, 0, 0});
+    pty.send(row.protocol == SerialProtocol::Microsoft
+                 ? std::vector<std::uint8_t>{0x40, 0, 0}
+                 : std::vector<std::uint8_t>{0x87, 0, 0, 0, 0});
     EXPECT_TRUE(reaches(*opened.mouse, {0, 320, 96}));
   }
 }
