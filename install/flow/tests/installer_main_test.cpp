@@ -1,0 +1,187 @@
+#include "install/flow/installer_main.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install/flow/tests/flow_machine.h"
+#include "install/flow/text.h"
+#include "install/textui/screen.h"
+#include "platform/interrupts.h"
+
+namespace install {
+namespace {
+
+using platform::fake::HeadlessMachine;
+using testing::FlowMachine;
+using testing::TempDrives;
+using namespace testing;
+
+constexpr std::string_view ReadingLine = "Reading INSTALL.INF ....\n";
+constexpr std::string_view ClosingLines =
+    "\n\n\n\n\n\n\n\n"
+    "\nInstall successfully !\n"
+    "\nPlease reboot your system to load the driver.\n\r";
+
+constexpr std::string_view Autoexec = "@ECHO OFF\r\nPATH C:\\WINDOWS;C:\\DOS\r\n";
+constexpr std::string_view SystemIni = "[boot]\r\nmouse.drv=mouse.drv\r\n";
+
+// A small driver disk on A: and a C: with Windows; the installer runs from A:.
+struct MainBench {
+  TempDrives drives;
+  std::optional<FlowMachine> machine;
+  std::string output;
+
+  MainBench() {
+    drives.write('A', "INSTALL.EXE", "MZ");
+    drives.write('A', "INSTALL.INF",
+                 "[dos.drv]\r\nTALVORN.COM\r\n[windows.com1]\r\nTALVCOM1.DRV\r\n"
+                 "[windows.com2]\r\nTALVCOM2.DRV\r\n[windows.ps2]\r\nTALVPS2.DRV\r\n");
+    for (const char* name : {"TALVORN.COM", "TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV"}) {
+      drives.write('A', name, name);
+    }
+    drives.write('C', "AUTOEXEC.BAT", Autoexec);
+    drives.write('C', "WINDOWS/WIN.COM", "\xe9");
+    drives.write('C', "WINDOWS/SYSTEM.INI", SystemIni);
+    drives.write('C', "WINDOWS/SYSTEM/SETUP.INF", "[pointing.device]\r\n");
+    machine.emplace(drives);
+  }
+  HeadlessMachine& pc() { return machine->pc(); }
+  void keys(std::initializer_list<std::uint16_t> words) { pc().thenKeys(words); }
+  int run() {
+    ::testing::internal::CaptureStdout();
+    const int status = installerMain();
+    output = ::testing::internal::GetCapturedStdout();
+    return status;
+  }
+  // Everything on C: but the directory the DOS directory check creates is as
+  // it was laid out.
+  void expectNothingInstalled() {
+    EXPECT_EQ(drives.read('C', "AUTOEXEC.BAT"), Autoexec);
+    EXPECT_EQ(drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
+    EXPECT_FALSE(drives.exists('C', "AUTOEXEC.BAK"));
+    EXPECT_FALSE(drives.exists('C', "WINDOWS/SYSTEM.BAK"));
+    EXPECT_FALSE(drives.exists('C', "WINDOWS/SYSTEM/SETUP.BAK"));
+    EXPECT_FALSE(drives.exists('C', "TALVORN/TALVORN.COM"));
+    EXPECT_FALSE(drives.exists('C', "WINDOWS/SYSTEM/TALVCOM1.DRV"));
+  }
+  // The interface is down: hooks off, cursor back, pointer hidden, screen clear.
+  void expectShutDown(std::uint16_t cursorAtStart) {
+    EXPECT_EQ(pc().video().cursorShape(), cursorAtStart);
+    EXPECT_FALSE(pc().mouse().pointerVisible());
+    const std::string blank = std::string(80, ' ') + "\n";
+    std::string cleared;
+    for (int row = 0; row < 25; ++row) cleared += blank;
+    EXPECT_EQ(pc().screenText(), cleared);
+    // No tick reaches the installer's handler any more: a key stays in the
+    // BIOS buffer.
+    pc().keyboard().push(EnterKey);
+    pc().runTicks(2);
+    EXPECT_EQ(pc().keyboard().waiting(), 1u);
+  }
+};
+
+TEST(InstallerMain, InstallsAfterConfirmationAndSaysSo) {
+  const struct {
+    const char* what;
+    std::vector<std::uint16_t> keys;
+    std::string_view driverLine;
+    bool forWindows;
+  } cases[] = {
+      {"COM1 with Windows", {EnterKey, EnterKey, LowerYKey, EnterKey, LowerYKey},
+       "C:\\TALVORN\\TALVORN.COM /1\r\n", true},
+      {"COM2 without Windows", {DownKey, EnterKey, EnterKey, LowerNKey, UpperYKey},
+       "C:\\TALVORN\\TALVORN.COM /2\r\n", false},
+      {"PS/2 with Windows", {DownKey, DownKey, EnterKey, EnterKey, UpperYKey, EnterKey, LowerYKey},
+       "C:\\TALVORN\\TALVORN.COM\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainBench bench;
+    const std::uint16_t cursor = bench.pc().video().cursorShape();
+    for (const std::uint16_t key : c.keys) bench.pc().thenKey(key);
+    EXPECT_EQ(bench.run(), ExitInstalled);
+    EXPECT_EQ(bench.output, std::string(ReadingLine) + std::string(ClosingLines));
+    bench.expectShutDown(cursor);
+    const std::string autoexec = bench.drives.read('C', "AUTOEXEC.BAT");
+    EXPECT_EQ(autoexec, "SET PATH=C:\\TALVORN;%PATH%\r\n" + std::string(c.driverLine) +
+                            std::string(Autoexec));
+    EXPECT_EQ(bench.drives.read('C', "TALVORN/TALVORN.COM"), "TALVORN.COM");
+    EXPECT_EQ(bench.drives.exists('C', "WINDOWS/SYSTEM/TALVCOM1.DRV"), c.forWindows);
+    EXPECT_EQ(bench.drives.exists('C', "WINDOWS/SYSTEM.BAK"), c.forWindows);
+  }
+}
+
+TEST(InstallerMain, AnswerNAtTheConfirmationStartsAFreshPass) {
+  MainBench bench;
+  HeadlessMachine& pc = bench.pc();
+  // First pass: COM2, C:\DRV, Windows in C:\WINDOWS\, then N.
+  bench.keys({DownKey, EnterKey});
+  clearField(pc);
+  typeText(pc, "C:\\DRV");
+  bench.keys({EnterKey, LowerYKey});
+  clearField(pc);
+  typeText(pc, "C:\\WINDOWS\\");
+  bench.keys({EnterKey});
+  std::string firstConfirmation;
+  pc.thenAction([&] { firstConfirmation = pc.rowText(14, 15, 42); });
+  bench.keys({LowerNKey});
+  // Second pass: COM1 highlighted and selected, Windows cleared, fields as
+  // entered.
+  std::string portColours, dosField, windowsField, secondConfirmation;
+  std::uint8_t forWindowsInPortMenu = 9;
+  pc.thenAction([&] {
+    portColours = attributePicture(pc, colourLegend(), 11, 13, 26, 53);
+    forWindowsInPortMenu = installSettings.forWindows;
+  });
+  bench.keys({EnterKey});
+  pc.thenAction([&] { dosField = pc.rowText(12, 25, 54); });
+  bench.keys({EnterKey, LowerNKey});
+  pc.thenAction([&] { secondConfirmation = pc.rowText(12, 15, 62) + pc.rowText(14, 15, 62); });
+  bench.keys({UpperYKey});
+  EXPECT_EQ(bench.run(), ExitInstalled);
+
+  EXPECT_EQ(firstConfirmation, "3. Windows Path : C:\\WINDOWS");
+  EXPECT_EQ(portColours, std::string(28, 'h') + "\n" + std::string(28, 'd') + "\n" +
+                             std::string(28, 'd') + "\n");
+  EXPECT_EQ(forWindowsInPortMenu, 0);
+  EXPECT_EQ(dosField, "C:\\DRV" + std::string(24, '.'));
+  EXPECT_EQ(secondConfirmation, "1. TALVORN install on COM1" + std::string(22, ' ') +
+                                    "3. Windows Path : <NONE>" + std::string(24, ' '));
+  EXPECT_EQ(textOf(installSettings.windowsDirectory), "C:\\WINDOWS");
+  EXPECT_EQ(bench.drives.read('C', "AUTOEXEC.BAT").substr(0, 47),
+            "SET PATH=C:\\DRV;%PATH%\r\nC:\\DRV\\TALVORN.COM /1\r\n");
+  EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
+  EXPECT_EQ(bench.output, std::string(ReadingLine) + std::string(ClosingLines));
+}
+
+TEST(InstallerMain, F3AbortsFromEachDialogThatCanAbort) {
+  const struct {
+    const char* what;
+    std::vector<std::uint16_t> keys;
+    bool directoryCreated;
+  } cases[] = {
+      {"port menu", {F3Key}, false},
+      {"DOS directory", {EnterKey, F3Key}, false},
+      {"Windows directory", {EnterKey, EnterKey, LowerYKey, F3Key}, true},
+      // F3 is no answer to the Y/N questions.
+      {"after F3 at the Windows question",
+       {EnterKey, EnterKey, F3Key, EscKey, LowerYKey, F3Key}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainBench bench;
+    const std::uint16_t cursor = bench.pc().video().cursorShape();
+    for (const std::uint16_t key : c.keys) bench.pc().thenKey(key);
+    EXPECT_EQ(bench.run(), ExitAborted);
+    EXPECT_EQ(bench.output, ReadingLine);
+    bench.expectShutDown(cursor);
+    bench.expectNothingInstalled();
+    EXPECT_EQ(bench.drives.exists('C', "TALVORN"), c.directoryCreated);
+    EXPECT_EQ(installSettings.completed, 0);
+  }
+}
+
+}  // namespace
+}  // namespace install
