@@ -73,9 +73,14 @@ std::optional<SerialReport> decodeSerialByte(PacketDecoder& decoder, std::uint8_
                                                        : threeButtonByte(decoder, byte);
 }
 
-void dropPartialPacket(PacketDecoder& decoder) { decoder.have = 0; }
+void dropPartialPacket(PacketDecoder& decoder) {
+  decoder.have = 0;
+  decoder.extensionMayFollow = false;
+}
 
-bool partialPacket(const PacketDecoder& decoder) { return decoder.have != 0; }
+bool partialPacket(const PacketDecoder& decoder) {
+  return decoder.have != 0 || decoder.extensionMayFollow;
+}
 
 void applySerialReport(DriverPosition& position, const SerialReport& report) {
   position.xMickeys =

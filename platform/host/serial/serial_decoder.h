@@ -43,9 +43,11 @@ struct PacketDecoder {
 
 // Feeds one byte; a report when it completed a packet or an extension byte.
 std::optional<SerialReport> decodeSerialByte(PacketDecoder& decoder, std::uint8_t byte);
-// Forgets a packet cut short (the line went quiet in the middle of one).
-void dropPartialPacket(PacketDecoder& decoder);
+// Whether the line's silence should end something: a packet in progress, or a
+// packet whose middle-button byte may still follow (it comes straight after).
 bool partialPacket(const PacketDecoder& decoder);
+// Ends it: a packet cut short is forgotten, a late middle-button byte ignored.
+void dropPartialPacket(PacketDecoder& decoder);
 
 // The driver's position on the 640x200 virtual screen of 80x25 text, kept in
 // mickeys at the usual ratios of 8 mickeys per 8 units across and 16 per 8

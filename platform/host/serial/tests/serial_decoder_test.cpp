@@ -109,6 +109,19 @@ TEST(SerialDecoder, SilenceDropsAPartialThreeButtonPacket) {
             (std::vector<SerialReport>{{0, 0x10, 125}}));
 }
 
+TEST(SerialDecoder, SilenceEndsTheWaitForTheMiddleButtonByte) {
+  PacketDecoder decoder;
+  decoder.protocol = SerialProtocol::Microsoft;
+  EXPECT_EQ(feedAll(decoder, {0x40, 0x00, 0x00}), (std::vector<SerialReport>{{0, 0, 0}}));
+  EXPECT_TRUE(partialPacket(decoder)) << "its fourth byte may follow";
+  dropPartialPacket(decoder);
+  EXPECT_FALSE(partialPacket(decoder));
+  EXPECT_TRUE(feedAll(decoder, {0x20}).empty()) << "a late byte is noise, not the middle button";
+  EXPECT_EQ(feedAll(decoder, {0x40, 0x00, 0x00, 0x20}),
+            (std::vector<SerialReport>{{0, 0, 0}, {4, 0, 0}}));
+  EXPECT_FALSE(partialPacket(decoder)) << "the fourth byte closes the packet";
+}
+
 TEST(SerialDecoder, PositionAccumulatesAndClampsOnTheVirtualScreen) {
   struct Step {
     const char* what;
