@@ -197,6 +197,13 @@ class Restoring(TerminalCase):
                 self.assertEqual(pane.exit_status(), status)
                 self.assert_restored(pane)
 
+    def test_ctrl_break_with_the_default_handler_ends_the_program(self):
+        pane = self.start(env={"DEMO_DEFAULT_BREAK": "1"})
+        pane.keys("C-c")
+        self.assertEqual(pane.exit_status(), 130)
+        self.assert_restored(pane)
+        self.assertIn("^C", pane.screen())
+
     def test_standard_output_gives_the_terminal_back(self):
         pane = self.start()
         pane.keys("o")

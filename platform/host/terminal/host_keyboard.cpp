@@ -17,7 +17,8 @@ std::uint16_t HostKeyboard::readKey() {
       lock.lock();
       if (head_ != tail_) break;
     }
-    arrived_.wait(lock);
+    arrived_.wait(lock, [this] { return head_ != tail_ || nudged_; });
+    nudged_ = false;
   }
   const std::uint16_t word = words_[head_];
   head_ = (head_ + 1) % BufferWords;
@@ -27,6 +28,14 @@ std::uint16_t HostKeyboard::readKey() {
     tail_ = (tail_ + 1) % BufferWords;
   }
   return word;
+}
+
+void HostKeyboard::nudge() {
+  {
+    const std::lock_guard lock(mutex_);
+    nudged_ = true;
+  }
+  arrived_.notify_all();
 }
 
 bool HostKeyboard::push(std::uint16_t word) {

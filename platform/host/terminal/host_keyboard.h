@@ -30,6 +30,10 @@ class HostKeyboard final : public BiosKeyboard {
   std::optional<std::uint16_t> peekKey() override;
   std::uint16_t readKey() override;
 
+  // Lets a sleeping readKey run its idle hook again (a resize or a resume
+  // wants the screen redrawn while the program waits for a key).
+  void nudge();
+
   // False only when even the backlog is full and the key was dropped.
   bool push(std::uint16_t word);
 
@@ -41,6 +45,7 @@ class HostKeyboard final : public BiosKeyboard {
   std::array<std::uint16_t, BufferWords> words_{};
   std::size_t head_ = 0, tail_ = 0;  // head: next to read; tail: next to write
   std::deque<std::uint16_t> backlog_;
+  bool nudged_ = false;
   IdleHook* idle_ = nullptr;
 };
 

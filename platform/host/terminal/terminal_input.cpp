@@ -74,6 +74,7 @@ void TerminalInput::run() {
     if ((fds[1].revents & POLLIN) != 0) {
       session_.drainWakeups();
       if (sinks_.waker != nullptr) sinks_.waker->wake();
+      if (sinks_.keyboard != nullptr) sinks_.keyboard->nudge();
     }
     if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       const ssize_t count = ::read(session_.fd(), buffer.data(), buffer.size());

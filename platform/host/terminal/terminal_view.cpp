@@ -92,6 +92,9 @@ bool TerminalView::start() {
       failed_ = true;
       return false;
     }
+    // One write per update rather than one per line: a tty stream is line
+    // buffered, and the whole first screen fits.
+    std::setvbuf(output_, nullptr, _IOFBF, 32768);
     screen_ = newterm(nullptr, output_, input_);
     if (screen_ == nullptr) {
       failed_ = true;  // no usable terminal description: the program runs unseen
@@ -177,9 +180,9 @@ void TerminalView::flush() {
       }
       if (!drawn) return;
     }
-    if (!start()) return;
     lastChanges_ = changes;
     lastPointer_ = pointer;
+    start();
     return;
   }
   if (resumed) resume();

@@ -2,7 +2,10 @@
 // draws a colour screen with the pointer shown and waits for keys, logging
 // each key word (hex) to $DEMO_KEYLOG. Keys: q returns normally, x ends
 // through the DOS exit with status 3, s crashes with SIGSEGV, o writes to
-// standard output, r recolours two 28-cell menu items, m switches to mode 7.
+// standard output, r recolours two 28-cell menu items (and nothing else, so
+// that the measuring script sees its cost alone), m switches to mode 7, v
+// shows the cursor. With DEMO_DEFAULT_BREAK set, Ctrl-Break keeps the default
+// handler, which ends the program.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +68,9 @@ void showKey(std::uint16_t word) {
 
 int demo() {
   if (const char* path = std::getenv("DEMO_KEYLOG")) keyLog = std::fopen(path, "a");
-  platform::interrupts().setVector(platform::CtrlBreakVector, &ignoreBreak);
+  if (std::getenv("DEMO_DEFAULT_BREAK") == nullptr) {
+    platform::interrupts().setVector(platform::CtrlBreakVector, &ignoreBreak);
+  }
   platform::video().setCursorShape(0x2001);
   drawScreen();
   platform::mouse().reset();
@@ -74,7 +79,7 @@ int demo() {
     platform::interrupts().waitForInterrupt();
     while (const auto key = platform::keyboard().peekKey()) {
       const std::uint16_t word = platform::keyboard().readKey();
-      showKey(word);
+      if ((word & 0xFF) != 'r') showKey(word);
       switch (word & 0xFF) {
         case 'q':
           platform::mouse().hidePointer();

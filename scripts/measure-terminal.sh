@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Measures the terminal side of the host machine beside whiptail and dialog, in
+# the same tmux, TERM and LANG:
+#   start-up  from exec to the last byte of the first screen on a pty of the same
+#             size (the first burst, ended by 150 ms without output), less the
+#             time a bare /bin/echo takes the same way; medians of 9
+#   recolour  bytes sent for moving a highlight between two 28-cell items
+#   memory    resident set (VmRSS) while waiting for a key
+# Figures only; nothing here passes or fails.
+# Usage: scripts/measure-terminal.sh [build-dir]   (needs tmux, python3, whiptail, dialog;
+# a Release build shows the figures that matter)
+set -euo pipefail
+build=${1:-build/debug}
+demo=$(realpath "$build/bin/terminal_demo")
+work=$(mktemp -d)
+trap 'tmux -S "$work/sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+export TERM=tmux-256color LANG=C.UTF-8
+items=(a "Serial port COM1           " b "Serial port COM2           ")
+
+tm() { tmux -S "$work/sock" "$@"; }
+
+# The command of each contender: a two-item menu (ours: the demo's screen).
+declare -A command=(
+  [ours]="$demo"
+  [whiptail]="whiptail --menu Port 12 40 2 a 'Serial port COM1           ' b 'Serial port COM2           '"
+  [dialog]="dialog --menu Port 12 40 2 a 'Serial port COM1           ' b 'Serial port COM2           '"
+)
+# The key that moves the highlight (ours: r recolours the two items).
+declare -A move=([ours]=r [whiptail]=Down [dialog]=Down)
+
+start_pane() {  # name command
+  tm -f /dev/null new-session -d -x 100 -y 30 -s "$1" "sh -c \"$2\"; sleep 600"
+}
+
+pid_of() {  # program name: the newest process of that name under our tmux
+  pgrep -n -x "$1"
+}
+
+startup_ms() {  # command...: exec to the last byte of the first screen, less a bare exec
+  python3 - "$@" <<'PY'
+import fcntl, os, select, struct, subprocess, sys, termios, time
+
+def run(argv):
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+    def child():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    start = time.monotonic()
+    p = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, preexec_fn=child)
+    os.close(slave)
+    last = None
+    while True:  # the first screen ends when nothing more comes for 150 ms
+        ready, _, _ = select.select([master], [], [], 0.15)
+        if not ready:
+            if last is not None:
+                break
+            continue
+        try:
+            os.read(master, 65536)
+        except OSError:
+            break
+        last = time.monotonic()
+    p.kill()
+    p.wait()
+    os.close(master)
+    return (last - start) * 1000
+
+def median(argv):
+    return sorted(run(argv) for _ in range(9))[4]
+
+print(f"{median(sys.argv[1:]) - median(['/bin/echo', '.']):.1f}")
+PY
+}
+
+printf '%-9s %12s %14s %12s\n' program "start-up ms" "recolour bytes" "RSS kB"
+for name in ours whiptail dialog; do
+  eval "argv=(${command[$name]})"
+  times=$(startup_ms "${argv[@]}")
+  start_pane "$name" "${command[$name]}"
+  sleep 1
+  tm pipe-pane -o -t "$name" "cat > $work/$name.bytes"
+  sleep 0.2
+  tm send-keys -t "$name" "${move[$name]}"
+  sleep 0.5
+  tm pipe-pane -t "$name"
+  bytes=$(stat -c %s "$work/$name.bytes")
+  program=$(basename "${command[$name]%% *}")
+  rss=$(awk '/VmRSS/ {print $2}' "/proc/$(pid_of "${program:0:15}")/status")
+  [ -n "${KEEP_BYTES:-}" ] && cp "$work/$name.bytes" "$KEEP_BYTES.$name"
+  printf '%-9s %12s %14s %12s\n' "$name" "$times" "$bytes" "$rss"
+  tm kill-session -t "$name"
+done
