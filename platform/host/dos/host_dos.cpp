@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <pthread.h>
+#include <csignal>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -392,7 +394,23 @@ std::string HostDos::programPath() { return programPath_; }
 
 void HostDos::writeStandardOutput(std::string_view text) {
   if (options_.beforeStandardOutput) options_.beforeStandardOutput();
-  (void)writeFully(STDOUT_FILENO, bytesOf(text));
+  // A reader that went away (a closed pipe) loses the text, as a DOS program's
+  // output to nowhere would, but must not kill the program with SIGPIPE.
+  sigset_t pipe{};
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t before{};
+  sigset_t pending{};
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  const std::size_t written = writeFully(STDOUT_FILENO, bytesOf(text));
+  if (written < text.size() && errno == EPIPE && !wasPending) {
+    const struct timespec now{};
+    while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void HostDos::exitProgram(int status) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -668,6 +669,22 @@ TEST_F(HostDosTest, StandardOutputGetsTheBytesAsGivenAfterTheHook) {
   }
   EXPECT_EQ(tree.readFile("stdout.txt"), std::string("Reading INSTALL.INF ....\n\0\r\x1A", 28));
   EXPECT_EQ(order, (std::vector<std::string>{"hook at 0", "hook at 25"}));
+}
+
+TEST_F(HostDosTest, StandardOutputToAClosedPipeDoesNotEndTheProgram) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(ends[1], STDOUT_FILENO);
+  ::close(ends[1]);
+  dos().writeStandardOutput("nobody reads this\n");
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  // Still running, and no SIGPIPE left waiting for the next unblock.
+  sigset_t pending{};
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST_F(HostDosTest, ExitProgramRunsTheHookAndEndsWithTheStatus) {
