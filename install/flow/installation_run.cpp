@@ -29,7 +29,8 @@ TextItem progressBarItem =
 // The step of one copied file; both lists count, copied or not.
 std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCount) {
   const int files = dosFileCount + windowsFileCount;
-  return files == 0 ? 0 : static_cast<std::int16_t>(90 / files);
+  if (files == 0) return 0;
+  return static_cast<std::int16_t>(90 / files);
 }
 
 }  // namespace
