@@ -22,7 +22,8 @@ std::array<char, 11> fieldsOf(std::string_view name) {
   out.fill(' ');
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   auto fill = [&out](std::string_view part, std::size_t from, std::size_t length) {
     for (std::size_t i = 0; i < length && i < part.size(); ++i) {
       if (part[i] == '*') {
@@ -53,7 +54,8 @@ bool isDosNameCharacter(char c) {
 std::optional<std::string> dosNameOf(std::string_view name, bool pattern) {
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   if (base.empty()) return std::nullopt;
   if (ext.find('.') != std::string_view::npos) return std::nullopt;
   for (const char c : base) {

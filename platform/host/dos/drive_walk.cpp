@@ -1,11 +1,12 @@
 #include "platform/host/dos/drive_walk.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
 
 #include "platform/host/dos/dos_names.h"
 
@@ -77,7 +78,7 @@ std::vector<std::string> listShortNames(int directory) {
 }
 
 std::string findHostName(int directory, const std::string& dosName) {
-  struct stat st{};
+  struct stat st {};
   if (statEntry(directory, dosName, st)) return dosName;
   for (const std::string& name : listShortNames(directory)) {
     if (upperAscii(name) == dosName) return name;
@@ -144,7 +145,7 @@ WalkResult walkDrive(int rootFd, const std::vector<std::string>& steps, bool fol
 
     const int here = directories.back().get();
     std::string hostName;
-    struct stat st{};
+    struct stat st {};
     if (step.host) {
       if (statEntry(here, step.name, st)) hostName = step.name;
     } else {
@@ -176,7 +177,8 @@ WalkResult walkDrive(int rootFd, const std::vector<std::string>& steps, bool fol
       return finish(S_ISLNK(st.st_mode) ? EntryKind::File : kindOf(st));
     }
     if (!S_ISDIR(st.st_mode)) return out;
-    UniqueFd next(::openat(here, hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd next(
+        ::openat(here, hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.valid()) return out;
     directories.push_back(std::move(next));
   }

@@ -7,8 +7,9 @@
 // that climbs above the root, is blocked.
 #pragma once
 
-#include <string>
 #include <sys/stat.h>
+
+#include <string>
 #include <vector>
 
 #include "platform/host/dos/host_files.h"
@@ -16,21 +17,21 @@
 namespace platform::host {
 
 enum class EntryKind {
-  Missing,    // no entry by that name: `name` is the one to create
-  File,       // a regular file
+  Missing,  // no entry by that name: `name` is the one to create
+  File,     // a regular file
   Directory,
-  Other,      // a device, FIFO or socket: nothing DOS can open
-  Blocked,    // a link that leads out of the drive, or a loop of links
+  Other,    // a device, FIFO or socket: nothing DOS can open
+  Blocked,  // a link that leads out of the drive, or a loop of links
 };
 
 struct WalkResult {
-  bool pathFound = false;     // false: a directory on the way is missing
+  bool pathFound = false;  // false: a directory on the way is missing
   EntryKind kind = EntryKind::Missing;
-  UniqueFd directory;         // the directory that holds the entry
-  std::string name;           // the host name of the entry in `directory`
-  bool self = false;          // the entry is `directory` itself (a drive's root)
-  bool viaLink = false;       // a link's text named the entry (host name, not 8.3)
-  struct stat status {};      // valid unless Missing or Blocked
+  UniqueFd directory;     // the directory that holds the entry
+  std::string name;       // the host name of the entry in `directory`
+  bool self = false;      // the entry is `directory` itself (a drive's root)
+  bool viaLink = false;   // a link's text named the entry (host name, not 8.3)
+  struct stat status {};  // valid unless Missing or Blocked
 };
 
 // `steps` are DOS names from the root (dosNameOf's form). With `followLast`

@@ -22,7 +22,8 @@ DiskFree diskFreeOf(std::uint64_t freeBytes) {
   }
   DiskFree out;
   const std::uint64_t clusters = freeBytes >> shift;
-  out.availableClusters = static_cast<std::uint32_t>(clusters > MaxClusters ? MaxClusters : clusters);
+  out.availableClusters =
+      static_cast<std::uint32_t>(clusters > MaxClusters ? MaxClusters : clusters);
   // Both fields are 16-bit: past 2^24-byte clusters the sectors grow instead.
   constexpr int MaxFieldShift = 15;
   int sectorShift = shift < SectorShift ? shift : SectorShift;

@@ -1,18 +1,19 @@
 #include "platform/host/dos/host_dos.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <pthread.h>
-#include <csignal>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "platform/host/dos/dos_names.h"
 #include "platform/host/dos/free_space.h"
@@ -32,7 +33,8 @@ std::optional<std::string> realPathOf(const std::string& path) {
 }
 
 // The names of `path` below `root` (both real paths), when it lies there.
-std::optional<std::vector<std::string>> namesBelow(const std::string& root, const std::string& path) {
+std::optional<std::vector<std::string>> namesBelow(const std::string& root,
+                                                   const std::string& path) {
   std::string_view rest(path);
   if (root != "/") {
     if (!rest.starts_with(root)) return std::nullopt;
@@ -54,12 +56,16 @@ bool ownerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; 
 
 DosError errorOfErrno(int error) {
   switch (error) {
-    case ENOENT: return DosError::PathNotFound;
+    case ENOENT:
+      return DosError::PathNotFound;
     case ENOSPC:
-    case EDQUOT: return DosError::DiskFull;
+    case EDQUOT:
+      return DosError::DiskFull;
     case EMFILE:
-    case ENFILE: return DosError::TooManyOpenFiles;
-    default: return DosError::AccessDenied;
+    case ENFILE:
+      return DosError::TooManyOpenFiles;
+    default:
+      return DosError::AccessDenied;
   }
 }
 
@@ -98,7 +104,8 @@ HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options) 
     const std::string& text = *settings.defaultDirectory;
     const DosPath parsed = parseDosPath(text, 2, {});
     const bool hasDrive = text.size() >= 2 && text[1] == ':';
-    if (!hasDrive || parsed.problem != PathProblem::None || !dos->drives_[parsed.drive].root.valid()) {
+    if (!hasDrive || parsed.problem != PathProblem::None ||
+        !dos->drives_[parsed.drive].root.valid()) {
       result.error = "DOS_CWD=" + text + ": not a directory on a mapped DOS drive";
       return result;
     }
@@ -118,7 +125,8 @@ HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options) 
     }
   }
 
-  if (auto program = dos->locationOfHostPath(options.hostProgramFile); program && !program->steps.empty()) {
+  if (auto program = dos->locationOfHostPath(options.hostProgramFile);
+      program && !program->steps.empty()) {
     dos->programPath_ = dosPathText(program->drive, program->steps);
   } else {
     const std::string here = dos->currentDirectory();
@@ -182,17 +190,21 @@ HostDos::Opened HostDos::openForReading(std::string_view path) {
   Resolution found = resolve(path, true);
   if (found.error != DosError::None) return {UniqueFd(), found.error};
   switch (found.entry.kind) {
-    case EntryKind::File: break;
+    case EntryKind::File:
+      break;
     case EntryKind::Missing:
-    case EntryKind::Blocked: return {UniqueFd(), DosError::FileNotFound};
-    default: return {UniqueFd(), DosError::AccessDenied};
+    case EntryKind::Blocked:
+      return {UniqueFd(), DosError::FileNotFound};
+    default:
+      return {UniqueFd(), DosError::AccessDenied};
   }
   UniqueFd fd(::openat(found.entry.directory.get(), found.entry.name.c_str(),
                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return {UniqueFd(), errorOfErrno(errno)};
-  struct stat st{};
+  struct stat st {};
   // The entry may have changed since the walk: only a regular file is DOS's.
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {UniqueFd(), DosError::AccessDenied};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {UniqueFd(), DosError::AccessDenied};
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   return {std::move(fd), DosError::None};
@@ -207,7 +219,8 @@ HostDos::Opened HostDos::openForWriting(std::string_view path) {
     if (entry.viaLink) return {UniqueFd(), DosError::AccessDenied};
     UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid()) return {UniqueFd(), errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno)};
+    if (!fd.valid())
+      return {UniqueFd(), errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno)};
     return {std::move(fd), DosError::None};
   }
   if (entry.kind != EntryKind::File) return {UniqueFd(), DosError::AccessDenied};
@@ -216,7 +229,7 @@ HostDos::Opened HostDos::openForWriting(std::string_view path) {
   UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
                        O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return {UniqueFd(), errorOfErrno(errno)};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !ownerMayWrite(st)) {
     return {UniqueFd(), DosError::AccessDenied};
   }
@@ -279,7 +292,8 @@ DosError HostDos::deleteFile(std::string_view path) {
 DosError HostDos::renameFile(std::string_view from, std::string_view to) {
   // A link that leads out of the drive is nothing DOS sees, so nothing it renames.
   const Resolution seen = resolve(from, true);
-  if (seen.error == DosError::None && seen.entry.kind == EntryKind::Blocked) return DosError::FileNotFound;
+  if (seen.error == DosError::None && seen.entry.kind == EntryKind::Blocked)
+    return DosError::FileNotFound;
   const Resolution source = resolve(from, false);
   if (source.error != DosError::None) return source.error;
   if (source.entry.kind == EntryKind::Missing) return DosError::FileNotFound;
@@ -288,7 +302,8 @@ DosError HostDos::renameFile(std::string_view from, std::string_view to) {
   if (target.error != DosError::None) return target.error;
   // DOS renames within one drive only, and never over an existing name.
   if (target.where.drive != source.where.drive) return DosError::AccessDenied;
-  if (target.entry.kind != EntryKind::Missing || target.entry.viaLink) return DosError::AccessDenied;
+  if (target.entry.kind != EntryKind::Missing || target.entry.viaLink)
+    return DosError::AccessDenied;
   const int fromDir = source.entry.directory.get();
   const int toDir = target.entry.directory.get();
   const char* fromName = source.entry.name.c_str();
@@ -298,7 +313,7 @@ DosError HostDos::renameFile(std::string_view from, std::string_view to) {
     return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
   }
   // A file system without RENAME_NOREPLACE: look, then rename.
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(toDir, toName, &st, AT_SYMLINK_NOFOLLOW) == 0) return DosError::AccessDenied;
   if (::renameat(fromDir, fromName, toDir, toName) != 0) return errorOfErrno(errno);
   return DosError::None;
@@ -309,7 +324,7 @@ DosError HostDos::createFile(std::string_view path, std::uint16_t attribute) {
   Opened opened = openForWriting(path);
   if (!opened.fd.valid()) return opened.error;
   if ((attribute & ReadOnlyAttribute) != 0) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(opened.fd.get(), &st) == 0) {
       (void)::fchmod(opened.fd.get(), st.st_mode & 07555);
     }
@@ -331,10 +346,11 @@ std::optional<FoundFile> HostDos::findFirstNormalFile(std::string_view path) {
     if (directory.error != DosError::None || directory.entry.kind != EntryKind::Directory) {
       return std::nullopt;
     }
-    UniqueFd listed(directory.entry.self
-                        ? ::openat(directory.entry.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                        : ::openat(directory.entry.directory.get(), directory.entry.name.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd listed(
+        directory.entry.self
+            ? ::openat(directory.entry.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : ::openat(directory.entry.directory.get(), directory.entry.name.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!listed.valid()) return std::nullopt;
     for (const std::string& name : listShortNames(listed.get())) {
       const std::string dosName = upperAscii(name);
@@ -357,7 +373,7 @@ std::optional<FoundFile> HostDos::findFirstNormalFile(std::string_view path) {
 std::optional<DiskFree> HostDos::freeSpace(std::uint16_t drive) {
   const int index = drive == 0 ? currentDrive_ : drive - 1;
   if (index < 0 || index >= 26 || !drives_[index].root.valid()) return std::nullopt;
-  struct statvfs fs{};
+  struct statvfs fs {};
   if (::fstatvfs(drives_[index].root.get(), &fs) != 0) return std::nullopt;
   const std::uint64_t frame = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
   const std::uint64_t blocks = fs.f_bavail;
@@ -406,7 +422,7 @@ void HostDos::writeStandardOutput(std::string_view text) {
   pthread_sigmask(SIG_BLOCK, &pipe, &before);
   const std::size_t written = writeFully(STDOUT_FILENO, bytesOf(text));
   if (written < text.size() && errno == EPIPE && !wasPending) {
-    const struct timespec now{};
+    const struct timespec now {};
     while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
     }
   }

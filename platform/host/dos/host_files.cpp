@@ -1,11 +1,12 @@
 #include "platform/host/dos/host_files.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <limits>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/host/dos/dos_time.h"
@@ -196,7 +197,7 @@ class HostFileHandle final : public FileHandle {
   explicit HostFileHandle(UniqueFd fd) : fd_(std::move(fd)) {}
 
   std::optional<DosDateTime> getDateTime() override {
-    struct stat st{};
+    struct stat st {};
     if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) return std::nullopt;
     return dosDateTimeOfInstant(st.st_mtim.tv_sec);
   }

@@ -1,13 +1,14 @@
 #include "platform/host/dos/testing/temp_tree.h"
 
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <ftw.h>
 #include <iterator>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::host::testing {
 namespace {
@@ -37,7 +38,8 @@ void makeParents(const std::string& path) {
 
 TempTree::TempTree() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dosXXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dosXXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   char real[PATH_MAX];
   path_ = ::realpath(pattern.c_str(), real) != nullptr ? std::string(real) : pattern;
@@ -80,7 +82,7 @@ std::string TempTree::readFile(std::string_view relative) const {
 }
 
 bool TempTree::exists(std::string_view relative) const {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(at(relative).c_str(), &st) == 0;
 }
 

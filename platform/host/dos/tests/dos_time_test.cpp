@@ -25,17 +25,21 @@ std::tm tmOf(int year, int month, int day, int hour, int minute, int second) {
 }
 
 TEST(DosTime, LocalTimesPackWithATwoSecondGrain) {
-  struct Row { std::tm local; DosDateTime stamp; };
+  struct Row {
+    std::tm local;
+    DosDateTime stamp;
+  };
   const Row rows[] = {
       {tmOf(1994, 6, 15, 12, 34, 56), pack(1994, 6, 15, 12, 34, 56)},
       {tmOf(1994, 6, 15, 12, 34, 57), pack(1994, 6, 15, 12, 34, 56)},  // odd: down
       {tmOf(2024, 2, 29, 23, 59, 59), pack(2024, 2, 29, 23, 59, 58)},
       {tmOf(2016, 12, 31, 23, 59, 60), pack(2016, 12, 31, 23, 59, 58)},  // a leap second
-      {tmOf(1979, 12, 31, 23, 59, 59), pack(1980, 1, 1, 0, 0, 0)},      // before DOS time
-      {tmOf(2108, 1, 1, 0, 0, 0), pack(2107, 12, 31, 23, 59, 58)},      // after it
+      {tmOf(1979, 12, 31, 23, 59, 59), pack(1980, 1, 1, 0, 0, 0)},       // before DOS time
+      {tmOf(2108, 1, 1, 0, 0, 0), pack(2107, 12, 31, 23, 59, 58)},       // after it
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(dosDateTimeOf(row.local), row.stamp) << std::hex << row.stamp.date << " " << row.stamp.time;
+    EXPECT_EQ(dosDateTimeOf(row.local), row.stamp)
+        << std::hex << row.stamp.date << " " << row.stamp.time;
   }
 }
 
@@ -48,11 +52,12 @@ TEST(DosTime, ValidWordsGiveTheirTimeBackAndInvalidOnesNone) {
     EXPECT_EQ(dosDateTimeOf(*local), stamp);
   }
   const DosDateTime invalid[] = {
-      {0, 0},                                                       // month 0, day 0
-      {static_cast<std::uint16_t>((1 << 5) | 0), 0},                // day 0
-      {static_cast<std::uint16_t>((13 << 5) | 1), 0},               // month 13
-      {static_cast<std::uint16_t>((4 << 5) | 31), 0},               // 31 April
-      {static_cast<std::uint16_t>(((2100 - 1980) << 9) | (2 << 5) | 29), 0},  // 2100 is no leap year
+      {0, 0},                                          // month 0, day 0
+      {static_cast<std::uint16_t>((1 << 5) | 0), 0},   // day 0
+      {static_cast<std::uint16_t>((13 << 5) | 1), 0},  // month 13
+      {static_cast<std::uint16_t>((4 << 5) | 31), 0},  // 31 April
+      {static_cast<std::uint16_t>(((2100 - 1980) << 9) | (2 << 5) | 29),
+       0},  // 2100 is no leap year
       {pack(2000, 1, 1, 0, 0, 0).date, static_cast<std::uint16_t>(24 << 11)},
       {pack(2000, 1, 1, 0, 0, 0).date, static_cast<std::uint16_t>(60 << 5)},
       {pack(2000, 1, 1, 0, 0, 0).date, 30},
@@ -84,8 +89,10 @@ class SummerTimeZone : public ::testing::Test {
     ::tzset();
   }
   void TearDown() override {
-    if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (saved_)
+      ::setenv("TZ", saved_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 
@@ -95,7 +102,7 @@ class SummerTimeZone : public ::testing::Test {
 
 TEST_F(SummerTimeZone, SummerWinterAndTheRepeatedHourRoundTrip) {
   for (const DosDateTime stamp : {pack(2021, 7, 1, 12, 0, 0), pack(2021, 1, 1, 12, 0, 0),
-                                  pack(2021, 10, 31, 2, 30, 0),   // happens twice
+                                  pack(2021, 10, 31, 2, 30, 0),  // happens twice
                                   pack(2021, 3, 28, 1, 59, 58), pack(2021, 3, 28, 3, 0, 0)}) {
     const std::optional<std::time_t> instant = instantOf(stamp);
     ASSERT_TRUE(instant) << std::hex << stamp.date << " " << stamp.time;

@@ -12,13 +12,17 @@ std::uint64_t bytesOf(const DiskFree& free) {
 TEST(FreeSpace, CountsComeBackExactlyAndNeverWrap) {
   constexpr std::uint64_t K = 1024;
   const std::uint64_t exact[] = {
-      0, 1, 8000, 123457, 0xFFFFFFFFu,
-      std::uint64_t{1} << 32,                 // one past 32 bits
+      0,
+      1,
+      8000,
+      123457,
+      0xFFFFFFFFu,
+      std::uint64_t{1} << 32,  // one past 32 bits
       (std::uint64_t{1} << 32) + 4096,
-      5000000000,                             // 5 GB
-      4096 * 1000000007ull,                   // a 4 GiB+ disk of 4 KiB blocks
-      2 * K * K * K * K,                      // 2 TiB
-      (0xFFFFFFFFull << 30),                  // the largest exact count
+      5000000000,             // 5 GB
+      4096 * 1000000007ull,   // a 4 GiB+ disk of 4 KiB blocks
+      2 * K * K * K * K,      // 2 TiB
+      (0xFFFFFFFFull << 30),  // the largest exact count
   };
   for (const std::uint64_t bytes : exact) {
     const DiskFree free = diskFreeOf(bytes);
@@ -33,7 +37,7 @@ TEST(FreeSpace, CountsComeBackExactlyAndNeverWrap) {
 
 TEST(FreeSpace, CountsWithoutAnExactFormRoundDown) {
   const std::uint64_t inexact[] = {
-      (std::uint64_t{1} << 32) + 1,           // odd and past 32 bits
+      (std::uint64_t{1} << 32) + 1,  // odd and past 32 bits
       0xFFFFFFFFFFFull,
       (0xFFFFFFFFull << 30) + 1,
   };

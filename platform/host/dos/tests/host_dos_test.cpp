@@ -1,13 +1,13 @@
 #include "platform/host/dos/host_dos.h"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include "platform/host/dos/testing/temp_tree.h"
 
@@ -64,24 +64,27 @@ TEST_F(HostDosTest, PathsResolveWithoutRegardToCaseAndNeverAboveTheRoot) {
   tree.writeFile("c/Windows/System.ini", "[boot]\n");
   tree.writeFile("c/readme.txt", "r");
   tree.writeFile("d/Data/Deep/file.dat", "d");
-  struct Row { const char* path; bool regular; };
+  struct Row {
+    const char* path;
+    bool regular;
+  };
   const Row rows[] = {
       {"C:\\WINDOWS\\SYSTEM.INI", true},
       {"c:\\windows\\system.ini", true},
-      {"C:/Windows/System.INI", true},           // DOS takes '/' as a separator too
+      {"C:/Windows/System.INI", true},  // DOS takes '/' as a separator too
       {"C:\\WINDOWS\\.\\SYSTEM.INI", true},
       {"C:\\..\\..\\WINDOWS\\SYSTEM.INI", true},  // ".." stops at the root
       {"C:\\WINDOWS\\..\\..\\README.TXT", true},
-      {"C:WINDOWS\\SYSTEM.INI", true},           // relative to C:'s current directory
-      {"\\README.TXT", true},                    // the current drive
+      {"C:WINDOWS\\SYSTEM.INI", true},  // relative to C:'s current directory
+      {"\\README.TXT", true},           // the current drive
       {"README.TXT", true},
       {"D:\\DATA\\DEEP\\FILE.DAT", true},
       {"D:DATA\\DEEP\\..\\DEEP\\FILE.DAT", true},
-      {"C:\\WINDOWS", false},                    // a directory is no regular file
+      {"C:\\WINDOWS", false},  // a directory is no regular file
       {"C:\\", false},
       {"C:\\WINDOWS\\MISSING.INI", false},
-      {"C:\\README.TXT\\X", false},              // a file is no directory
-      {"E:\\README.TXT", false},                 // unmapped drive
+      {"C:\\README.TXT\\X", false},  // a file is no directory
+      {"E:\\README.TXT", false},     // unmapped drive
       {"1:\\README.TXT", false},
   };
   for (const Row& row : rows) {
@@ -120,10 +123,10 @@ TEST_F(HostDosTest, LongNamesAreCutAndNewNamesAreUpperCase) {
 }
 
 TEST_F(HostDosTest, NamesOutsideTheDosNameSetAreRefused) {
-  const char* names[] = {"C:\\A+B", "C:\\A B", "C:\\A.B.C", "C:\\.HIDDEN", "C:\\A\\\\B",
-                         "C:\\X\\", "C:\\A?B", "C:\\A*", "C:\\\x84LTER", "C:\\A|B", "C:\\A<B",
-                         "C:\\A\x01", "C:\\A\"B", "C:\\A;B", "C:\\A,B", "C:\\A=B", "C:\\...",
-                         "C:\\A[B]"};
+  const char* names[] = {"C:\\A+B", "C:\\A B",   "C:\\A.B.C", "C:\\.HIDDEN",  "C:\\A\\\\B",
+                         "C:\\X\\", "C:\\A?B",   "C:\\A*",    "C:\\\x84LTER", "C:\\A|B",
+                         "C:\\A<B", "C:\\A\x01", "C:\\A\"B",  "C:\\A;B",      "C:\\A,B",
+                         "C:\\A=B", "C:\\...",   "C:\\A[B]"};
   for (const char* name : names) {
     EXPECT_EQ(dos().makeDirectory(name), DosError::PathNotFound) << name;
     EXPECT_EQ(dos().openTextForWriting(name), nullptr) << name;
@@ -136,7 +139,8 @@ TEST_F(HostDosTest, NamesOutsideTheDosNameSetAreRefused) {
   EXPECT_TRUE(tree.exists("c/-@^_`{}~"));
   // Only those two and nothing from the refused names reached the host.
   int entries = 0;
-  for (const char* name : {"!#$%&'()", "-@^_`{}~"}) entries += tree.exists(std::string("c/") + name);
+  for (const char* name : {"!#$%&'()", "-@^_`{}~"})
+    entries += tree.exists(std::string("c/") + name);
   EXPECT_EQ(entries, 2);
   EXPECT_FALSE(tree.exists("c/A+B"));
   EXPECT_FALSE(tree.exists("c/A B"));
@@ -158,7 +162,7 @@ TEST_F(HostDosTest, NoPathReachesAHostFileOutsideTheDrives) {
       "C:\\SUB\\UP\\OUTSIDE\\SECRET.TXT",
       "C:\\LOOP",
       "C:\\LOOP\\X",
-      hostPath,                              // an absolute host path is a DOS path on C:
+      hostPath,  // an absolute host path is a DOS path on C:
       "C:" + hostPath,
   };
   for (const std::string& path : paths) {
@@ -205,7 +209,11 @@ TEST_F(HostDosTest, RenameNeverReplacesAndReportsWhatIsMissing) {
   tree.writeFile("c/TAKEN.TXT", "taken");
   tree.makeDirectory("c/dir");
   tree.writeFile("d/OTHER.TXT", "other");
-  struct Row { const char* from; const char* to; DosError error; };
+  struct Row {
+    const char* from;
+    const char* to;
+    DosError error;
+  };
   const Row rows[] = {
       {"C:\\OLD.TXT", "C:\\TAKEN.TXT", DosError::AccessDenied},
       {"C:\\OLD.TXT", "c:\\taken.txt", DosError::AccessDenied},
@@ -233,7 +241,10 @@ TEST_F(HostDosTest, RenameNeverReplacesAndReportsWhatIsMissing) {
 TEST_F(HostDosTest, MakeDirectoryReportsAsDosDoes) {
   tree.makeDirectory("c/Windows");
   tree.writeFile("c/FILE.TXT", "f");
-  struct Row { const char* path; DosError error; };
+  struct Row {
+    const char* path;
+    DosError error;
+  };
   const Row rows[] = {
       {"C:\\TALVORN", DosError::None},
       {"C:\\TALVORN", DosError::AccessDenied},   // exists now
@@ -246,7 +257,7 @@ TEST_F(HostDosTest, MakeDirectoryReportsAsDosDoes) {
       {"C:\\TALVORN\\SUB", DosError::None},
   };
   for (const Row& row : rows) EXPECT_EQ(dos().makeDirectory(row.path), row.error) << row.path;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(tree.at("c/TALVORN/SUB").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
@@ -262,11 +273,14 @@ TEST_F(HostDosTest, TextPiecesFollowLineEndsWidthAndCtrlZ) {
   const Row rows[] = {
       {"AB\r\nCD\nEF", 80, {"AB\n", "CD\n", "EF"}},
       {"ABCDE\r\n", 3, {"AB", "CD", "E\n"}},
-      {"A\r\nB", 3, {"A\n", "B"}},             // CR LF counts as one character
-      {"AB\r\nC", 3, {"AB", "\n", "C"}},       // the width falls between CR and LF
-      {"A\rB\n", 80, {"A\rB\n"}},              // a lone CR stays
+      {"A\r\nB", 3, {"A\n", "B"}},        // CR LF counts as one character
+      {"AB\r\nC", 3, {"AB", "\n", "C"}},  // the width falls between CR and LF
+      {"A\rB\n", 80, {"A\rB\n"}},         // a lone CR stays
       {"A\r", 80, {"A\r"}},
-      {"AB\x1A" "CD\n", 80, {"AB"}},           // Ctrl-Z ends the input
+      {"AB\x1A"
+       "CD\n",
+       80,
+       {"AB"}},  // Ctrl-Z ends the input
       {"\x1A", 80, {}},
       {"", 80, {}},
       {"\r\x1A", 80, {"\r"}},
@@ -274,7 +288,7 @@ TEST_F(HostDosTest, TextPiecesFollowLineEndsWidthAndCtrlZ) {
       {longLine + "\r\n", 80, {std::string(79, 'x'), std::string(21, 'x') + "\n"}},
       {bufferEdge + "\r\nZ", 5000, {bufferEdge + "\n", "Z"}},
       {"AB", 2, {"A", "B"}},
-      {"AB", 1, {}},                           // no room for a character
+      {"AB", 1, {}},  // no room for a character
       {"AB", 0, {}},
   };
   for (const Row& row : rows) {
@@ -296,7 +310,9 @@ TEST_F(HostDosTest, TextWritesLineEndsAsCrLfAndTruncates) {
   std::unique_ptr<TextWriter> writer = dos().openTextForWriting("C:\\OUT.TXT");
   ASSERT_NE(writer, nullptr);
   EXPECT_TRUE(writer->write("one\ntwo\n"));
-  EXPECT_TRUE(writer->write("\x1A" "three"));
+  EXPECT_TRUE(
+      writer->write("\x1A"
+                    "three"));
   EXPECT_TRUE(writer->commit());
   EXPECT_TRUE(writer->close());
   EXPECT_FALSE(writer->write("late"));
@@ -349,7 +365,7 @@ TEST_F(HostDosTest, ReadOnlyFilesRefuseWritingCreatingAndDeletingEvenForRoot) {
 
   // Created with the read-only attribute: the file is made, then refuses writing.
   EXPECT_EQ(dos().createFile("C:\\RO.TXT", 0x01), DosError::None);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(tree.at("c/RO.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u);
   EXPECT_EQ(dos().openBinaryForWriting("C:\\RO.TXT"), nullptr);
@@ -358,17 +374,22 @@ TEST_F(HostDosTest, ReadOnlyFilesRefuseWritingCreatingAndDeletingEvenForRoot) {
 TEST_F(HostDosTest, CreateAndDeleteFiles) {
   tree.writeFile("c/LONG.DAT", std::string(300, 'q'));
   tree.makeDirectory("c/DIR");
-  struct Row { const char* path; std::uint16_t attribute; DosError error; };
+  struct Row {
+    const char* path;
+    std::uint16_t attribute;
+    DosError error;
+  };
   const Row create[] = {
       {"C:\\NEW.DAT", 0, DosError::None},
-      {"C:\\LONG.DAT", 0, DosError::None},            // cut to length 0
+      {"C:\\LONG.DAT", 0, DosError::None},  // cut to length 0
       {"C:\\DIR", 0, DosError::AccessDenied},
       {"C:\\MISSING\\NEW.DAT", 0, DosError::PathNotFound},
       {"E:\\NEW.DAT", 0, DosError::InvalidDrive},
       {"C:\\LABEL", 0x08, DosError::AccessDenied},
       {"C:\\SUBDIR", 0x10, DosError::AccessDenied},
   };
-  for (const Row& row : create) EXPECT_EQ(dos().createFile(row.path, row.attribute), row.error) << row.path;
+  for (const Row& row : create)
+    EXPECT_EQ(dos().createFile(row.path, row.attribute), row.error) << row.path;
   EXPECT_EQ(tree.readFile("c/LONG.DAT"), "");
   EXPECT_TRUE(tree.exists("c/NEW.DAT"));
   EXPECT_FALSE(tree.exists("c/LABEL"));
@@ -391,12 +412,15 @@ TEST_F(HostDosTest, FindFirstSeesNormalFilesOnly) {
   tree.makeDirectory("c/SUB.TXT");
   tree.makeDirectory("c/ONLYDIR/INNER");
   ASSERT_EQ(::mkfifo(tree.at("c/PIPE").c_str(), 0644), 0);
-  struct Row { const char* path; std::optional<std::uint32_t> size; };
+  struct Row {
+    const char* path;
+    std::optional<std::uint32_t> size;
+  };
   const Row rows[] = {
       {"C:\\INSTALL.INF", 1234u},
       {"c:\\install.inf", 1234u},
       {"C:\\EMPTY.DAT", 0u},
-      {"C:\\SUB.TXT", std::nullopt},      // a directory
+      {"C:\\SUB.TXT", std::nullopt},  // a directory
       {"C:\\ONLYDIR", std::nullopt},
       {"C:\\ONLYDIR\\*.*", std::nullopt},  // holds only a directory
       {"C:\\PIPE", std::nullopt},
@@ -427,9 +451,9 @@ TEST_F(HostDosTest, DateAndTimeRoundTripExactly) {
                        static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2))};
   };
   const DosDateTime stamps[] = {
-      pack(1980, 1, 1, 0, 0, 0),     pack(1994, 6, 15, 12, 34, 56), pack(2024, 2, 29, 23, 59, 58),
+      pack(1980, 1, 1, 0, 0, 0),      pack(1994, 6, 15, 12, 34, 56),  pack(2024, 2, 29, 23, 59, 58),
       pack(1999, 12, 31, 23, 59, 58), pack(2107, 12, 31, 23, 59, 58), pack(2038, 1, 19, 3, 14, 8),
-      pack(2001, 1, 1, 0, 0, 2),     pack(2010, 7, 4, 4, 5, 6),
+      pack(2001, 1, 1, 0, 0, 2),      pack(2010, 7, 4, 4, 5, 6),
   };
   for (const DosDateTime stamp : stamps) {
     {
@@ -450,10 +474,10 @@ TEST_F(HostDosTest, DateAndTimeRoundTripExactly) {
       {static_cast<std::uint16_t>((20 << 9) | (0 << 5) | 1), 0},   // month 0
       {static_cast<std::uint16_t>((20 << 9) | (13 << 5) | 1), 0},  // month 13
       {static_cast<std::uint16_t>((20 << 9) | (1 << 5) | 0), 0},   // day 0
-      {pack(2023, 2, 1, 0, 0, 0).date + 28u, 0},                  // 29 February 2023
+      {pack(2023, 2, 1, 0, 0, 0).date + 28u, 0},                   // 29 February 2023
       {pack(2000, 1, 1, 0, 0, 0).date, static_cast<std::uint16_t>(24 << 11)},
       {pack(2000, 1, 1, 0, 0, 0).date, static_cast<std::uint16_t>(60 << 5)},
-      {pack(2000, 1, 1, 0, 0, 0).date, 30},                       // 60 seconds
+      {pack(2000, 1, 1, 0, 0, 0).date, 30},  // 60 seconds
   };
   for (const DosDateTime stamp : bad) {
     EXPECT_FALSE(handle->setDateTime(stamp)) << std::hex << stamp.date << " " << stamp.time;
@@ -497,11 +521,11 @@ TEST_F(HostDosTest, FreeSpaceIsExactAndHonoursTheCap) {
   std::optional<DiskFree> current = dos().freeSpace(0);  // the current drive is C:
   ASSERT_TRUE(current);
   EXPECT_EQ(bytesOf(*current), 123457u);
-  EXPECT_FALSE(dos().freeSpace(5));    // E: is not mapped
+  EXPECT_FALSE(dos().freeSpace(5));  // E: is not mapped
   EXPECT_FALSE(dos().freeSpace(27));
 
   // A cap above the host's space leaves the host's, counted without wrapping.
-  struct statvfs fs{};
+  struct statvfs fs {};
   ASSERT_EQ(::statvfs(tree.at("d").c_str(), &fs), 0);
   const std::uint64_t host = std::uint64_t{fs.f_bavail} * fs.f_frsize;
   std::optional<DiskFree> real = dos().freeSpace(4);
@@ -528,20 +552,20 @@ TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
   tree.makeDirectory("d/WORK");
   tree.makeDirectory("f");
   struct Row {
-    const char* hostCwd;           // below the tree; empty: outside every drive
+    const char* hostCwd;  // below the tree; empty: outside every drive
     std::optional<std::string> dosCwd;
     bool mapC;
     const char* expected;
   };
   const Row rows[] = {
       {"c/Sub/Deeper", std::nullopt, true, "C:\\SUB\\DEEPER"},
-      {"c", "D:\\WORK", true, "C:\\"},               // the host's wins over DOS_CWD
+      {"c", "D:\\WORK", true, "C:\\"},  // the host's wins over DOS_CWD
       {"d/WORK", std::nullopt, true, "D:\\WORK"},
-      {"c/Long Name", std::nullopt, true, "C:\\"},   // no 8.3 name: the default
+      {"c/Long Name", std::nullopt, true, "C:\\"},  // no 8.3 name: the default
       {"outside", "d:\\work", true, "D:\\WORK"},
       {"outside", "C:\\SUB\\..\\SUB", true, "C:\\SUB"},
       {"outside", std::nullopt, true, "C:\\"},
-      {"outside", std::nullopt, false, "D:\\"},      // the lowest mapped drive
+      {"outside", std::nullopt, false, "D:\\"},  // the lowest mapped drive
   };
   for (const Row& row : rows) {
     HostSettings s = settings;
@@ -582,10 +606,15 @@ TEST_F(HostDosTest, TheProgramPathIsItsDosPathOrTheDefaultName) {
   tree.writeFile("outside/install", "elf");
   tree.makeLink("c/LINKED", "Drv/install");
   tree.makeDirectory("c/Sub");
-  struct Row { const char* program; const char* hostCwd; const char* name; const char* expected; };
+  struct Row {
+    const char* program;
+    const char* hostCwd;
+    const char* name;
+    const char* expected;
+  };
   const Row rows[] = {
       {"c/Drv/install", "outside", "INSTALL.EXE", "C:\\DRV\\INSTALL"},
-      {"c/LINKED", "outside", "INSTALL.EXE", "C:\\DRV\\INSTALL"},          // the real file
+      {"c/LINKED", "outside", "INSTALL.EXE", "C:\\DRV\\INSTALL"},  // the real file
       {"outside/install", "outside", "INSTALL.EXE", "C:\\INSTALL.EXE"},
       {"outside/install", "c/Sub", "INSTALL.EXE", "C:\\SUB\\INSTALL.EXE"},
       {"outside/install", "c/Sub", "MOUSETST.EXE", "C:\\SUB\\MOUSETST.EXE"},
@@ -610,13 +639,18 @@ TEST_F(HostDosTest, TheProgramPathIsItsDosPathOrTheDefaultName) {
 
 TEST_F(HostDosTest, ASetUpThatCannotWorkGivesOneClearLine) {
   tree.writeFile("plain.txt", "x");
-  struct Row { int drive; std::string directory; std::optional<std::string> dosCwd; const char* starts; };
+  struct Row {
+    int drive;
+    std::string directory;
+    std::optional<std::string> dosCwd;
+    const char* starts;
+  };
   const Row rows[] = {
       {2, tree.at("missing"), std::nullopt, "DOS_DRIVE_C="},
       {0, tree.at("plain.txt"), std::nullopt, "DOS_DRIVE_A="},
       {2, tree.at("c"), "C:\\NOWHERE", "DOS_CWD=C:\\NOWHERE"},
-      {2, tree.at("c"), "E:\\", "DOS_CWD=E:\\"},                 // E: is not mapped
-      {2, tree.at("c"), "WINDOWS", "DOS_CWD=WINDOWS"},          // no drive letter
+      {2, tree.at("c"), "E:\\", "DOS_CWD=E:\\"},        // E: is not mapped
+      {2, tree.at("c"), "WINDOWS", "DOS_CWD=WINDOWS"},  // no drive letter
       {2, tree.at("c"), "C:\\A+B", "DOS_CWD=C:\\A+B"},
   };
   for (const Row& row : rows) {
@@ -636,8 +670,7 @@ TEST_F(HostDosTest, ASetUpThatCannotWorkGivesOneClearLine) {
 // Points standard output at a file for the life of the object.
 class CapturedStandardOutput {
  public:
-  explicit CapturedStandardOutput(const std::string& path)
-      : saved_(::dup(STDOUT_FILENO)) {
+  explicit CapturedStandardOutput(const std::string& path) : saved_(::dup(STDOUT_FILENO)) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ::dup2(fd, STDOUT_FILENO);
     ::close(fd);
@@ -658,7 +691,7 @@ TEST_F(HostDosTest, StandardOutputGetsTheBytesAsGivenAfterTheHook) {
   const std::string capture = tree.at("stdout.txt");
   options.beforeStandardOutput = [&order, &capture] {
     // Nothing of this text may be out yet when the hook runs.
-    struct stat st{};
+    struct stat st {};
     order.push_back(::stat(capture.c_str(), &st) == 0 ? "hook at " + std::to_string(st.st_size)
                                                       : "hook, no file");
   };

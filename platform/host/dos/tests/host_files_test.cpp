@@ -1,11 +1,11 @@
 #include "platform/host/dos/host_files.h"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/host/dos/testing/temp_tree.h"
 
@@ -59,10 +59,10 @@ TEST(HostFiles, ATextWriteThatRunsOutOfRoomFailsAndStaysFailed) {
   std::unique_ptr<TextWriter> writer = makeTextWriter(openForWriting(tree.at("SYSTEM.NEW")));
   {
     FileSizeLimit limit(10);
-    EXPECT_TRUE(writer->write("1234\n"));      // 6 bytes with its CR
-    EXPECT_FALSE(writer->write("5678\n"));     // only 4 of 6 fit
+    EXPECT_TRUE(writer->write("1234\n"));   // 6 bytes with its CR
+    EXPECT_FALSE(writer->write("5678\n"));  // only 4 of 6 fit
   }
-  EXPECT_FALSE(writer->write("more\n"));       // the stream failed before
+  EXPECT_FALSE(writer->write("more\n"));  // the stream failed before
   EXPECT_FALSE(writer->commit());
   EXPECT_FALSE(writer->close());
   EXPECT_EQ(tree.readFile("SYSTEM.NEW"), "1234\r\n5678");
