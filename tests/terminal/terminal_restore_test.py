@@ -292,6 +292,19 @@ class Screen(TerminalCase):
         pane.keys("q")
         self.assertEqual(pane.exit_status(), 0)
 
+    def test_an_eight_colour_terminal_shows_bright_colours_as_bold(self):
+        pane = self.start(env={"TERM": "xterm"})
+        screen = cells(pane.screen(escapes=True))
+        banner = screen[(1, 39)][1]  # 0x1B: light cyan on blue
+        self.assertEqual((banner["fg"], banner["bg"], banner["bold"]), (6, 4, True))
+        item = screen[(9, 30)][1]  # 0x47: light grey on red, not bold
+        self.assertEqual((item["fg"], item["bg"], item["bold"]), (7, 1, False))
+        shade = screen[(4, 21)]  # 0x3F: white on cyan
+        self.assertEqual((shade[0], shade[1]["fg"], shade[1]["bg"], shade[1]["bold"]),
+                         ("\u2592", 7, 6, True))
+        pane.keys("q")
+        self.assertEqual(pane.exit_status(), 0)
+
     def test_a_small_terminal_shows_a_notice_and_a_resize_redraws(self):
         pane = self.start(ready=False, width=60, height=20)
         pane.wait_for(lambda: "60 columns and 20 lines. Please enlarge it."

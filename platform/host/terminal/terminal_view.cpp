@@ -76,8 +76,9 @@ StyleMode TerminalView::styleMode() const {
 
 int TerminalView::pairFor(const TerminalStyle& style) const {
   if (style.foreground < 0 || style.background < 0) return 0;
-  if (mode_ == StyleMode::Colour16) return 1 + style.background * 16 + style.foreground;
-  return 1 + style.background * 8 + style.foreground;
+  if (colours_ == StyleMode::Colour16) return 1 + style.background * 16 + style.foreground;
+  const int pair = style.background * 8 + style.foreground;
+  return pair == 7 ? 0 : (pair == 0 ? 7 : pair);
 }
 
 bool TerminalView::start() {
@@ -109,18 +110,23 @@ bool TerminalView::start() {
     typeahead(-1);  // input is ours to read; never hold output back for it
     scrollok(stdscr, FALSE);
     if (has_colors() && start_color() == OK) {
-      use_default_colors();  // pair 0 is the user's own colours, for monochrome
       // 128 pairs need a 16- or 256-colour description; an 8-colour one
       // offers 64, enough with the bright colours as bold.
       if (COLORS >= 16 && COLOR_PAIRS > 128) colours_ = StyleMode::Colour16;
-      else if (COLORS >= 8 && COLOR_PAIRS > 64) colours_ = StyleMode::Colour8;
+      else if (COLORS >= 8 && COLOR_PAIRS >= 64) colours_ = StyleMode::Colour8;
       if (colours_ == StyleMode::Colour16) {
+        use_default_colors();  // pair 0 is the user's own colours, for monochrome
         for (short bg = 0; bg < 8; ++bg) {
           for (short fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + bg * 16 + fg), fg, bg);
         }
       } else if (colours_ == StyleMode::Colour8) {
+        // All 64 pairs are needed, pair 0 included: it stays light grey on
+        // black, and black on black takes light grey's place.
         for (short bg = 0; bg < 8; ++bg) {
-          for (short fg = 0; fg < 8; ++fg) init_pair(static_cast<short>(1 + bg * 8 + fg), fg, bg);
+          for (short fg = 0; fg < 8; ++fg) {
+            const int pair = pairFor(TerminalStyle{fg, bg});
+            if (pair != 0) init_pair(static_cast<short>(pair), fg, bg);
+          }
         }
       }
     }
