@@ -43,9 +43,12 @@ std::string hostPath(const char* link) {
 
 std::uint8_t videoModeFor(VideoSetting setting, const terminal::TerminalSession& session) {
   switch (setting) {
-    case VideoSetting::Monochrome: return MonochromeTextMode;
-    case VideoSetting::Colour: return ColourTextMode;
-    case VideoSetting::Auto: break;
+    case VideoSetting::Monochrome:
+      return MonochromeTextMode;
+    case VideoSetting::Colour:
+      return ColourTextMode;
+    case VideoSetting::Auto:
+      break;
   }
   // A terminal without colours is the monochrome adapter's screen.
   if (session.available() && terminal::terminalColourCount(session.fd()) == 0) {
@@ -77,14 +80,15 @@ struct HostParts {
         interrupts([this] { endOnCtrlBreak(); }),
         serialMouse(std::move(serial)),
         speaker(settings.speaker),
-        view(session, video,
-             [this]() -> std::optional<terminal::ScreenCell> {
-               const std::optional<pc::PointerCell> cell =
-                   serialMouse ? serialMouse->pointerCell() : mouse.pointerCell();
-               if (!cell) return std::nullopt;
-               return terminal::ScreenCell{cell->row, cell->column};
-             },
-             terminal::ViewOptions{settings.mouse == MouseSetting::Terminal}),
+        view(
+            session, video,
+            [this]() -> std::optional<terminal::ScreenCell> {
+              const std::optional<pc::PointerCell> cell =
+                  serialMouse ? serialMouse->pointerCell() : mouse.pointerCell();
+              if (!cell) return std::nullopt;
+              return terminal::ScreenCell{cell->row, cell->column};
+            },
+            terminal::ViewOptions{settings.mouse == MouseSetting::Terminal}),
         input(session,
               terminal::InputSinks{
                   &keyboard,
@@ -174,8 +178,8 @@ int runOnHostMachine(int (*program)()) {
   machine.video = &parts->video;
   machine.keyboard = &parts->keyboard;
   machine.console = &parts->console;
-  machine.mouse = parts->serialMouse ? static_cast<MouseDriver*>(parts->serialMouse.get())
-                                     : &parts->mouse;
+  machine.mouse =
+      parts->serialMouse ? static_cast<MouseDriver*>(parts->serialMouse.get()) : &parts->mouse;
   machine.interrupts = &parts->interrupts;
   machine.clock = &parts->clock;
   machine.speaker = &parts->speaker;

@@ -35,8 +35,30 @@ constexpr std::array<std::uint8_t, 95> PrintableScan = [] {
 }();
 
 enum Key : std::uint8_t {
-  Up, Down, Right, Left, Centre, End, Home, PgUp, PgDn, Ins, Del,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, KeyCount
+  Up,
+  Down,
+  Right,
+  Left,
+  Centre,
+  End,
+  Home,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  KeyCount
 };
 
 // Scan codes of the extended keys: plain (and shifted where the PC gives the
@@ -48,11 +70,11 @@ constexpr std::array<Variants, KeyCount> ExtendedScan = {{
     {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4D, 0x4D, 0x74, 0x9D},
     {0x4B, 0x4B, 0x73, 0x9B}, {0x4C, 0x4C, 0x8F, 0x4C}, {0x4F, 0x4F, 0x75, 0x9F},
     {0x47, 0x47, 0x77, 0x97}, {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1},
-    {0x52, 0x52, 0x92, 0xA2}, {0x53, 0x53, 0x93, 0xA3},
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
+    {0x52, 0x52, 0x92, 0xA2}, {0x53, 0x53, 0x93, 0xA3}, {0x3B, 0x54, 0x5E, 0x68},
+    {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71},
+    {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
 }};
 
 // xterm's modifier parameter: 1 + shift 1, alt 2, ctrl 4, meta 8.
@@ -61,9 +83,12 @@ constexpr int ShiftBit = 1, AltBit = 2, CtrlBit = 4, MetaBit = 8;
 std::uint16_t extendedWord(Key key, int modifiers) {
   const Variants& v = ExtendedScan[key];
   std::uint8_t scan = v.plain;
-  if ((modifiers & CtrlBit) != 0) scan = v.ctrl;
-  else if ((modifiers & (AltBit | MetaBit)) != 0) scan = v.alt;
-  else if ((modifiers & ShiftBit) != 0) scan = v.shift;
+  if ((modifiers & CtrlBit) != 0)
+    scan = v.ctrl;
+  else if ((modifiers & (AltBit | MetaBit)) != 0)
+    scan = v.alt;
+  else if ((modifiers & ShiftBit) != 0)
+    scan = v.shift;
   return static_cast<std::uint16_t>(scan << 8);
 }
 
@@ -88,18 +113,30 @@ std::uint16_t altWord(char c) {
 // A control byte typed alone (not Esc).
 DecodedInput controlKey(std::uint8_t byte) {
   switch (byte) {
-    case 0x00: return keyInput(0x0300);  // Ctrl-@ / Ctrl-Space
-    case 0x03: return DecodedInput{DecodedInput::Kind::Key, 0x0000, true, {}};
-    case 0x08: return keyInput(0x0E08);  // a terminal whose Backspace sends ^H
-    case 0x09: return keyInput(0x0F09);
-    case 0x0A: return keyInput(0x1C0A);  // Ctrl-Enter
-    case 0x0D: return keyInput(0x1C0D);
-    case 0x1C: return keyInput(0x2B1C);
-    case 0x1D: return keyInput(0x1B1D);
-    case 0x1E: return keyInput(0x071E);
-    case 0x1F: return keyInput(0x0C1F);
-    case 0x7F: return keyInput(0x0E08);  // Backspace as most terminals send it
-    default: break;
+    case 0x00:
+      return keyInput(0x0300);  // Ctrl-@ / Ctrl-Space
+    case 0x03:
+      return DecodedInput{DecodedInput::Kind::Key, 0x0000, true, {}};
+    case 0x08:
+      return keyInput(0x0E08);  // a terminal whose Backspace sends ^H
+    case 0x09:
+      return keyInput(0x0F09);
+    case 0x0A:
+      return keyInput(0x1C0A);  // Ctrl-Enter
+    case 0x0D:
+      return keyInput(0x1C0D);
+    case 0x1C:
+      return keyInput(0x2B1C);
+    case 0x1D:
+      return keyInput(0x1B1D);
+    case 0x1E:
+      return keyInput(0x071E);
+    case 0x1F:
+      return keyInput(0x0C1F);
+    case 0x7F:
+      return keyInput(0x0E08);  // Backspace as most terminals send it
+    default:
+      break;
   }
   return keyInput(static_cast<std::uint16_t>((LetterScan[byte - 1] << 8) | byte));
 }
@@ -124,55 +161,94 @@ int modifiersOf(const std::vector<int>& params, std::size_t index) {
 
 std::optional<Key> tildeKey(int code) {
   switch (code) {
-    case 1: case 7: return Home;
-    case 2: return Ins;
-    case 3: return Del;
-    case 4: case 8: return End;
-    case 5: return PgUp;
-    case 6: return PgDn;
-    case 11: return F1;
-    case 12: return F2;
-    case 13: return F3;
-    case 14: return F4;
-    case 15: return F5;
-    case 17: return F6;
-    case 18: return F7;
-    case 19: return F8;
-    case 20: return F9;
-    case 21: return F10;
-    case 23: return F11;
-    case 24: return F12;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return Home;
+    case 2:
+      return Ins;
+    case 3:
+      return Del;
+    case 4:
+    case 8:
+      return End;
+    case 5:
+      return PgUp;
+    case 6:
+      return PgDn;
+    case 11:
+      return F1;
+    case 12:
+      return F2;
+    case 13:
+      return F3;
+    case 14:
+      return F4;
+    case 15:
+      return F5;
+    case 17:
+      return F6;
+    case 18:
+      return F7;
+    case 19:
+      return F8;
+    case 20:
+      return F9;
+    case 21:
+      return F10;
+    case 23:
+      return F11;
+    case 24:
+      return F12;
+    default:
+      return std::nullopt;
   }
 }
 
 // The final letters shared by CSI and SS3 sequences.
 std::optional<Key> letterKey(char final) {
   switch (final) {
-    case 'A': return Up;
-    case 'B': return Down;
-    case 'C': return Right;
-    case 'D': return Left;
-    case 'E': case 'G': return Centre;
-    case 'F': return End;
-    case 'H': return Home;
-    case 'P': return F1;
-    case 'Q': return F2;
-    case 'R': return F3;
-    case 'S': return F4;
-    default: return std::nullopt;
+    case 'A':
+      return Up;
+    case 'B':
+      return Down;
+    case 'C':
+      return Right;
+    case 'D':
+      return Left;
+    case 'E':
+    case 'G':
+      return Centre;
+    case 'F':
+      return End;
+    case 'H':
+      return Home;
+    case 'P':
+      return F1;
+    case 'Q':
+      return F2;
+    case 'R':
+      return F3;
+    case 'S':
+      return F4;
+    default:
+      return std::nullopt;
   }
 }
 
 std::uint16_t buttonBit(int code) {
   switch (code) {
-    case 0: return LeftButtonBit;
-    case 1: return MiddleButtonBit;
-    default: return RightButtonBit;
+    case 0:
+      return LeftButtonBit;
+    case 1:
+      return MiddleButtonBit;
+    default:
+      return RightButtonBit;
   }
 }
 
-int clampTo(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+int clampTo(int value, int low, int high) {
+  return value < low ? low : (value > high ? high : value);
+}
 
 bool isParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool isIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
@@ -214,9 +290,12 @@ KeyDecoder::Step KeyDecoder::decodeOne(std::string_view& rest, std::vector<Decod
   // UTF-8: a typed character the code page has arrives as its byte, scan 0.
   std::size_t length = 0;
   char32_t codePoint = 0;
-  if (byte >= 0xC2 && byte <= 0xDF) length = 2, codePoint = byte & 0x1F;
-  else if (byte >= 0xE0 && byte <= 0xEF) length = 3, codePoint = byte & 0x0F;
-  else if (byte >= 0xF0 && byte <= 0xF4) length = 4, codePoint = byte & 0x07;
+  if (byte >= 0xC2 && byte <= 0xDF)
+    length = 2, codePoint = byte & 0x1F;
+  else if (byte >= 0xE0 && byte <= 0xEF)
+    length = 3, codePoint = byte & 0x0F;
+  else if (byte >= 0xF0 && byte <= 0xF4)
+    length = 4, codePoint = byte & 0x07;
   if (length == 0) {
     rest.remove_prefix(1);  // not a lead byte
     return Step::Done;
@@ -291,17 +370,28 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
       const std::vector<int> p = params.empty() ? std::vector<int>{} : numbers(params);
       const int modifiers = p.empty() ? 0 : modifiersOf(p, p.size() - 1);
       const char f = rest[i];
-      if (auto key = letterKey(f); key && f != 'G') out.push_back(keyInput(extendedWord(*key, modifiers)));
-      else if (f == 'u') out.push_back(keyInput(extendedWord(Centre, modifiers)));
-      else if (f >= 'a' && f <= 'd') out.push_back(keyInput(extendedWord(static_cast<Key>(Up + (f - 'a')), CtrlBit)));
-      else if (f == 'M') out.push_back(keyInput(0x1C0D));  // keypad Enter
-      else if (f >= 'p' && f <= 'y') out.push_back(keyInput(printableWord(static_cast<char>('0' + (f - 'p')))));
-      else if (f == 'j') out.push_back(keyInput(0x372A));  // keypad * - + . / =
-      else if (f == 'm') out.push_back(keyInput(0x4A2D));
-      else if (f == 'k') out.push_back(keyInput(0x4E2B));
-      else if (f == 'n') out.push_back(keyInput(0x532E));
-      else if (f == 'o') out.push_back(keyInput(0x352F));
-      else if (f == 'X') out.push_back(keyInput(0x0D3D));
+      if (auto key = letterKey(f); key && f != 'G')
+        out.push_back(keyInput(extendedWord(*key, modifiers)));
+      else if (f == 'u')
+        out.push_back(keyInput(extendedWord(Centre, modifiers)));
+      else if (f >= 'a' && f <= 'd')
+        out.push_back(keyInput(extendedWord(static_cast<Key>(Up + (f - 'a')), CtrlBit)));
+      else if (f == 'M')
+        out.push_back(keyInput(0x1C0D));  // keypad Enter
+      else if (f >= 'p' && f <= 'y')
+        out.push_back(keyInput(printableWord(static_cast<char>('0' + (f - 'p')))));
+      else if (f == 'j')
+        out.push_back(keyInput(0x372A));  // keypad * - + . / =
+      else if (f == 'm')
+        out.push_back(keyInput(0x4A2D));
+      else if (f == 'k')
+        out.push_back(keyInput(0x4E2B));
+      else if (f == 'n')
+        out.push_back(keyInput(0x532E));
+      else if (f == 'o')
+        out.push_back(keyInput(0x352F));
+      else if (f == 'X')
+        out.push_back(keyInput(0x0D3D));
     }
     rest.remove_prefix(i + 1);
     return Step::Done;
@@ -318,9 +408,16 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
     return Step::Done;
   }
   switch (byte) {
-    case 0x7F: case 0x08: out.push_back(keyInput(0x0E00)); break;  // Alt+Backspace
-    case 0x0D: out.push_back(keyInput(0x1C00)); break;             // Alt+Enter
-    case 0x09: out.push_back(keyInput(0xA500)); break;             // Alt+Tab
+    case 0x7F:
+    case 0x08:
+      out.push_back(keyInput(0x0E00));
+      break;  // Alt+Backspace
+    case 0x0D:
+      out.push_back(keyInput(0x1C00));
+      break;  // Alt+Enter
+    case 0x09:
+      out.push_back(keyInput(0xA500));
+      break;  // Alt+Tab
     default:
       out.push_back(keyInput(EscWord));  // Esc, then whatever came next
       rest.remove_prefix(1);
@@ -346,7 +443,10 @@ void KeyDecoder::decodeCsi(std::string_view params, char final, std::vector<Deco
     case 'Z':
       out.push_back(keyInput(0x0F00));  // Shift-Tab
       return;
-    case '~': case '^': case '$': case '@': {
+    case '~':
+    case '^':
+    case '$':
+    case '@': {
       const auto key = tildeKey(first);
       if (!key) return;  // bracketed paste marks and keys the PC lacks
       int modifiers = modifiersOf(p, 1);
@@ -355,7 +455,10 @@ void KeyDecoder::decodeCsi(std::string_view params, char final, std::vector<Deco
       out.push_back(keyInput(extendedWord(*key, modifiers)));
       return;
     }
-    case 'a': case 'b': case 'c': case 'd':  // shifted arrows
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // shifted arrows
       out.push_back(keyInput(extendedWord(static_cast<Key>(Up + (final - 'a')), ShiftBit)));
       return;
     default:

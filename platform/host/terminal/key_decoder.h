@@ -21,13 +21,15 @@ namespace platform::host::terminal {
 struct DecodedInput {
   enum class Kind : std::uint8_t { Key, Mouse };
   Kind kind = Kind::Key;
-  std::uint16_t key = 0;     // Kind::Key
-  bool ctrlBreak = false;    // Kind::Key: the word is Ctrl-Break's
-  MouseReport mouse{};       // Kind::Mouse
+  std::uint16_t key = 0;   // Kind::Key
+  bool ctrlBreak = false;  // Kind::Key: the word is Ctrl-Break's
+  MouseReport mouse{};     // Kind::Mouse
   friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
 };
 
-inline DecodedInput keyInput(std::uint16_t word) { return {DecodedInput::Kind::Key, word, false, {}}; }
+inline DecodedInput keyInput(std::uint16_t word) {
+  return {DecodedInput::Kind::Key, word, false, {}};
+}
 inline DecodedInput mouseInput(MouseReport report) {
   return {DecodedInput::Kind::Mouse, 0, false, report};
 }

@@ -61,7 +61,8 @@ void silence() {
 }
 
 void leaveScreen() {
-  if (state.screenActive.load() && state.fd >= 0) writeAll(state.fd, state.leave.data(), state.leaveLength);
+  if (state.screenActive.load() && state.fd >= 0)
+    writeAll(state.fd, state.leave.data(), state.leaveLength);
 }
 
 void onEndingSignal(int signal) {
@@ -69,7 +70,7 @@ void onEndingSignal(int signal) {
   silence();
   TerminalSession::restoreNow();
   // Default action, raised again: the process ends as the signal means.
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
@@ -113,7 +114,7 @@ void onResize(int) {
 }
 
 void install(int signal, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

@@ -4,8 +4,8 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
-#include <term.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -112,8 +112,10 @@ bool TerminalView::start() {
     if (has_colors() && start_color() == OK) {
       // 128 pairs need a 16- or 256-colour description; an 8-colour one
       // offers 64, enough with the bright colours as bold.
-      if (COLORS >= 16 && COLOR_PAIRS > 128) colours_ = StyleMode::Colour16;
-      else if (COLORS >= 8 && COLOR_PAIRS >= 64) colours_ = StyleMode::Colour8;
+      if (COLORS >= 16 && COLOR_PAIRS > 128)
+        colours_ = StyleMode::Colour16;
+      else if (COLORS >= 8 && COLOR_PAIRS >= 64)
+        colours_ = StyleMode::Colour8;
       if (colours_ == StyleMode::Colour16) {
         use_default_colors();  // pair 0 is the user's own colours, for monochrome
         for (short bg = 0; bg < 8; ++bg) {
@@ -257,7 +259,8 @@ void TerminalView::drawCell(int row, int column, Cell cell) {
   if (style.blink) attributes |= A_BLINK;
   if (style.underline) attributes |= A_UNDERLINE;
   if (style.reverse) attributes |= A_REVERSE;
-  wchar_t text[2] = {static_cast<wchar_t>(style.invisible ? U' ' : Cp437ToUnicode[cell.character]), 0};
+  wchar_t text[2] = {static_cast<wchar_t>(style.invisible ? U' ' : Cp437ToUnicode[cell.character]),
+                     0};
   cchar_t shown;
   setcchar(&shown, text, attributes, static_cast<short>(pairFor(style)), nullptr);
   mvadd_wch(row - 1, column - 1, &shown);

@@ -12,9 +12,12 @@ std::string printable(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == 0x1B) out += "ESC";
-    else if (b < 0x20 || b >= 0x7F) out += "\\x" + std::to_string(b);
-    else out += c;
+    if (b == 0x1B)
+      out += "ESC";
+    else if (b < 0x20 || b >= 0x7F)
+      out += "\\x" + std::to_string(b);
+    else
+      out += c;
   }
   return out;
 }
@@ -35,12 +38,22 @@ void expectKeys(const KeyRow& row) {
 
 TEST(KeyDecoder, PlainAndControlKeys) {
   const std::vector<KeyRow> rows = {
-      {"a", {0x1E61}}, {"A", {0x1E41}}, {"y", {0x1579}}, {"N", {0x314E}},
-      {"1", {0x0231}}, {"!", {0x0221}}, {"0", {0x0B30}}, {" ", {0x3920}},
-      {"\\", {0x2B5C}}, {"~", {0x297E}}, {"/", {0x352F}}, {"?", {0x353F}},
+      {"a", {0x1E61}},
+      {"A", {0x1E41}},
+      {"y", {0x1579}},
+      {"N", {0x314E}},
+      {"1", {0x0231}},
+      {"!", {0x0221}},
+      {"0", {0x0B30}},
+      {" ", {0x3920}},
+      {"\\", {0x2B5C}},
+      {"~", {0x297E}},
+      {"/", {0x352F}},
+      {"?", {0x353F}},
       {"\r", {0x1C0D}},
-      {"\n", {0x1C0A}},                       // Ctrl-Enter
-      {"\x7f", {0x0E08}}, {"\x08", {0x0E08}},  // both Backspace forms
+      {"\n", {0x1C0A}},  // Ctrl-Enter
+      {"\x7f", {0x0E08}},
+      {"\x08", {0x0E08}},  // both Backspace forms
       {"\t", {0x0F09}},
       {"\x01", {0x1E01}},  // Ctrl-A
       {"\x1a", {0x2C1A}},  // Ctrl-Z
@@ -48,7 +61,8 @@ TEST(KeyDecoder, PlainAndControlKeys) {
       {std::string(1, '\0'), {0x0300}},
       {"hi", {0x2368, 0x1769}},
       // Typed UTF-8 arrives as its code page byte.
-      {"\xc3\xa9", {0x0082}}, {"\xc2\xa3", {0x009C}},
+      {"\xc3\xa9", {0x0082}},
+      {"\xc2\xa3", {0x009C}},
       {"\xe2\x82\xac", {}},  // the euro sign is not in the code page
   };
   for (const KeyRow& row : rows) expectKeys(row);
@@ -58,10 +72,35 @@ TEST(KeyDecoder, EscAloneAndAltKeys) {
   const std::vector<KeyRow> rows = {
       {"\x1b", {0x011B}},
       {"\x1b\x1b", {0x011B, 0x011B}},
-      {"\x1b" "a", {0x1E00}}, {"\x1b" "A", {0x1E00}}, {"\x1b" "k", {0x2500}},
-      {"\x1b" "z", {0x2C00}}, {"\x1b" "q", {0x1000}}, {"\x1b" "m", {0x3200}},
-      {"\x1b" "1", {0x7800}}, {"\x1b" "0", {0x8100}}, {"\x1b" "=", {0x8300}},
-      {"\x1b\x7f", {0x0E00}}, {"\x1b\r", {0x1C00}},
+      {"\x1b"
+       "a",
+       {0x1E00}},
+      {"\x1b"
+       "A",
+       {0x1E00}},
+      {"\x1b"
+       "k",
+       {0x2500}},
+      {"\x1b"
+       "z",
+       {0x2C00}},
+      {"\x1b"
+       "q",
+       {0x1000}},
+      {"\x1b"
+       "m",
+       {0x3200}},
+      {"\x1b"
+       "1",
+       {0x7800}},
+      {"\x1b"
+       "0",
+       {0x8100}},
+      {"\x1b"
+       "=",
+       {0x8300}},
+      {"\x1b\x7f", {0x0E00}},
+      {"\x1b\r", {0x1C00}},
       {"\x1b[", {0x1A00}},  // Alt+[ typed alone, decided by the timeout
       {"\x1bO", {0x1800}},
       {"\x1b\x01", {0x011B, 0x1E01}},
@@ -71,19 +110,28 @@ TEST(KeyDecoder, EscAloneAndAltKeys) {
 
 TEST(KeyDecoder, ExtendedKeysInEveryForm) {
   const std::vector<KeyRow> rows = {
-      {"\x1bOP", {0x3B00}}, {"\x1bOQ", {0x3C00}}, {"\x1bOR", {0x3D00}}, {"\x1bOS", {0x3E00}},
-      {"\x1b[11~", {0x3B00}}, {"\x1b[12~", {0x3C00}}, {"\x1b[13~", {0x3D00}},
-      {"\x1b[14~", {0x3E00}}, {"\x1b[15~", {0x3F00}}, {"\x1b[17~", {0x4000}},
-      {"\x1b[18~", {0x4100}}, {"\x1b[19~", {0x4200}}, {"\x1b[20~", {0x4300}},
-      {"\x1b[21~", {0x4400}}, {"\x1b[23~", {0x8500}}, {"\x1b[24~", {0x8600}},
-      {"\x1b[[A", {0x3B00}}, {"\x1b[[C", {0x3D00}}, {"\x1b[[E", {0x3F00}},
-      {"\x1b[A", {0x4800}}, {"\x1b[B", {0x5000}}, {"\x1b[C", {0x4D00}}, {"\x1b[D", {0x4B00}},
-      {"\x1bOA", {0x4800}}, {"\x1bOB", {0x5000}}, {"\x1bOC", {0x4D00}}, {"\x1bOD", {0x4B00}},
-      {"\x1b[1~", {0x4700}}, {"\x1b[H", {0x4700}}, {"\x1bOH", {0x4700}}, {"\x1b[7~", {0x4700}},
-      {"\x1b[4~", {0x4F00}}, {"\x1b[F", {0x4F00}}, {"\x1bOF", {0x4F00}}, {"\x1b[8~", {0x4F00}},
-      {"\x1b[5~", {0x4900}}, {"\x1b[6~", {0x5100}}, {"\x1b[2~", {0x5200}}, {"\x1b[3~", {0x5300}},
-      {"\x1b[E", {0x4C00}}, {"\x1bOE", {0x4C00}}, {"\x1bOu", {0x4C00}}, {"\x1b[G", {0x4C00}},
-      {"\x1b[Z", {0x0F00}},
+      {"\x1bOP", {0x3B00}},   {"\x1bOQ", {0x3C00}},
+      {"\x1bOR", {0x3D00}},   {"\x1bOS", {0x3E00}},
+      {"\x1b[11~", {0x3B00}}, {"\x1b[12~", {0x3C00}},
+      {"\x1b[13~", {0x3D00}}, {"\x1b[14~", {0x3E00}},
+      {"\x1b[15~", {0x3F00}}, {"\x1b[17~", {0x4000}},
+      {"\x1b[18~", {0x4100}}, {"\x1b[19~", {0x4200}},
+      {"\x1b[20~", {0x4300}}, {"\x1b[21~", {0x4400}},
+      {"\x1b[23~", {0x8500}}, {"\x1b[24~", {0x8600}},
+      {"\x1b[[A", {0x3B00}},  {"\x1b[[C", {0x3D00}},
+      {"\x1b[[E", {0x3F00}},  {"\x1b[A", {0x4800}},
+      {"\x1b[B", {0x5000}},   {"\x1b[C", {0x4D00}},
+      {"\x1b[D", {0x4B00}},   {"\x1bOA", {0x4800}},
+      {"\x1bOB", {0x5000}},   {"\x1bOC", {0x4D00}},
+      {"\x1bOD", {0x4B00}},   {"\x1b[1~", {0x4700}},
+      {"\x1b[H", {0x4700}},   {"\x1bOH", {0x4700}},
+      {"\x1b[7~", {0x4700}},  {"\x1b[4~", {0x4F00}},
+      {"\x1b[F", {0x4F00}},   {"\x1bOF", {0x4F00}},
+      {"\x1b[8~", {0x4F00}},  {"\x1b[5~", {0x4900}},
+      {"\x1b[6~", {0x5100}},  {"\x1b[2~", {0x5200}},
+      {"\x1b[3~", {0x5300}},  {"\x1b[E", {0x4C00}},
+      {"\x1bOE", {0x4C00}},   {"\x1bOu", {0x4C00}},
+      {"\x1b[G", {0x4C00}},   {"\x1b[Z", {0x0F00}},
       {"\x1bOM", {0x1C0D}},  // keypad Enter in application mode
       {"\x1bOq", {0x0231}},  // keypad 1 in application mode
   };
@@ -117,12 +165,12 @@ TEST(KeyDecoder, ModifiedKeysGiveThePcsShiftedCodes) {
 
 TEST(KeyDecoder, RepliesAndUnknownSequencesAreDropped) {
   const std::vector<KeyRow> rows = {
-      {"\x1b[I", {}},               // focus in
-      {"\x1b[?62;c", {}},           // device attributes reply
+      {"\x1b[I", {}},                     // focus in
+      {"\x1b[?62;c", {}},                 // device attributes reply
       {"\x1b[200~x\x1b[201~", {0x2D78}},  // bracketed paste keeps the text
       {"\x1b[99~", {}},
-      {"\x1b[1;5", {}},             // cut off by the timeout
-      {"\x1b[1\x01", {0x1E01}},     // a broken sequence gives up its odd byte
+      {"\x1b[1;5", {}},          // cut off by the timeout
+      {"\x1b[1\x01", {0x1E01}},  // a broken sequence gives up its odd byte
   };
   for (const KeyRow& row : rows) expectKeys(row);
 }
@@ -169,19 +217,21 @@ TEST(KeyDecoder, MouseReports) {
       {"\x1b[<0;1;1M", {{1, 0, 0}}},
       {"\x1b[<0;10;5M\x1b[<0;10;5m", {{1, 9, 4}, {0, 9, 4}}},
       {"\x1b[<2;80;25M", {{2, 79, 24}}},
-      {"\x1b[<1;3;3M", {{4, 2, 2}}},                       // middle
-      {"\x1b[<35;200;90M", {{0, 79, 24}}},                 // motion, clamped to the screen
+      {"\x1b[<1;3;3M", {{4, 2, 2}}},        // middle
+      {"\x1b[<35;200;90M", {{0, 79, 24}}},  // motion, clamped to the screen
       {"\x1b[<0;5;5M\x1b[<32;6;5M\x1b[<0;6;5m", {{1, 4, 4}, {1, 5, 4}, {0, 5, 4}}},  // drag
-      {"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<0;5;5m\x1b[<2;5;5m", {{1, 4, 4}, {3, 4, 4}, {2, 4, 4}, {0, 4, 4}}},
+      {"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<0;5;5m\x1b[<2;5;5m",
+       {{1, 4, 4}, {3, 4, 4}, {2, 4, 4}, {0, 4, 4}}},
       // Two held, one release lost: the next motion without buttons is all up.
-      {"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<0;5;5m\x1b[<35;6;5M", {{1, 4, 4}, {3, 4, 4}, {2, 4, 4}, {0, 5, 4}}},
-      {"\x1b[<64;5;5M", {}},                               // wheel
-      {"\x1b[<0;0;5M", {}},                                // impossible cell
+      {"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<0;5;5m\x1b[<35;6;5M",
+       {{1, 4, 4}, {3, 4, 4}, {2, 4, 4}, {0, 5, 4}}},
+      {"\x1b[<64;5;5M", {}},  // wheel
+      {"\x1b[<0;0;5M", {}},   // impossible cell
       // The old three-byte form: press, motion with the button, release.
       {"\x1b[M !!", {{1, 0, 0}}},
       {"\x1b[M\"+&\x1b[M#+&", {{2, 10, 5}, {0, 10, 5}}},
       {"\x1b[M @@\x1b[M#@@", {{1, 31, 24}, {0, 31, 24}}},
-      {"\x1b[MC))", {{0, 8, 8}}},                          // motion, nothing held
+      {"\x1b[MC))", {{0, 8, 8}}},  // motion, nothing held
   };
   for (const MouseRow& row : rows) {
     std::vector<MouseReport> got;
@@ -191,9 +241,9 @@ TEST(KeyDecoder, MouseReports) {
     }
     ASSERT_EQ(got.size(), row.reports.size()) << printable(row.bytes);
     for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i], row.reports[i]) << printable(row.bytes) << " report " << i << ": buttons "
-                                        << got[i].buttons << " at " << got[i].column << ","
-                                        << got[i].row;
+      EXPECT_EQ(got[i], row.reports[i])
+          << printable(row.bytes) << " report " << i << ": buttons " << got[i].buttons << " at "
+          << got[i].column << "," << got[i].row;
     }
   }
 }

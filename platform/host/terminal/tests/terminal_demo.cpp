@@ -41,7 +41,8 @@ void drawScreen() {
   std::string top = "\xC9" + std::string(78, '\xCD') + "\xBB";
   v.writeText(top);
   v.setTextPosition(2, 1);
-  v.writeText("\xBA" + std::string(29, ' ') + "TERMINAL DEMO READY" + std::string(30, ' ') + "\xBA");
+  v.writeText("\xBA" + std::string(29, ' ') + "TERMINAL DEMO READY" + std::string(30, ' ') +
+              "\xBA");
   v.setTextPosition(3, 1);
   v.writeText("\xC8" + std::string(78, '\xCD') + "\xBC");
   v.setTextAttribute(0x3F);

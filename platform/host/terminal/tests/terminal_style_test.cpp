@@ -18,13 +18,13 @@ TEST(TerminalStyle, AttributesToTerminalStyles) {
   // 6 cyan, 7 white, +8 bright.
   const std::vector<StyleRow> rows = {
       {0x07, StyleMode::Colour16, {7, 0}},
-      {0x1B, StyleMode::Colour16, {14, 4}},          // light cyan on blue
+      {0x1B, StyleMode::Colour16, {14, 4}},  // light cyan on blue
       {0x3F, StyleMode::Colour16, {15, 6}},
-      {0x74, StyleMode::Colour16, {1, 7}},           // red on light grey
+      {0x74, StyleMode::Colour16, {1, 7}},                // red on light grey
       {0x8E, StyleMode::Colour16, {11, 0, false, true}},  // blinking yellow on black
       {0x5F, StyleMode::Colour16, {15, 5}},
-      {0x48, StyleMode::Colour16, {8, 1}},           // dark grey on red
-      {0x1B, StyleMode::Colour8, {6, 4, true}},      // bright as bold
+      {0x48, StyleMode::Colour16, {8, 1}},       // dark grey on red
+      {0x1B, StyleMode::Colour8, {6, 4, true}},  // bright as bold
       {0x07, StyleMode::Colour8, {7, 0}},
       {0x8E, StyleMode::Colour8, {3, 0, true, true}},
       // Mode 7.
@@ -46,11 +46,10 @@ TEST(TerminalStyle, AttributesToTerminalStyles) {
   for (const StyleRow& row : rows) {
     const TerminalStyle got = styleFor(row.attribute, row.mode);
     EXPECT_EQ(got, row.style) << "attribute 0x" << std::hex << int{row.attribute} << " mode "
-                              << static_cast<int>(row.mode) << ": fg " << std::dec
-                              << got.foreground << " bg " << got.background << " bold "
-                              << got.bold << " blink " << got.blink << " underline "
-                              << got.underline << " reverse " << got.reverse << " invisible "
-                              << got.invisible;
+                              << static_cast<int>(row.mode) << ": fg " << std::dec << got.foreground
+                              << " bg " << got.background << " bold " << got.bold << " blink "
+                              << got.blink << " underline " << got.underline << " reverse "
+                              << got.reverse << " invisible " << got.invisible;
   }
 }
 
