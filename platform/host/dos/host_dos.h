@@ -44,9 +44,12 @@ struct HostDosResult {
   std::string error;  // one line for standard error when `dos` is empty
 };
 
-// Opens every mapped drive and settles the current directory and the program
-// path. A drive whose host directory is missing or no directory, or a DOS_CWD
-// that names no directory on a mapped drive, is an error.
+// Opens every mapped drive and settles the current directory (the host's when
+// it lies on a mapped drive under 8.3 names, else DOS_CWD, else C:\, else the
+// lowest mapped drive's root) and the program path (the program file's DOS
+// path, else the current directory, "\" and the default program name). A
+// drive whose host directory is missing or no directory, or a DOS_CWD that
+// names no directory on a mapped drive, is an error.
 HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options);
 
 class HostDos final : public DosServices {

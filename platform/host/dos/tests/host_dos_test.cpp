@@ -552,7 +552,7 @@ TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
   tree.makeDirectory("d/WORK");
   tree.makeDirectory("f");
   struct Row {
-    const char* hostCwd;  // below the tree; empty: outside every drive
+    const char* hostCwd;  // below the tree
     std::optional<std::string> dosCwd;
     bool mapC;
     const char* expected;
