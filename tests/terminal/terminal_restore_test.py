@@ -292,6 +292,19 @@ class Screen(TerminalCase):
         pane.keys("q")
         self.assertEqual(pane.exit_status(), 0)
 
+    def test_the_cursor_follows_the_text_position_and_its_shape(self):
+        pane = self.start()
+        cursor = lambda: pane.tmux("display", "-p", "-t", "t",
+                                   "#{cursor_flag} #{cursor_x} #{cursor_y}").split()
+        self.assertEqual(cursor()[0], "0")  # shape 0x2001 hides it
+        pane.keys("v")  # shape 0x0607 after "key 0076" at row 20, column 30
+        pane.wait_for(lambda: cursor()[0] == "1", "the cursor")
+        self.assertEqual(cursor(), ["1", "37", "19"])
+        pane.keys("r")  # redrawn items end at row 11, column 53
+        pane.wait_for(lambda: cursor() == ["1", "53", "10"], "the cursor to move")
+        pane.keys("q")
+        self.assertEqual(pane.exit_status(), 0)
+
     def test_an_eight_colour_terminal_shows_bright_colours_as_bold(self):
         pane = self.start(env={"TERM": "xterm"})
         screen = cells(pane.screen(escapes=True))
@@ -302,6 +315,19 @@ class Screen(TerminalCase):
         shade = screen[(4, 21)]  # 0x3F: white on cyan
         self.assertEqual((shade[0], shade[1]["fg"], shade[1]["bg"], shade[1]["bold"]),
                          ("\u2592", 7, 6, True))
+        pane.keys("q")
+        self.assertEqual(pane.exit_status(), 0)
+
+    def test_a_locale_without_utf8_gets_line_drawing_and_ascii(self):
+        pane = self.start(env={"LANG": "C", "LC_ALL": "C"})
+        lines = pane.screen().splitlines()
+        # tmux's plain capture gives cells of the line drawing set as the
+        # letters that select them: l q k are the corners and line, a the
+        # shade, 0 the block.
+        self.assertEqual(lines[0], "l" + "q" * 78 + "k")
+        self.assertTrue(lines[4].startswith(" " * 20 + "aaa0 "), lines[4])
+        self.assertIn("cafe", lines[4])
+        self.assertIn("\x1b(0", pane.screen(escapes=True))  # drawn in that set
         pane.keys("q")
         self.assertEqual(pane.exit_status(), 0)
 

@@ -37,6 +37,22 @@ inline constexpr std::array<char32_t, 256> Cp437ToUnicode = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// What a terminal without UTF-8 shows for a cell's character: its line
+// drawing set (single lines only, so double frames show single) or the
+// nearest ASCII character.
+enum class LineGlyph : std::uint8_t {
+  None,  // use `ascii`
+  HorizontalLine, VerticalLine, UpperLeft, UpperRight, LowerLeft, LowerRight,
+  LeftTee, RightTee, TopTee, BottomTee, Cross, Shade, Block, Bullet, Diamond,
+  Degree, PlusMinus, ArrowLeft, ArrowRight, ArrowUp, ArrowDown,
+};
+struct NarrowGlyph {
+  LineGlyph line = LineGlyph::None;
+  char ascii = '?';
+  friend bool operator==(const NarrowGlyph&, const NarrowGlyph&) = default;
+};
+NarrowGlyph narrowGlyph(std::uint8_t character);
+
 // The UTF-8 bytes of one cell's character.
 std::string cp437ToUtf8(std::uint8_t character);
 

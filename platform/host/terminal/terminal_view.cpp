@@ -8,7 +8,10 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <clocale>
+#include <string_view>
 
 #include "platform/host/terminal/cp437.h"
 
@@ -33,6 +36,34 @@ void writeTerminal(int fd, std::string_view bytes) {
     if (written <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+const cchar_t* lineGlyph(LineGlyph glyph) {
+  switch (glyph) {
+    case LineGlyph::HorizontalLine: return WACS_HLINE;
+    case LineGlyph::VerticalLine: return WACS_VLINE;
+    case LineGlyph::UpperLeft: return WACS_ULCORNER;
+    case LineGlyph::UpperRight: return WACS_URCORNER;
+    case LineGlyph::LowerLeft: return WACS_LLCORNER;
+    case LineGlyph::LowerRight: return WACS_LRCORNER;
+    case LineGlyph::LeftTee: return WACS_LTEE;
+    case LineGlyph::RightTee: return WACS_RTEE;
+    case LineGlyph::TopTee: return WACS_TTEE;
+    case LineGlyph::BottomTee: return WACS_BTEE;
+    case LineGlyph::Cross: return WACS_PLUS;
+    case LineGlyph::Shade: return WACS_CKBOARD;
+    case LineGlyph::Block: return WACS_BLOCK;
+    case LineGlyph::Bullet: return WACS_BULLET;
+    case LineGlyph::Diamond: return WACS_DIAMOND;
+    case LineGlyph::Degree: return WACS_DEGREE;
+    case LineGlyph::PlusMinus: return WACS_PLMINUS;
+    case LineGlyph::ArrowLeft: return WACS_LARROW;
+    case LineGlyph::ArrowRight: return WACS_RARROW;
+    case LineGlyph::ArrowUp: return WACS_UARROW;
+    case LineGlyph::ArrowDown: return WACS_DARROW;
+    case LineGlyph::None: break;
+  }
+  return nullptr;
 }
 
 std::size_t indexOf(int row, int column) {
@@ -85,6 +116,7 @@ bool TerminalView::start() {
   if (failed_ || !session_.available()) return false;
   if (screen_ == nullptr) {
     std::setlocale(LC_CTYPE, "");
+    utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
     const int outFd = ::dup(session_.fd());
     const int inFd = ::dup(session_.fd());
     output_ = outFd >= 0 ? ::fdopen(outFd, "w") : nullptr;
@@ -259,10 +291,23 @@ void TerminalView::drawCell(int row, int column, Cell cell) {
   if (style.blink) attributes |= A_BLINK;
   if (style.underline) attributes |= A_UNDERLINE;
   if (style.reverse) attributes |= A_REVERSE;
-  wchar_t text[2] = {static_cast<wchar_t>(style.invisible ? U' ' : Cp437ToUnicode[cell.character]),
-                     0};
   cchar_t shown;
-  setcchar(&shown, text, attributes, static_cast<short>(pairFor(style)), nullptr);
+  const short pair = static_cast<short>(pairFor(style));
+  if (utf8_ || style.invisible) {
+    wchar_t text[2] = {
+        static_cast<wchar_t>(style.invisible ? U' ' : Cp437ToUnicode[cell.character]), 0};
+    setcchar(&shown, text, attributes, pair, nullptr);
+  } else {
+    // Without UTF-8: the terminal's line drawing set, or plain ASCII.
+    const NarrowGlyph narrow = narrowGlyph(cell.character);
+    wchar_t text[CCHARW_MAX + 1] = {static_cast<wchar_t>(narrow.ascii), 0};
+    attr_t glyphAttributes = A_NORMAL;
+    if (const cchar_t* line = lineGlyph(narrow.line)) {
+      short ignored = 0;
+      getcchar(line, text, &glyphAttributes, &ignored, nullptr);
+    }
+    setcchar(&shown, text, attributes | glyphAttributes, pair, nullptr);
+  }
   mvadd_wch(row - 1, column - 1, &shown);
 }
 
