@@ -327,7 +327,7 @@ class Screen(TerminalCase):
         self.assertEqual(lines[0], "l" + "q" * 78 + "k")
         self.assertTrue(lines[4].startswith(" " * 20 + "aaa0 "), lines[4])
         self.assertIn("cafe", lines[4])
-        self.assertIn("\x1b(0", pane.screen(escapes=True))  # drawn in that set
+        self.assertIn("\x0e", pane.screen(escapes=True))  # shifted into that set
         pane.keys("q")
         self.assertEqual(pane.exit_status(), 0)
 

@@ -49,24 +49,49 @@ NarrowGlyph narrowGlyph(std::uint8_t character) {
     if (box.code == c) return {box.glyph, '+'};
   }
   switch (c) {
-    case 0x2591: case 0x2592: case 0x2593: return {Shade, '#'};
-    case 0x2588: case 0x2584: case 0x2580: case 0x258C: case 0x2590: case 0x25A0:
+    case 0x2591:
+    case 0x2592:
+    case 0x2593:
+      return {Shade, '#'};
+    case 0x2588:
+    case 0x2584:
+    case 0x2580:
+    case 0x258C:
+    case 0x2590:
+    case 0x25A0:
       return {Block, '#'};
-    case 0x2022: case 0x2219: case 0x00B7: case 0x25D8: case 0x25CB: case 0x25D9:
+    case 0x2022:
+    case 0x2219:
+    case 0x00B7:
+    case 0x25D8:
+    case 0x25CB:
+    case 0x25D9:
       return {Bullet, 'o'};
-    case 0x2666: return {Diamond, '*'};
-    case 0x00B0: return {Degree, 'o'};
-    case 0x00B1: return {PlusMinus, '+'};
-    case 0x2190: case 0x25C4: return {ArrowLeft, '<'};
-    case 0x2192: case 0x25BA: return {ArrowRight, '>'};
-    case 0x2191: case 0x25B2: return {ArrowUp, '^'};
-    case 0x2193: case 0x25BC: return {ArrowDown, 'v'};
-    case 0x00A0: return {None, ' '};
-    default: break;
+    case 0x2666:
+      return {Diamond, '*'};
+    case 0x00B0:
+      return {Degree, 'o'};
+    case 0x00B1:
+      return {PlusMinus, '+'};
+    case 0x2190:
+    case 0x25C4:
+      return {ArrowLeft, '<'};
+    case 0x2192:
+    case 0x25BA:
+      return {ArrowRight, '>'};
+    case 0x2191:
+    case 0x25B2:
+      return {ArrowUp, '^'};
+    case 0x2193:
+    case 0x25BC:
+      return {ArrowDown, 'v'};
+    case 0x00A0:
+      return {None, ' '};
+    default:
+      break;
   }
   // Latin letters with marks as the bare letter; the rest as '?'.
-  static constexpr std::string_view accented =
-      "CueaaaaceeeiiiAAEaAooouuyOU";  // 0x80-0x9A
+  static constexpr std::string_view accented = "CueaaaaceeeiiiAAEaAooouuyOU";  // 0x80-0x9A
   if (character >= 0x80 && character <= 0x9A) return {None, accented[character - 0x80]};
   if (character >= 0xA0 && character <= 0xA5) return {None, "aiounN"[character - 0xA0]};
   return {None, '?'};

@@ -42,9 +42,27 @@ inline constexpr std::array<char32_t, 256> Cp437ToUnicode = {
 // nearest ASCII character.
 enum class LineGlyph : std::uint8_t {
   None,  // use `ascii`
-  HorizontalLine, VerticalLine, UpperLeft, UpperRight, LowerLeft, LowerRight,
-  LeftTee, RightTee, TopTee, BottomTee, Cross, Shade, Block, Bullet, Diamond,
-  Degree, PlusMinus, ArrowLeft, ArrowRight, ArrowUp, ArrowDown,
+  HorizontalLine,
+  VerticalLine,
+  UpperLeft,
+  UpperRight,
+  LowerLeft,
+  LowerRight,
+  LeftTee,
+  RightTee,
+  TopTee,
+  BottomTee,
+  Cross,
+  Shade,
+  Block,
+  Bullet,
+  Diamond,
+  Degree,
+  PlusMinus,
+  ArrowLeft,
+  ArrowRight,
+  ArrowUp,
+  ArrowDown,
 };
 struct NarrowGlyph {
   LineGlyph line = LineGlyph::None;

@@ -4,11 +4,10 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
-
-#include <langinfo.h>
 
 #include <clocale>
 #include <string_view>
@@ -40,28 +39,50 @@ void writeTerminal(int fd, std::string_view bytes) {
 
 const cchar_t* lineGlyph(LineGlyph glyph) {
   switch (glyph) {
-    case LineGlyph::HorizontalLine: return WACS_HLINE;
-    case LineGlyph::VerticalLine: return WACS_VLINE;
-    case LineGlyph::UpperLeft: return WACS_ULCORNER;
-    case LineGlyph::UpperRight: return WACS_URCORNER;
-    case LineGlyph::LowerLeft: return WACS_LLCORNER;
-    case LineGlyph::LowerRight: return WACS_LRCORNER;
-    case LineGlyph::LeftTee: return WACS_LTEE;
-    case LineGlyph::RightTee: return WACS_RTEE;
-    case LineGlyph::TopTee: return WACS_TTEE;
-    case LineGlyph::BottomTee: return WACS_BTEE;
-    case LineGlyph::Cross: return WACS_PLUS;
-    case LineGlyph::Shade: return WACS_CKBOARD;
-    case LineGlyph::Block: return WACS_BLOCK;
-    case LineGlyph::Bullet: return WACS_BULLET;
-    case LineGlyph::Diamond: return WACS_DIAMOND;
-    case LineGlyph::Degree: return WACS_DEGREE;
-    case LineGlyph::PlusMinus: return WACS_PLMINUS;
-    case LineGlyph::ArrowLeft: return WACS_LARROW;
-    case LineGlyph::ArrowRight: return WACS_RARROW;
-    case LineGlyph::ArrowUp: return WACS_UARROW;
-    case LineGlyph::ArrowDown: return WACS_DARROW;
-    case LineGlyph::None: break;
+    case LineGlyph::HorizontalLine:
+      return WACS_HLINE;
+    case LineGlyph::VerticalLine:
+      return WACS_VLINE;
+    case LineGlyph::UpperLeft:
+      return WACS_ULCORNER;
+    case LineGlyph::UpperRight:
+      return WACS_URCORNER;
+    case LineGlyph::LowerLeft:
+      return WACS_LLCORNER;
+    case LineGlyph::LowerRight:
+      return WACS_LRCORNER;
+    case LineGlyph::LeftTee:
+      return WACS_LTEE;
+    case LineGlyph::RightTee:
+      return WACS_RTEE;
+    case LineGlyph::TopTee:
+      return WACS_TTEE;
+    case LineGlyph::BottomTee:
+      return WACS_BTEE;
+    case LineGlyph::Cross:
+      return WACS_PLUS;
+    case LineGlyph::Shade:
+      return WACS_CKBOARD;
+    case LineGlyph::Block:
+      return WACS_BLOCK;
+    case LineGlyph::Bullet:
+      return WACS_BULLET;
+    case LineGlyph::Diamond:
+      return WACS_DIAMOND;
+    case LineGlyph::Degree:
+      return WACS_DEGREE;
+    case LineGlyph::PlusMinus:
+      return WACS_PLMINUS;
+    case LineGlyph::ArrowLeft:
+      return WACS_LARROW;
+    case LineGlyph::ArrowRight:
+      return WACS_RARROW;
+    case LineGlyph::ArrowUp:
+      return WACS_UARROW;
+    case LineGlyph::ArrowDown:
+      return WACS_DARROW;
+    case LineGlyph::None:
+      break;
   }
   return nullptr;
 }

@@ -97,7 +97,7 @@ class TerminalView final : public IdleHook {
   bool failed_ = false;
   bool everStarted_ = false;
   bool tooSmall_ = false;
-  bool utf8_ = true;  // the locale's character set; else line drawing and ASCII
+  bool utf8_ = true;      // the locale's character set; else line drawing and ASCII
   int cursorState_ = -1;  // what the terminal shows: 0 hidden, 1 visible, -1 unknown
   StyleMode colours_ = StyleMode::NoColour;  // what the terminal offers
   StyleMode mode_ = StyleMode::NoColour;     // what the screen shows now

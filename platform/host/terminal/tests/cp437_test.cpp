@@ -37,14 +37,30 @@ TEST(Cp437, EveryCodeFromOneUpIsADistinctCharacter) {
 TEST(Cp437, NarrowGlyphsForTerminalsWithoutUtf8) {
   using enum LineGlyph;
   const std::vector<std::pair<std::uint8_t, NarrowGlyph>> rows = {
-      {'A', {None, 'A'}},         {0xC9, {UpperLeft, '+'}},  {0xDA, {UpperLeft, '+'}},
-      {0xBB, {UpperRight, '+'}},  {0xC8, {LowerLeft, '+'}},  {0xBC, {LowerRight, '+'}},
-      {0xCD, {HorizontalLine, '+'}}, {0xBA, {VerticalLine, '+'}}, {0xCA, {BottomTee, '+'}},
-      {0xD1, {TopTee, '+'}},      {0xC7, {LeftTee, '+'}},    {0xB6, {RightTee, '+'}},
-      {0xCE, {Cross, '+'}},       {0xB1, {Shade, '#'}},      {0xDB, {Block, '#'}},
-      {0xDC, {Block, '#'}},       {0xFE, {Block, '#'}},      {0x1A, {ArrowRight, '>'}},
-      {0x82, {None, 'e'}},        {0x9A, {None, 'U'}},       {0xA4, {None, 'n'}},
-      {0xE1, {None, '?'}},        {0xFF, {None, ' '}},       {0x00, {None, ' '}},
+      {'A', {None, 'A'}},
+      {0xC9, {UpperLeft, '+'}},
+      {0xDA, {UpperLeft, '+'}},
+      {0xBB, {UpperRight, '+'}},
+      {0xC8, {LowerLeft, '+'}},
+      {0xBC, {LowerRight, '+'}},
+      {0xCD, {HorizontalLine, '+'}},
+      {0xBA, {VerticalLine, '+'}},
+      {0xCA, {BottomTee, '+'}},
+      {0xD1, {TopTee, '+'}},
+      {0xC7, {LeftTee, '+'}},
+      {0xB6, {RightTee, '+'}},
+      {0xCE, {Cross, '+'}},
+      {0xB1, {Shade, '#'}},
+      {0xDB, {Block, '#'}},
+      {0xDC, {Block, '#'}},
+      {0xFE, {Block, '#'}},
+      {0x1A, {ArrowRight, '>'}},
+      {0x82, {None, 'e'}},
+      {0x9A, {None, 'U'}},
+      {0xA4, {None, 'n'}},
+      {0xE1, {None, '?'}},
+      {0xFF, {None, ' '}},
+      {0x00, {None, ' '}},
   };
   for (const auto& [byte, glyph] : rows) {
     const NarrowGlyph got = narrowGlyph(byte);
