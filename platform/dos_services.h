@@ -44,6 +44,9 @@ class TextReader {
   // CR LF and LF both read as '\n'; Ctrl-Z ends the input. False at the end of
   // the input (or on a read error), with `piece` left empty.
   virtual bool readLine(std::string& piece, int width) = 0;
+  // True once a read error ended the input early: what was read is then not
+  // the whole file, and must not stand in for it.
+  virtual bool failed() const = 0;
 };
 
 // A text stream opened for writing (created or truncated). Owns its host file;

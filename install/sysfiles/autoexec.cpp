@@ -17,6 +17,9 @@ void updateAutoexec() {
   const SystemFileNames names{"c:\\autoexec.bat", "c:\\autoexec.new", "c:\\autoexec.bak"};
 
   std::unique_ptr<platform::TextReader> old = dos.openTextForReading(names.file);
+  // Only a missing file is written afresh: one that is there but can't be read
+  // would lose the user's lines, so it is left as it is.
+  if (!old && dos.isRegularFile(names.file)) return;
   replaceSystemFile(dos, names, old != nullptr, [&](platform::TextWriter& writer) {
     LineOutput output([&](std::string_view text) { return writer.write(text); });
     output.newText(head);

@@ -39,6 +39,9 @@ void editLines(platform::TextReader& reader, int width, LineOutput& output,
                const std::function<std::string()>& tail) {
   std::string line;
   while (readWholeLine(reader, width, line)) output.edit(editLine(line), line);
+  // A read error leaves the edit short of the old file's end: never let it
+  // replace the file.
+  if (reader.failed()) output.abandon();
   output.newText(tail());
 }
 

@@ -29,6 +29,8 @@ class LineOutput {
   void newText(std::string_view text);
   void edit(const LineEdit& edit, std::string_view line);
   bool whole() const { return whole_; }
+  // The text can't be whole (the old file could not be read to its end).
+  void abandon() { whole_ = false; }
 
  private:
   void put(std::string_view text);

@@ -29,14 +29,17 @@ class FaultyTextReader final : public TextReader {
   bool readLine(std::string& piece, int width) override {
     if (owner_.call(DosCall::Read)) {
       piece.clear();
+      failed_ = true;
       return false;
     }
     return inner_->readLine(piece, width);
   }
+  bool failed() const override { return failed_ || inner_->failed(); }
 
  private:
   FaultyDos& owner_;
   std::unique_ptr<TextReader> inner_;
+  bool failed_ = false;
 };
 
 class FaultyTextWriter final : public TextWriter {

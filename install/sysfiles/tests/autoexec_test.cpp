@@ -146,6 +146,10 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
       {"flush error", [](auto& dos) { dos.inject(Fault(DosCall::Commit, 1)); }},
       {"close error", [](auto& dos) { dos.inject(Fault(DosCall::Close, 1)); }},
       {"no new file", [](auto& dos) { dos.inject(Fault(DosCall::OpenTextForWriting, 1)); }},
+      // The old file is there but can't be read: writing the two new lines
+      // alone would lose every line of the user's.
+      {"old file unreadable", [](auto& dos) { dos.inject(Fault(DosCall::OpenTextForReading, 1)); }},
+      {"read error part-way", [](auto& dos) { dos.inject(Fault(DosCall::Read, 2)); }},
   };
   for (const Case& c : cases) {
     DosDisk fresh;

@@ -21,6 +21,7 @@ class PieceReader final : public platform::TextReader {
     }
     return !piece.empty();
   }
+  bool failed() const override { return false; }
   std::vector<int> widths;
 
  private:

@@ -223,6 +223,9 @@ TEST_F(WindowsFiles, FailuresNeverLoseTheOldFile) {
        [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Write, 2).everyLater()); }, false},
       {"flush error",
        [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Commit, 1).everyLater()); }, false},
+      // A read error part-way would leave the edit short of the file's end.
+      {"read error part-way",
+       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Read, 2).everyLater()); }, false},
       {"refused renames",
        [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Rename, 1).everyLater()); }, true},
       // The old file went to ".bak", then the new text could not take its name.

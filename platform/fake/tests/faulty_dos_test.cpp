@@ -35,6 +35,7 @@ class MemoryDos final : public DosServices {
       text_.clear();
       return !piece.empty();
     }
+    bool failed() const override { return false; }
 
    private:
     std::string text_;

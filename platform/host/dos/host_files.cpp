@@ -89,6 +89,8 @@ class HostTextReader final : public TextReader {
     return !piece.empty();
   }
 
+  bool failed() const override { return failed_; }
+
  private:
   // The next byte, or -1 at the end of the input (a Ctrl-Z, the end of the
   // file or a read error, all of them lasting).
