@@ -1,0 +1,427 @@
+#!/usr/bin/env python3
+"""The real `install` in a real terminal (tmux), on the demo machine.
+
+Each case lays out a fresh demo machine (scripts/make-demo-machine.sh) in a
+temporary folder, runs the installer from drive A: in an 80x25 pane of a tmux
+server of its own, drives it with keys, and then checks the host files byte for
+byte: what an installation writes, and that an aborted run changed nothing but
+the directory that the DOS directory check creates. The installer's standard
+output goes to a file (its screen is the terminal), so the closing lines are
+checked to the byte.
+
+Usage: install_test.py [unittest arguments]
+  (INSTALL_BIN, SOURCE_DIR and TMUX_PROGRAM in the environment)
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
+SOURCE_DIR = os.environ.get("SOURCE_DIR",
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+TMUX = os.environ.get("TMUX_PROGRAM", "tmux")
+
+READING = b"Reading INSTALL.INF ....\n"
+CLOSING = (b"\n" * 8 + b"\nInstall successfully !\n"
+           b"\nPlease reboot your system to load the driver.\n\r")
+ABORTED = 3
+
+DOS_FILES = ("TALVORN.COM", "TALVTEST.EXE", "README.TXT")
+WINDOWS_FILES = ("TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP")
+DRIVERS = {"1": "TALVCOM1.DRV", "2": "TALVCOM2.DRV", "3": "TALVPS2.DRV"}
+DESCRIPTIONS = {"1": "TALVORN install on COM1", "2": "TALVORN install on COM2",
+                "3": "TALVORN install on PS2 Port"}
+
+
+def crlf(*lines):
+    return b"".join(line.encode("ascii") + b"\r\n" for line in lines)
+
+
+# What the demo machine's system files become, written out line by line.
+def expected_autoexec(port):
+    parameter = "" if port == "3" else " /" + port
+    return crlf("SET PATH=C:\\TALVORN;%PATH%", "C:\\TALVORN\\TALVORN.COM" + parameter,
+                "@ECHO OFF", "PROMPT $P$G", "PATH C:\\WINDOWS;C:\\DOS", "SET TEMP=C:\\TEMP",
+                "REM pointing device driver", "C:\\MOUSE\\OLDMOUSE.COM")
+
+
+def expected_system_ini(port):
+    return crlf("[boot]", "mouse.drv=" + DRIVERS[port], "display.drv=vga.drv",
+                "keyboard.drv=keyboard.drv", "", "[keyboard]", "type=4", "",
+                "[boot.description]", "mouse.drv=" + DESCRIPTIONS[port], "display.drv=VGA display",
+                "; mouse.drv=Serial pointing device (kept: a comment)", "", "[386Enh]",
+                "keyboard=*vkd")
+
+
+EXPECTED_SETUP_INF = crlf(
+    "[setup]", "help=setup.hlp", "", "[pointing.device]",
+    "; key = disk:file, \"description\", virtual driver",
+    "TALVDEV1 = 1:TALVCOM1.DRV,  \"TALVORN install on COM1\",    x:*vmd",
+    "TALVDEV2 = 1:TALVCOM2.DRV,  \"TALVORN install on COM2\",    x:*vmd",
+    "TALVDEVP = 1:TALVPS2.DRV,  \"TALVORN install on PS2 Port\",    x:*vmd",
+    "ps2 = 1:mouse.drv, \"Standard PS/2 pointing device\", x:*vmd",
+    "serial = 1:serial.drv, \"Standard serial pointing device\", x:*vmd",
+    "nomouse = 1:nomouse.drv, \"No pointing device\", x:*vmd", "", "[display]",
+    "vga = 1:vga.drv, \"VGA display\"")
+
+
+def wait_until(condition, what, timeout=10.0, describe=None):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.02)
+    detail = ("\n" + describe()) if describe else ""
+    raise AssertionError("timed out waiting for " + what + detail)
+
+
+class Machine:
+    """A fresh demo machine in a temporary folder."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="driverdisk-install-")
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-demo-machine.sh"), self.root],
+                       check=True, capture_output=True)
+        self.a = os.path.join(self.root, "a")
+        self.c = os.path.join(self.root, "c")
+        self.before = self.snapshot()
+        self.settings = {}
+
+    def snapshot(self):
+        """Every file and directory on C: with its bytes (None for a directory)."""
+        entries = {}
+        for base, dirs, names in os.walk(self.c):
+            for name in dirs:
+                entries[os.path.relpath(os.path.join(base, name), self.c)] = None
+            for name in names:
+                path = os.path.join(base, name)
+                with open(path, "rb") as f:
+                    entries[os.path.relpath(path, self.c)] = f.read()
+        return entries
+
+    def read_c(self, rel):
+        with open(os.path.join(self.c, rel), "rb") as f:
+            return f.read()
+
+    def environment(self):
+        env = {"DOS_DRIVE_A": self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": "A:\\",
+               "DOS_ENV_PATH": "C:\\WINDOWS;C:\\DOS", "DOS_SPEAKER": "off",
+               "TERM": "tmux-256color", "LANG": "C.UTF-8", "ESCDELAY": "25"}
+        env.update(self.settings)
+        return env
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Pane:
+    """One tmux server with one 80x25 pane running the installer under sh."""
+
+    def __init__(self, machine):
+        self.machine = machine
+        self.socket = "driverdisk-install-%d-%d" % (os.getpid(), time.monotonic_ns())
+        d = machine.root
+        self.status_file = os.path.join(d, "status")
+        self.stdout_file = os.path.join(d, "stdout")
+        env = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in machine.environment().items())
+        script = ("cd {a}; env {env} {prog} > {out}; echo $? > {status}.tmp; "
+                  "mv {status}.tmp {status}; exec sleep 600").format(
+                      a=shlex.quote(machine.a), env=env, prog=shlex.quote(INSTALL_BIN),
+                      out=shlex.quote(self.stdout_file), status=shlex.quote(self.status_file))
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "i",
+                  "sh -c " + shlex.quote(script))
+        self.tmux("set-option", "-g", "status", "off")
+
+    def tmux(self, *args):
+        return subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", *args],
+                              check=True, capture_output=True, text=True).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "i")
+
+    def wait_for(self, text, timeout=10.0):
+        wait_until(lambda: text in self.screen(), repr(text) + " on screen", timeout, self.screen)
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "i", *keys)
+
+    def type(self, text):
+        """Empties the 30-wide field and types `text`."""
+        self.keys(*(["BSpace"] * 30))
+        self.tmux("send-keys", "-t", "i", "-l", text)
+
+    def wait_ended(self, timeout=15.0):
+        wait_until(lambda: os.path.exists(self.status_file), "the installer to end", timeout,
+                   self.screen)
+        with open(self.status_file) as f:
+            status = int(f.read().strip())
+        with open(self.stdout_file, "rb") as f:
+            return status, f.read()
+
+    def close(self):
+        subprocess.run([TMUX, "-L", self.socket, "kill-server"], capture_output=True)
+
+
+PORT_MENU = "Mouse Port Selection"
+DOS_DIALOG = "Path to install TALVORN Driver"
+WINDOWS_QUESTION = "Do you want to install TALVORN Driver for Windows ? (Y/N)"
+WINDOWS_DIALOG = "Where is your Windows Directory"
+CONFIRMATION = "Are the above settings correct ? (Y/N)"
+PORT_KEYS = {"1": [], "2": ["Down"], "3": ["Down", "Down"]}
+
+
+class InstallTest(unittest.TestCase):
+    def setUp(self):
+        if not INSTALL_BIN:
+            self.skipTest("INSTALL_BIN is not set")
+        self.machine = Machine()
+        self.pane = None
+
+    def tearDown(self):
+        if self.pane:
+            self.pane.close()
+        self.machine.remove()
+
+    def start(self):
+        self.pane = Pane(self.machine)
+        self.pane.wait_for(PORT_MENU)
+        return self.pane
+
+    def choose_port(self, port):
+        self.pane.keys(*PORT_KEYS[port], "Enter")
+        self.pane.wait_for(DOS_DIALOG)
+
+    def assert_only_changed(self, changed):
+        """C: holds what it held before, plus or instead of `changed`."""
+        after = self.machine.snapshot()
+        expected = dict(self.machine.before)
+        expected.update(changed)
+        self.assertEqual(sorted(after), sorted(expected))
+        for rel, data in expected.items():
+            self.assertEqual(after[rel], data, rel)
+
+    def assert_installed(self, port, windows):
+        a = self.machine.a
+        changed = {"TALVORN": None, "AUTOEXEC.BAT": expected_autoexec(port),
+                   "AUTOEXEC.BAK": self.machine.before["AUTOEXEC.BAT"]}
+        for name in DOS_FILES:
+            changed["TALVORN/" + name] = open(os.path.join(a, name), "rb").read()
+        if windows:
+            changed["WINDOWS/SYSTEM.INI"] = expected_system_ini(port)
+            changed["WINDOWS/SYSTEM.BAK"] = self.machine.before["WINDOWS/SYSTEM.INI"]
+            changed["WINDOWS/SYSTEM/SETUP.INF"] = EXPECTED_SETUP_INF
+            changed["WINDOWS/SYSTEM/SETUP.BAK"] = self.machine.before["WINDOWS/SYSTEM/SETUP.INF"]
+            for name in WINDOWS_FILES:
+                changed["WINDOWS/SYSTEM/" + name] = open(os.path.join(a, name), "rb").read()
+        self.assert_only_changed(changed)
+        # Copies carry their source's date and time.
+        for name in DOS_FILES + (WINDOWS_FILES if windows else ()):
+            target = os.path.join(self.machine.c, "TALVORN" if name in DOS_FILES
+                                  else "WINDOWS/SYSTEM", name)
+            self.assertEqual(int(os.stat(target).st_mtime),
+                             int(os.stat(os.path.join(a, name)).st_mtime), name)
+
+    def test_full_installation_on_each_port_with_and_without_windows(self):
+        for port in ("1", "2", "3"):
+            for windows in (True, False):
+                with self.subTest(port=port, windows=windows):
+                    if self.pane:
+                        self.pane.close()
+                        self.machine.remove()
+                        self.machine = Machine()
+                    pane = self.start()
+                    self.choose_port(port)
+                    pane.keys("Enter")
+                    pane.wait_for(WINDOWS_QUESTION)
+                    if windows:
+                        pane.keys("y")
+                        pane.wait_for(WINDOWS_DIALOG)
+                        pane.keys("Enter")
+                    else:
+                        pane.keys("n")
+                    pane.wait_for(CONFIRMATION)
+                    screen = pane.screen()
+                    self.assertIn("1. " + DESCRIPTIONS[port], screen)
+                    self.assertIn("2. DOS Path     : C:\\TALVORN", screen)
+                    self.assertIn("3. Windows Path : " + ("C:\\WINDOWS" if windows else "<NONE>"),
+                                  screen)
+                    pane.keys("y")
+                    pane.wait_for("Please wait while copying files !")
+                    status, output = pane.wait_ended()
+                    self.assertEqual(status, 0)
+                    self.assertEqual(output, READING + CLOSING)
+                    self.assert_installed(port, windows)
+
+    def test_no_at_the_confirmation_then_a_second_pass(self):
+        pane = self.start()
+        self.choose_port("2")
+        pane.type("C:\\DRV")
+        pane.keys("Enter")
+        pane.wait_for(WINDOWS_QUESTION)
+        pane.keys("y")
+        pane.wait_for(WINDOWS_DIALOG)
+        pane.keys("Enter")
+        pane.wait_for("1. TALVORN install on COM2")
+        pane.keys("n")
+        pane.wait_for(PORT_MENU)
+        self.choose_port("1")
+        pane.wait_for("C:\\DRV" + "." * 24)  # the field shows what was entered
+        pane.type("C:\\TALVORN")
+        pane.keys("Enter")
+        pane.wait_for(WINDOWS_QUESTION)
+        pane.keys("y")
+        pane.wait_for(WINDOWS_DIALOG)
+        pane.keys("Enter")
+        pane.wait_for("1. TALVORN install on COM1")
+        pane.keys("Y")
+        status, output = pane.wait_ended()
+        self.assertEqual((status, output), (0, READING + CLOSING))
+        # The first pass's directory stays: the check created it.
+        self.machine.before["DRV"] = None
+        self.assert_installed("1", True)
+
+    def test_f3_in_each_dialog_that_can_abort(self):
+        # (keys up to the dialog, whether the DOS directory check has run)
+        walks = {
+            "port menu": ([], False),
+            "DOS directory": ([["Enter"], DOS_DIALOG], False),
+            "Windows directory": ([["Enter"], DOS_DIALOG, ["Enter"], WINDOWS_QUESTION, ["y"],
+                                   WINDOWS_DIALOG], True),
+        }
+        for dialog, (walk, checked) in walks.items():
+            with self.subTest(dialog=dialog):
+                if self.pane:
+                    self.pane.close()
+                    self.machine.remove()
+                    self.machine = Machine()
+                pane = self.start()
+                for step in walk:
+                    if isinstance(step, list):
+                        pane.keys(*step)
+                    else:
+                        pane.wait_for(step)
+                pane.keys("F3")
+                status, output = pane.wait_ended()
+                self.assertEqual(status, ABORTED)
+                self.assertEqual(output, READING)
+                self.assert_only_changed({"TALVORN": None} if checked else {})
+                # The pane is left with the cleared screen and nothing printed.
+                self.assertEqual(pane.screen().strip(), "")
+
+    def test_y_n_questions_ignore_f3(self):
+        pane = self.start()
+        pane.keys("Enter")
+        pane.wait_for(DOS_DIALOG)
+        pane.keys("Enter")
+        pane.wait_for(WINDOWS_QUESTION)
+        pane.keys("F3", "Escape")
+        time.sleep(0.3)
+        self.assertIn(WINDOWS_QUESTION, pane.screen())
+        pane.keys("n")
+        pane.wait_for(CONFIRMATION)
+        pane.keys("F3")
+        time.sleep(0.3)
+        self.assertIn(CONFIRMATION, pane.screen())
+        pane.keys("n")
+        pane.wait_for(PORT_MENU)
+        pane.keys("F3")
+        self.assertEqual(pane.wait_ended()[0], ABORTED)
+
+    def test_every_warning_of_the_directory_checks(self):
+        # (typed directory, warning, settings, what stays on C: after the abort)
+        cases = [
+            ("A:\\TALVORN", "Cannot install to floppy disk!", {}, {}),
+            ("B:", "Cannot install to floppy disk!", {}, {}),
+            ("\\TALVORN", "Cannot install to floppy disk!", {}, {}),  # run from A:
+            ("C:\\123456789", "The specified directory name is invalid !", {}, {}),
+            ("C:\\TALVORN.DIR", "The specified directory name is invalid !", {}, {}),
+            # A drive's root would make the AUTOEXEC.BAT rewrite drop every
+            # line that names the drive.
+            ("C:\\", "The specified directory name is invalid !", {}, {}),
+            ("C:\\MISSING\\TALVORN", "Cannot create the specified directory !", {}, {}),
+            ("C:\\TALVORN", "You do not have enough free disk space.", {"DOS_FREE_C": "9000"},
+             {"TALVORN": None}),
+        ]
+        for typed, warning, settings, stays in cases:
+            with self.subTest(typed=typed):
+                if self.pane:
+                    self.pane.close()
+                    self.machine.remove()
+                    self.machine = Machine()
+                self.machine.settings = settings
+                pane = self.start()
+                self.choose_port("1")
+                pane.type(typed)
+                pane.keys("Enter")
+                pane.wait_for(warning)
+                self.assertIn("<<< Press any key to continue >>>", pane.screen())
+                pane.keys("Space")
+                wait_until(lambda: warning not in pane.screen(), "the warning to close")
+                # Offered again, less a trailing backslash.
+                shown = typed[:-1] if typed.endswith("\\") else typed
+                pane.wait_for(shown + "." * (30 - len(shown)))
+                pane.keys("F3")
+                status, output = pane.wait_ended()
+                self.assertEqual((status, output), (ABORTED, READING))
+                self.assert_only_changed(stays)
+
+    def test_windows_directory_without_system_ini(self):
+        pane = self.start()
+        self.choose_port("1")
+        pane.keys("Enter")
+        pane.wait_for(WINDOWS_QUESTION)
+        pane.keys("y")
+        pane.wait_for(WINDOWS_DIALOG)
+        pane.type("C:\\DOS\\")
+        pane.keys("Enter")
+        pane.wait_for("The specified windows directory does not exist !")
+        pane.keys("x")
+        pane.wait_for("C:\\DOS" + "." * 24)
+        pane.type("C:\\WINDOWS")
+        pane.keys("Enter")
+        pane.wait_for("3. Windows Path : C:\\WINDOWS")
+        pane.keys("y")
+        status, output = pane.wait_ended()
+        self.assertEqual((status, output), (0, READING + CLOSING))
+        self.assert_installed("1", True)
+
+    def test_closing_lines_on_the_terminal(self):
+        """Without a redirection the closing lines land on the terminal after
+        the interface is gone."""
+        self.pane = Pane.__new__(Pane)
+        machine = self.machine
+        pane = self.pane
+        pane.machine = machine
+        pane.socket = "driverdisk-install-%d-%d" % (os.getpid(), time.monotonic_ns())
+        pane.status_file = os.path.join(machine.root, "status")
+        env = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in machine.environment().items())
+        script = "cd {a}; env {env} {prog}; echo $? > {status}; exec sleep 600".format(
+            a=shlex.quote(machine.a), env=env, prog=shlex.quote(INSTALL_BIN),
+            status=shlex.quote(pane.status_file))
+        pane.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "i",
+                  "sh -c " + shlex.quote(script))
+        pane.tmux("set-option", "-g", "status", "off")
+        pane.wait_for(PORT_MENU)
+        for key, next_screen in (("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION),
+                                 ("n", CONFIRMATION)):
+            pane.keys(key)
+            pane.wait_for(next_screen)
+        pane.keys("y")
+        wait_until(lambda: os.path.exists(pane.status_file), "the installer to end", 15,
+                   pane.screen)
+        lines = pane.screen().split("\n")
+        tail = [line.rstrip() for line in lines]
+        while tail and not tail[-1]:
+            tail.pop()
+        self.assertEqual(tail[-3:], ["Install successfully !", "",
+                                     "Please reboot your system to load the driver."])
+        self.assertEqual(tail[-4], "")
+
+
+if __name__ == "__main__":
+    unittest.main()
