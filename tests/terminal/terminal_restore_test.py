@@ -331,6 +331,13 @@ class Screen(TerminalCase):
         pane.keys("q")
         self.assertEqual(pane.exit_status(), 0)
 
+    def test_an_unknown_terminal_type_falls_back_to_ansi(self):
+        pane = self.start(ready=False, env={"TERM": "no-such-terminal"})
+        pane.wait_ready()  # no alternate screen in that set
+        self.assertEqual(cells(pane.screen(escapes=True))[(1, 39)][1]["bg"], 4)
+        pane.keys("q")
+        self.assertEqual(pane.exit_status(), 0)
+
     def test_a_small_terminal_shows_a_notice_and_a_resize_redraws(self):
         pane = self.start(ready=False, width=60, height=20)
         pane.wait_for(lambda: "60 columns and 20 lines. Please enlarge it."

@@ -1,5 +1,6 @@
 #include "platform/host/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -350,12 +351,19 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
       rest.remove_prefix(needed);
       return Step::Done;
     }
+    // A runaway is cut at the same byte however the input was split into
+    // reads, so that the same bytes always give the same keys.
     std::size_t i = 2;
-    while (i < rest.size() && isParameterByte(rest[i])) ++i;
-    while (i < rest.size() && isIntermediateByte(rest[i])) ++i;
+    const std::size_t end = std::min(rest.size(), LongestSequence);
+    while (i < end && isParameterByte(rest[i])) ++i;
+    while (i < end && isIntermediateByte(rest[i])) ++i;
+    if (i == LongestSequence) {
+      rest.remove_prefix(i);  // runaway: dropped, what follows read afresh
+      return Step::Done;
+    }
     if (i == rest.size()) {
-      if (!final && i < LongestSequence) return Step::NeedMore;
-      rest.remove_prefix(i);  // cut off or runaway: dropped
+      if (!final) return Step::NeedMore;
+      rest.remove_prefix(i);  // cut off: dropped
       return Step::Done;
     }
     if (!isFinalByte(rest[i])) {

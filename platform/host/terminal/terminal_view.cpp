@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/host/terminal/cp437.h"
@@ -101,7 +102,8 @@ std::string tooSmallNotice(int width, int height) {
 
 int terminalColourCount(int fd) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return 0;
+  if (setupterm(nullptr, fd, &error) != OK)
+    return 8;  // unknown: the ANSI set the view falls back on
   const int colours = tigetnum(const_cast<char*>("colors"));
   del_curterm(cur_term);
   return colours > 0 ? colours : 0;
@@ -150,6 +152,11 @@ bool TerminalView::start() {
     // buffered, and the whole first screen fits.
     std::setvbuf(output_, nullptr, _IOFBF, 32768);
     screen_ = newterm(nullptr, output_, input_);
+    const char* term = std::getenv("TERM");
+    if (screen_ == nullptr && (term == nullptr || std::string_view(term) != "dumb")) {
+      // TERM unset or unknown here: most terminals understand the ANSI set.
+      screen_ = newterm("ansi", output_, input_);
+    }
     if (screen_ == nullptr) {
       failed_ = true;  // no usable terminal description: the program runs unseen
       return false;

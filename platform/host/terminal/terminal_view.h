@@ -48,7 +48,8 @@ constexpr std::uint8_t pointerAttribute(std::uint8_t attribute) {
 }
 
 // How many colours the terminal on `fd` offers (0: none), from its
-// description; for choosing the video adapter before the view starts.
+// description (an unknown one counts as the ANSI set the view falls back
+// on); for choosing the video adapter before the view starts.
 int terminalColourCount(int fd);
 
 // The notice shown instead of the screen on a terminal too small for it.

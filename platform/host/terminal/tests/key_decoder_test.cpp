@@ -207,6 +207,21 @@ TEST(KeyDecoder, LoneEscWaitsForTheTimeoutButASequenceDoesNot) {
   EXPECT_EQ(out[0].key, 0x0082);
 }
 
+// A sequence that never ends is cut at the same byte whether it came in one
+// read or byte by byte; what follows the cut is read afresh as keys.
+TEST(KeyDecoder, RunawaySequenceGivesTheSameKeysHoweverItIsRead) {
+  const std::string runaway = "\x1bO" + std::string(70, '#') + "[x";
+  const std::vector<DecodedInput> whole = decodeAll(runaway);
+  KeyDecoder decoder;
+  std::vector<DecodedInput> bytewise;
+  for (char c : runaway) decoder.feed(std::string_view(&c, 1), bytewise);
+  decoder.timeout(bytewise);
+  EXPECT_EQ(bytewise, whole);
+  // ESC, O and 62 of the "#" go (64 bytes); eight "#", "[" and "x" are typed.
+  ASSERT_EQ(whole.size(), 10u);
+  EXPECT_EQ(whole.back().key, 0x2D78);
+}
+
 struct MouseRow {
   std::string bytes;
   std::vector<MouseReport> reports;
