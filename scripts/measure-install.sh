@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Measures the installer beside whiptail showing the same port menu, both on a
+# pseudo-terminal of 80x25 with the same TERM and LANG:
+#   start-up   from exec to the last byte of the first dialog (the burst that
+#              draws the menu, ended by 100 ms without output); median of 9
+#   idle       CPU time (all threads) over 5 s while the menu waits, and VmRSS
+#   latency    from writing a Down or Up key to the last byte of the redraw,
+#              40 keys at random phases against the timer tick; median, worst
+#   bytes      sent for one Down in the port menu
+# and the whole installation run of 20 files without its fixed 1.5 s pause
+# (the benchmark install/flow/bench, whose headless machine lets the pause pass
+# on a virtual clock).
+# Usage: scripts/measure-install.sh [build-dir]   (a Release build with
+# DRIVERDISK_BENCHMARKS, e.g. build/release; needs python3 and whiptail)
+# Exits 1 when a bound is missed: latency median > 30 ms or worst > 60 ms, or
+# the 20-file run > 50 ms.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+command -v whiptail >/dev/null || { echo "measure-install: whiptail is needed" >&2; exit 2; }
+[ -x "$build/bin/install" ] && [ -x "$build/bin/installation_run_bench" ] || {
+  echo "measure-install: build $build with DRIVERDISK_BENCHMARKS=ON first" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+scripts/make-demo-machine.sh "$work/demo" >/dev/null
+
+run_ms=$("$build/bin/installation_run_bench" --benchmark_format=json 2>/dev/null |
+  python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.1f" % b["real_time"])')
+
+python3 - "$(realpath "$build/bin/install")" "$work/demo" "$run_ms" <<'PY'
+import fcntl, os, random, select, statistics, struct, subprocess, sys, termios, time
+
+install_bin, demo, run_ms = sys.argv[1], sys.argv[2], float(sys.argv[3])
+base_env = dict(os.environ, TERM="tmux-256color", LANG="C.UTF-8", ESCDELAY="25")
+ours_env = dict(base_env, DOS_DRIVE_A=demo + "/a", DOS_DRIVE_C=demo + "/c", DOS_CWD="A:\\",
+                DOS_ENV_PATH="C:\\WINDOWS;C:\\DOS", DOS_SPEAKER="off")
+contenders = {
+    "install": ([install_bin], ours_env, demo + "/a"),
+    "whiptail": (["whiptail", "--title", " Mouse Port Selection ", "--menu", "Select the port",
+                  "15", "50", "3", "1", "TALVORN install on COM 1", "2",
+                  "TALVORN install on COM 2", "3", "TALVORN install on PS2 Port"], base_env, demo),
+}
+MARKER = b"Mouse Port Selection"
+DOWN, UP = b"\x1b[B", b"\x1b[A"
+
+
+class Program:
+    def __init__(self, argv, env, cwd):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+        def child():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        self.start = time.monotonic()
+        self.process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env,
+                                        cwd=cwd, preexec_fn=child)
+        os.close(slave)
+
+    def burst(self, quiet_s, until=None, timeout=10.0):
+        """Reads until `until` has been seen (if given) and then quiet_s passes
+        without output; gives (bytes, time of the last byte)."""
+        data, last, end = b"", None, time.monotonic() + timeout
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], quiet_s)
+            if not ready:
+                if last is not None and (until is None or until in data):
+                    break
+                continue
+            chunk = os.read(self.master, 65536)
+            if not chunk:
+                break
+            data += chunk
+            last = time.monotonic()
+        return data, last
+
+    def cpu_s(self):
+        total = 0
+        for task in os.listdir(f"/proc/{self.process.pid}/task"):
+            with open(f"/proc/{self.process.pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+
+    def rss_kib(self):
+        with open(f"/proc/{self.process.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+    def drain(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], max(0.0, end - time.monotonic()))
+            if ready:
+                os.read(self.master, 65536)
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        os.close(self.master)
+
+
+results = {}
+for name, (argv, env, cwd) in contenders.items():
+    startups = []
+    for _ in range(9):
+        p = Program(argv, env, cwd)
+        _, last = p.burst(0.1, MARKER)
+        startups.append((last - p.start) * 1000)
+        p.stop()
+    p = Program(argv, env, cwd)
+    p.burst(0.1, MARKER)
+    p.drain(1.0)
+    cpu0, t0 = p.cpu_s(), time.monotonic()
+    p.drain(5.0)
+    idle = 100 * (p.cpu_s() - cpu0) / (time.monotonic() - t0)
+    rss = p.rss_kib()
+    latencies, down_bytes = [], None
+    for i in range(40):
+        p.drain(random.uniform(0.08, 0.2))
+        key = DOWN if i % 2 == 0 else UP
+        sent = time.monotonic()
+        os.write(p.master, key)
+        data, last = p.burst(0.04, timeout=2.0)
+        if last is None:
+            raise SystemExit(f"{name}: no redraw after a key")
+        latencies.append((last - sent) * 1000)
+        if down_bytes is None:
+            down_bytes = len(data)
+    p.stop()
+    results[name] = (statistics.median(startups), idle, rss, statistics.median(latencies),
+                     max(latencies), down_bytes)
+
+print(f"{'program':<9} {'start-up ms':>11} {'idle CPU %':>10} {'RSS KiB':>8} "
+      f"{'key median ms':>13} {'key worst ms':>12} {'Down bytes':>10}")
+for name, (start, idle, rss, median, worst, down) in results.items():
+    print(f"{name:<9} {start:>11.1f} {idle:>10.3f} {rss:>8} {median:>13.1f} {worst:>12.1f} "
+          f"{down:>10}")
+print(f"installation run of 20 files without the 1.5 s pause: {run_ms:.1f} ms")
+_, _, _, median, worst, _ = results["install"]
+sys.exit(1 if median > 30 or worst > 60 or run_ms > 50 else 0)
+PY
