@@ -222,9 +222,9 @@ void TerminalView::end() {
   session_.screenLeft();
   if (options_.mouseReporting) writeTerminal(session_.fd(), MouseOff);
   endwin();
-  // endwin leaves the keypad's application mode on; switch it off as well.
-  putp(capability("rmkx").c_str());
-  std::fflush(output_);
+  // endwin leaves the keypad's application mode on; switch it off as well,
+  // at once, before the program's own output.
+  writeTerminal(session_.fd(), capability("rmkx"));
   active_ = false;
 }
 
