@@ -140,6 +140,7 @@ class Pane:
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "h",
                   "sh -c " + shlex.quote(script))
         self.tmux("set-option", "-g", "status", "off")
+        self.socket_path = self.tmux("display", "-p", "#{socket_path}").strip()
         wait_until(lambda: os.path.exists(os.path.join(d, "stty.before")), "the pane's shell")
         self.flags_before = self.flags()
 
@@ -177,6 +178,8 @@ class Pane:
 
     def close(self):
         subprocess.run([TMUX, "-L", self.socket, "kill-server"], capture_output=True)
+        if self.socket_path and os.path.exists(self.socket_path):
+            os.unlink(self.socket_path)
 
 
 def read_text(path):
@@ -209,14 +212,25 @@ RUNNING = "Please wait while copying files"
 @unittest.skipUnless(INSTALL_BIN and shutil.which(TMUX), "needs the installer and tmux")
 class SignalsTest(unittest.TestCase):
     def setUp(self):
-        self.machine = Machine()
-        self.old = self.machine.snapshot()
+        self.machine = None
         self.pane = None
+        self.fresh_machine()
 
     def tearDown(self):
+        self.clear()
+
+    def fresh_machine(self):
+        self.clear()
+        self.machine = Machine()
+        self.old = self.machine.snapshot()
+
+    def clear(self):
         if self.pane:
             self.pane.close()
-        self.machine.remove()
+            self.pane = None
+        if self.machine:
+            self.machine.remove()
+            self.machine = None
 
     def start(self, program):
         self.pane = Pane(self.machine, program)
@@ -259,20 +273,12 @@ class SignalsTest(unittest.TestCase):
 
     def complete_installation(self):
         """The files of a clean, finished installation on a machine of its own."""
-        machine = Machine()
-        try:
-            pane = Pane(machine, INSTALL_BIN)
-            try:
-                pane.start()
-                saved, self.pane = self.pane, pane
-                self.walk_to(len(DIALOGS))
-                self.pane = saved
-                self.assertEqual(pane.wait_ended(20), 0)
-                files = machine.snapshot()
-            finally:
-                pane.close()
-        finally:
-            machine.remove()
+        self.fresh_machine()
+        self.start(INSTALL_BIN)
+        self.walk_to(len(DIALOGS))
+        self.assertEqual(self.pane.wait_ended(20), 0)
+        files = self.machine.snapshot()
+        self.clear()
         for rel, old in SYSTEM_FILES.values():
             self.assertNotEqual(files.get(os.path.normpath(rel)), old,
                                 rel + " unchanged by a finished installation")
@@ -282,19 +288,15 @@ class SignalsTest(unittest.TestCase):
         for stage, (name, _, _) in enumerate(DIALOGS):
             for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
                 with self.subTest(dialog=name, signal=sig.name):
-                    self.setUp()
-                    try:
-                        self.start(INSTALL_BIN)
-                        self.walk_to(stage)
-                        os.kill(self.pane.pid, sig)
-                        self.pane.wait_ended()
-                        self.assert_terminal_restored()
-                        now = self.machine.snapshot()
-                        for rel, data in self.old.items():
-                            self.assertEqual(now.get(rel), data, rel + " changed")
-                    finally:
-                        self.tearDown()
-                        self.pane = None
+                    self.fresh_machine()
+                    self.start(INSTALL_BIN)
+                    self.walk_to(stage)
+                    os.kill(self.pane.pid, sig)
+                    self.pane.wait_ended()
+                    self.assert_terminal_restored()
+                    now = self.machine.snapshot()
+                    for rel, data in self.old.items():
+                        self.assertEqual(now.get(rel), data, rel + " changed")
 
     def test_signal_during_installation_run_keeps_files_whole(self):
         complete = self.complete_installation()
@@ -303,19 +305,15 @@ class SignalsTest(unittest.TestCase):
         for delay in (0.0, 0.002, 0.01, 0.05, 0.5):
             for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGSEGV):
                 with self.subTest(delay=delay, signal=sig.name):
-                    self.setUp()
-                    try:
-                        self.start(INSTALL_BIN)
-                        self.walk_to(len(DIALOGS) - 1)
-                        self.pane.keys(DIALOGS[-1][2])
-                        time.sleep(delay)
-                        os.kill(self.pane.pid, sig)
-                        self.pane.wait_ended()
-                        self.assert_terminal_restored()
-                        self.assert_files_whole(complete)
-                    finally:
-                        self.tearDown()
-                        self.pane = None
+                    self.fresh_machine()
+                    self.start(INSTALL_BIN)
+                    self.walk_to(len(DIALOGS) - 1)
+                    self.pane.keys(DIALOGS[-1][2])
+                    time.sleep(delay)
+                    os.kill(self.pane.pid, sig)
+                    self.pane.wait_ended()
+                    self.assert_terminal_restored()
+                    self.assert_files_whole(complete)
 
     def test_finished_installation_leaves_terminal_as_it_was(self):
         self.start(INSTALL_BIN)
