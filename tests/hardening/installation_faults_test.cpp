@@ -327,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallKind{"OpenBinaryForReading", DosCall::OpenBinaryForReading},
         CallKind{"OpenBinaryForWriting", DosCall::OpenBinaryForWriting},
         CallKind{"OpenHandle", DosCall::OpenHandle},
+        CallKind{"ReadRefused", DosCall::Read},
+        CallKind{"ReadShort", DosCall::Read, TransferFailure::Short},
         CallKind{"WriteRefused", DosCall::Write},
         CallKind{"WriteShort", DosCall::Write, TransferFailure::Short},
         CallKind{"Commit", DosCall::Commit},
