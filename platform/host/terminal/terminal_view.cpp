@@ -162,6 +162,9 @@ bool TerminalView::start() {
       return false;
     }
     set_term(screen_);
+    // From here on the terminal may be in the full screen: a signal must
+    // find the bytes that leave it.
+    enterScreenForSignals();
     raw();
     noecho();
     nonl();
@@ -193,13 +196,9 @@ bool TerminalView::start() {
       }
     }
   } else {
+    enterScreenForSignals();
     reset_prog_mode();
   }
-  const std::string mouseOn = options_.mouseReporting ? std::string(MouseOn) : std::string();
-  const std::string leave = std::string(options_.mouseReporting ? MouseOff : "") +
-                            capability("rmkx") + capability("sgr0") + capability("op") +
-                            capability("cnorm") + capability("rmcup");
-  const std::string enter = capability("smcup") + capability("smkx") + mouseOn;
   active_ = true;
   everStarted_ = true;
   cursorState_ = -1;
@@ -207,9 +206,17 @@ bool TerminalView::start() {
   clearok(curscr, TRUE);
   werase(stdscr);
   drawAll();
-  if (!mouseOn.empty()) writeTerminal(session_.fd(), mouseOn);
-  session_.screenEntered(leave, enter);
+  if (options_.mouseReporting) writeTerminal(session_.fd(), MouseOn);
   return true;
+}
+
+void TerminalView::enterScreenForSignals() {
+  const std::string_view mouseOn = options_.mouseReporting ? MouseOn : "";
+  const std::string leave = std::string(options_.mouseReporting ? MouseOff : "") +
+                            capability("rmkx") + capability("sgr0") + capability("op") +
+                            capability("cnorm") + capability("rmcup");
+  const std::string enter = capability("smcup") + capability("smkx") + std::string(mouseOn);
+  session_.screenEntered(leave, enter);
 }
 
 void TerminalView::end() {

@@ -73,6 +73,7 @@ class TerminalView final : public IdleHook {
 
  private:
   bool start();
+  void enterScreenForSignals();
   void resume();
   void handleResize();
   void drawAll();
