@@ -151,12 +151,17 @@ bool TerminalView::start() {
     // One write per update rather than one per line: a tty stream is line
     // buffered, and the whole first screen fits.
     std::setvbuf(output_, nullptr, _IOFBF, 32768);
-    screen_ = newterm(nullptr, output_, input_);
-    const char* term = std::getenv("TERM");
-    if (screen_ == nullptr && (term == nullptr || std::string_view(term) != "dumb")) {
-      // TERM unset or unknown here: most terminals understand the ANSI set.
-      screen_ = newterm("ansi", output_, input_);
+    // TERM unset or unknown here: most terminals understand the ANSI set.
+    // (Asked before newterm, whose failure would leave memory behind.)
+    const char* type = nullptr;
+    int error = 0;
+    if (setupterm(nullptr, session_.fd(), &error) == OK) {
+      del_curterm(cur_term);
+    } else if (const char* term = std::getenv("TERM");
+               term == nullptr || std::string_view(term) != "dumb") {
+      type = "ansi";
     }
+    screen_ = newterm(type, output_, input_);
     if (screen_ == nullptr) {
       failed_ = true;  // no usable terminal description: the program runs unseen
       return false;
