@@ -70,6 +70,11 @@ EXPECTED_SETUP_INF = crlf(
     "vga = 1:vga.drv, \"VGA display\"")
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def wait_until(condition, what, timeout=10.0, describe=None):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -122,17 +127,18 @@ class Machine:
 class Pane:
     """One tmux server with one 80x25 pane running the installer under sh."""
 
-    def __init__(self, machine):
+    def __init__(self, machine, redirect_output=True):
         self.machine = machine
         self.socket = "driverdisk-install-%d-%d" % (os.getpid(), time.monotonic_ns())
         d = machine.root
         self.status_file = os.path.join(d, "status")
         self.stdout_file = os.path.join(d, "stdout")
         env = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in machine.environment().items())
-        script = ("cd {a}; env {env} {prog} > {out}; echo $? > {status}.tmp; "
+        redirect = "> " + shlex.quote(self.stdout_file) if redirect_output else ""
+        script = ("cd {a}; env {env} {prog} {redirect}; echo $? > {status}.tmp; "
                   "mv {status}.tmp {status}; exec sleep 600").format(
                       a=shlex.quote(machine.a), env=env, prog=shlex.quote(INSTALL_BIN),
-                      out=shlex.quote(self.stdout_file), status=shlex.quote(self.status_file))
+                      redirect=redirect, status=shlex.quote(self.status_file))
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "i",
                   "sh -c " + shlex.quote(script))
         self.tmux("set-option", "-g", "status", "off")
@@ -210,14 +216,14 @@ class InstallTest(unittest.TestCase):
         changed = {"TALVORN": None, "AUTOEXEC.BAT": expected_autoexec(port),
                    "AUTOEXEC.BAK": self.machine.before["AUTOEXEC.BAT"]}
         for name in DOS_FILES:
-            changed["TALVORN/" + name] = open(os.path.join(a, name), "rb").read()
+            changed["TALVORN/" + name] = read_bytes(os.path.join(a, name))
         if windows:
             changed["WINDOWS/SYSTEM.INI"] = expected_system_ini(port)
             changed["WINDOWS/SYSTEM.BAK"] = self.machine.before["WINDOWS/SYSTEM.INI"]
             changed["WINDOWS/SYSTEM/SETUP.INF"] = EXPECTED_SETUP_INF
             changed["WINDOWS/SYSTEM/SETUP.BAK"] = self.machine.before["WINDOWS/SYSTEM/SETUP.INF"]
             for name in WINDOWS_FILES:
-                changed["WINDOWS/SYSTEM/" + name] = open(os.path.join(a, name), "rb").read()
+                changed["WINDOWS/SYSTEM/" + name] = read_bytes(os.path.join(a, name))
         self.assert_only_changed(changed)
         # Copies carry their source's date and time.
         for name in DOS_FILES + (WINDOWS_FILES if windows else ()):
@@ -393,19 +399,7 @@ class InstallTest(unittest.TestCase):
     def test_closing_lines_on_the_terminal(self):
         """Without a redirection the closing lines land on the terminal after
         the interface is gone."""
-        self.pane = Pane.__new__(Pane)
-        machine = self.machine
-        pane = self.pane
-        pane.machine = machine
-        pane.socket = "driverdisk-install-%d-%d" % (os.getpid(), time.monotonic_ns())
-        pane.status_file = os.path.join(machine.root, "status")
-        env = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in machine.environment().items())
-        script = "cd {a}; env {env} {prog}; echo $? > {status}; exec sleep 600".format(
-            a=shlex.quote(machine.a), env=env, prog=shlex.quote(INSTALL_BIN),
-            status=shlex.quote(pane.status_file))
-        pane.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "i",
-                  "sh -c " + shlex.quote(script))
-        pane.tmux("set-option", "-g", "status", "off")
+        self.pane = pane = Pane(self.machine, redirect_output=False)
         pane.wait_for(PORT_MENU)
         for key, next_screen in (("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION),
                                  ("n", CONFIRMATION)):
@@ -414,13 +408,16 @@ class InstallTest(unittest.TestCase):
         pane.keys("y")
         wait_until(lambda: os.path.exists(pane.status_file), "the installer to end", 15,
                    pane.screen)
+        self.assertEqual(read_bytes(pane.status_file).strip(), b"0")
         lines = pane.screen().split("\n")
         tail = [line.rstrip() for line in lines]
         while tail and not tail[-1]:
             tail.pop()
-        self.assertEqual(tail[-3:], ["Install successfully !", "",
-                                     "Please reboot your system to load the driver."])
-        self.assertEqual(tail[-4], "")
+        # The start-up line stays above; eight line ends, then the two messages
+        # each after a line end of its own.
+        start = tail.index("Reading INSTALL.INF ....")
+        self.assertEqual(tail[start + 1:], [""] * 9 + [
+            "Install successfully !", "", "Please reboot your system to load the driver."])
 
 
 if __name__ == "__main__":
