@@ -191,6 +191,24 @@ TEST(ReadManifest, FillsTheRecordByTheFileRules) {
   }
 }
 
+// A program path without a backslash leaves sourceDirectory empty: the
+// manifest and its files are then looked up at the current drive's root.
+TEST(ReadManifest, AnEmptySourceDirectoryReadsFromTheCurrentDrivesRoot) {
+  TempDrives drives;
+  drives.drive('A');
+  drives.write('C', "INSTALL.INF", "[dos.drv]\r\nTALVORN.COM\r\n");
+  drives.write('C', "TALVORN.COM", std::string(321, 'x'));
+  drives.write('C', "SUB/INSTALL.INF", "[dos.app]\r\nOTHER.COM\r\n");
+  testing::FlowMachineOptions options;
+  options.currentDirectory = {'C', "SUB"};
+  FlowMachine machine(drives, options);
+  storeText(installSettings.sourceDirectory, "");
+  ::testing::internal::CaptureStdout();
+  readManifest();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Reading INSTALL.INF ....\n");
+  EXPECT_EQ(parsedManifest(), (Parsed{{"TALVORN.COM"}, {}, "TALVORN.COM", {}, 8321}));
+}
+
 TEST(ManifestFileSize, CountsOrdinaryFilesOfTheInstallerDirectory) {
   TempDrives drives;
   layOutDisk(drives, "");
