@@ -3,8 +3,10 @@
 # the same tmux, TERM and LANG:
 #   start-up  from exec to the last byte of the first screen on a pty of the same
 #             size (the first burst, ended by 150 ms without output), less the
-#             time a bare /bin/echo takes the same way; medians of 9
-#   recolour  bytes sent for moving a highlight between two 28-cell items
+#             time a bare /bin/echo takes the same way; fastest of 15 each
+#   key       from a key's bytes written to the pty to the first byte of the
+#             screen change it causes, median of 20 (ours: a and b alternately,
+#             logged on the screen; the dialogs: Down and Up)
 #   memory    resident set (VmRSS) while waiting for a key
 # Figures only; nothing here passes or fails.
 # Usage: scripts/measure-terminal.sh [build-dir]   (needs tmux, python3, whiptail, dialog;
@@ -66,17 +68,54 @@ def run(argv):
     os.close(master)
     return (last - start) * 1000
 
-def median(argv):
-    return sorted(run(argv) for _ in range(9))[4]
+def fastest(argv):  # the least disturbed of 15 runs on a busy machine
+    return min(run(argv) for _ in range(15))
 
-print(f"{median(sys.argv[1:]) - median(['/bin/echo', '.']):.1f}")
+print(f"{fastest(sys.argv[1:]) - fastest(['/bin/echo', '.']):.1f}")
 PY
 }
 
-printf '%-9s %12s %14s %12s\n' program "start-up ms" "recolour bytes" "RSS kB"
+key_ms() {  # keys-spec command...: key to screen change
+  python3 - "$@" <<'PY'
+import fcntl, os, select, struct, subprocess, sys, termios, time
+
+keys = [k.encode().decode("unicode_escape").encode() for k in sys.argv[1].split(",")]
+master, slave = os.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+def child():
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+p = subprocess.Popen(sys.argv[2:], stdin=slave, stdout=slave, stderr=slave, preexec_fn=child)
+os.close(slave)
+
+def drain(quiet):
+    while select.select([master], [], [], quiet)[0]:
+        os.read(master, 65536)
+
+times = []
+try:
+    drain(0.5)
+    for i in range(20):
+        sent = time.monotonic()
+        os.write(master, keys[i % len(keys)])
+        if select.select([master], [], [], 1.0)[0]:
+            times.append((time.monotonic() - sent) * 1000)
+        drain(0.1)
+except OSError:
+    pass  # the program ended
+p.kill()
+p.wait()
+print(f"{sorted(times)[len(times) // 2]:.2f}" if times else "-")
+PY
+}
+
+declare -A keys=([ours]="a,b" [whiptail]="\\x1b[B,\\x1b[A" [dialog]="\\x1b[B,\\x1b[A")
+
+printf '%-9s %12s %10s %14s %12s\n' program "start-up ms" "key ms" "recolour bytes" "RSS kB"
 for name in ours whiptail dialog; do
   eval "argv=(${command[$name]})"
   times=$(startup_ms "${argv[@]}")
+  key=$(key_ms "${keys[$name]}" "${argv[@]}")
   start_pane "$name" "${command[$name]}"
   sleep 1
   tm pipe-pane -o -t "$name" "cat > $work/$name.bytes"
@@ -88,6 +127,6 @@ for name in ours whiptail dialog; do
   program=$(basename "${command[$name]%% *}")
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$(pid_of "${program:0:15}")/status")
   [ -n "${KEEP_BYTES:-}" ] && cp "$work/$name.bytes" "$KEEP_BYTES.$name"
-  printf '%-9s %12s %14s %12s\n' "$name" "$times" "$bytes" "$rss"
+  printf '%-9s %12s %10s %14s %12s\n' "$name" "$times" "$key" "$bytes" "$rss"
   tm kill-session -t "$name"
 done
