@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "install/flow/install_settings.h"
@@ -141,26 +142,41 @@ class FixtureDrives {
 
 // A user who answers whatever the screen asks: COM1, the default DOS directory,
 // Windows yes, the found Windows directory, confirmed; a warning is dismissed
-// and the same answer given again.
-std::optional<std::uint16_t> answerFor(const std::string& screen) {
-  constexpr std::uint16_t Enter = 0x1C0D;
-  constexpr std::uint16_t Yes = 0x1559;
-  if (screen.find(" Warning ") != std::string::npos) return Enter;
-  if (screen.find("Please wait while copying files") != std::string::npos) return std::nullopt;
-  if (screen.find("Are the above settings correct") != std::string::npos) return Yes;
-  if (screen.find("Where is your Windows Directory") != std::string::npos) return Enter;
-  if (screen.find("Do you want to install TALVORN Driver for Windows") != std::string::npos) {
-    return Yes;
+// and the same answer given again, until after a few warnings the user gives
+// up with F3 in the directory field, as anyone would on a broken disk.
+struct User {
+  int warnings = 0;
+  bool gaveUp = false;
+
+  std::optional<std::uint16_t> answer(const std::string& screen) {
+    constexpr std::uint16_t Enter = 0x1C0D;
+    constexpr std::uint16_t Yes = 0x1559;
+    constexpr std::uint16_t F3 = 0x3D00;
+    const auto shows = [&screen](std::string_view text) {
+      return screen.find(text) != std::string::npos;
+    };
+    if (shows(" Warning ")) {
+      ++warnings;
+      return Enter;
+    }
+    if (shows("Please wait while copying files")) return std::nullopt;
+    if (shows("Are the above settings correct")) return Yes;
+    if (shows("Where is your Windows Directory") || shows("Path to install TALVORN Driver")) {
+      if (warnings < 3) return Enter;
+      gaveUp = true;
+      return F3;
+    }
+    if (shows("Do you want to install TALVORN Driver for Windows")) return Yes;
+    if (shows("Mouse Port Selection")) return Enter;
+    return std::nullopt;
   }
-  if (screen.find("Path to install TALVORN Driver") != std::string::npos) return Enter;
-  if (screen.find("Mouse Port Selection") != std::string::npos) return Enter;
-  return std::nullopt;
-}
+};
 
 struct RunResult {
   int status = -1;
   std::uint8_t completed = 0;
   std::string output;
+  bool userGaveUp = false;
   std::array<std::uint32_t, platform::fake::DosCallKinds> calls{};
 };
 
@@ -200,10 +216,11 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance) {
   platform::fake::HeadlessOptions headlessOptions;
   headlessOptions.dos = &faulty;
   platform::fake::HeadlessMachine pc(headlessOptions);
+  User user;
   for (std::uint64_t tick = 3; tick < 3000; tick += 3) {
-    pc.at(tick, [&pc] {
+    pc.at(tick, [&pc, &user] {
       if (pc.keyboard().waiting() != 0) return;
-      if (const std::optional<std::uint16_t> key = answerFor(pc.screenText())) {
+      if (const std::optional<std::uint16_t> key = user.answer(pc.screenText())) {
         pc.keyboard().push(*key);
       }
     });
@@ -221,6 +238,7 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance) {
   std::fflush(nullptr);
   result.output = ::testing::internal::GetCapturedStdout();
   result.completed = install::installSettings.completed;
+  result.userGaveUp = user.gaveUp;
   for (std::size_t kind = 0; kind < platform::fake::DosCallKinds; ++kind) {
     result.calls[kind] = faulty.calls(static_cast<DosCall>(kind));
   }
@@ -235,20 +253,35 @@ Files systemFilesNow(const FixtureDrives& drives) {
   return files;
 }
 
-// The promises that hold whatever failed.
-void expectNothingLost(const FixtureDrives& drives, const RunResult& run, const Files& complete) {
-  EXPECT_EQ(run.status, install::ExitInstalled);
-  EXPECT_EQ(run.completed, 1);
-  EXPECT_NE(run.output.find("Install successfully !"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Please reboot your system to load the driver."), std::string::npos);
+// The promises that hold whatever failed: `before` is what the system files
+// held before this run, `complete` what a clean run leaves.
+// `renamesBroken`: every rename from some point on fails, so that a file renamed
+// to its backup can't be renamed back; it may then stand under the backup's
+// name alone.
+void expectNothingLost(const FixtureDrives& drives, const RunResult& run, const Files& before,
+                       const Files& complete, bool renamesBroken = false) {
+  if (run.userGaveUp) {
+    // Aborted in a dialog: no closing messages, no system file touched.
+    EXPECT_EQ(run.status, install::ExitAborted);
+    EXPECT_EQ(run.completed, 0);
+    EXPECT_EQ(run.output, "Reading INSTALL.INF ....\n");
+    EXPECT_EQ(systemFilesNow(drives), before);
+  } else {
+    EXPECT_EQ(run.status, install::ExitInstalled);
+    EXPECT_EQ(run.completed, 1);
+    EXPECT_NE(run.output.find("Install successfully !"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Please reboot your system to load the driver."), std::string::npos);
+  }
 
   for (const SystemFile& file : systemFiles()) {
+    const std::optional<std::string>& old = before.at(file.path);
     const std::optional<std::string> own = readHostFile(drives.c() / file.path);
     const std::optional<std::string> backup = readHostFile(drives.c() / file.backup);
-    EXPECT_TRUE(own == file.old || backup == file.old)
+    EXPECT_TRUE(own == old || backup == old)
         << file.path << ": the old content is neither under its name nor its backup's";
+    if (!own && renamesBroken) continue;
     EXPECT_TRUE(own.has_value()) << file.path << " is gone";
-    EXPECT_TRUE(own == file.old || own == complete.at(file.path))
+    EXPECT_TRUE(own == old || own == complete.at(file.path))
         << file.path << " holds neither the old nor the complete new text:\n"
         << own.value_or("(none)");
   }
@@ -268,23 +301,52 @@ struct CallKind {
   DosError error = DosError::AccessDenied;
 };
 
-std::ostream& operator<<(std::ostream& out, const CallKind& kind) { return out << kind.name; }
+// Where the failing run starts from, and whether the failure lasts.
+enum class Scenario {
+  FirstInstall,        // a machine that never had the driver
+  OverEarlierInstall,  // an installation ran before: backups and copies stand
+  DiskStaysBroken,     // the k-th call of the kind and every later one fail
+};
 
-class InstallationFaults : public ::testing::TestWithParam<CallKind> {
+const char* nameOf(Scenario scenario) {
+  switch (scenario) {
+    case Scenario::FirstInstall: return "FirstInstall";
+    case Scenario::OverEarlierInstall: return "OverEarlierInstall";
+    case Scenario::DiskStaysBroken: return "DiskStaysBroken";
+  }
+  return "";
+}
+
+std::ostream& operator<<(std::ostream& out, const CallKind& kind) { return out << kind.name; }
+std::ostream& operator<<(std::ostream& out, Scenario scenario) { return out << nameOf(scenario); }
+
+// A machine laid out for the scenario; a clean installation has run on it
+// when the scenario asks for an earlier one.
+std::unique_ptr<FixtureDrives> machineFor(Scenario scenario) {
+  auto drives = std::make_unique<FixtureDrives>();
+  if (scenario == Scenario::OverEarlierInstall) {
+    const RunResult earlier = runInstaller(*drives, {});
+    EXPECT_EQ(earlier.completed, 1);
+  }
+  return drives;
+}
+
+class InstallationFaults : public ::testing::TestWithParam<std::tuple<CallKind, Scenario>> {
  protected:
   // The calls that start-up makes (reading the manifest among them) come
   // before the dialogs; failing them is the start-up's own business.
-  static std::uint32_t startUpCalls(DosCall kind) {
-    FixtureDrives drives;
-    return runInstaller(drives, {{}, std::nullopt, true}).calls[static_cast<std::size_t>(kind)];
+  static std::uint32_t startUpCalls(Scenario scenario, DosCall kind) {
+    const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+    return runInstaller(*drives, {{}, std::nullopt, true}).calls[static_cast<std::size_t>(kind)];
   }
 };
 
 TEST(InstallationFaults, CleanRunRewritesEverySystemFileAndCopiesEveryFile) {
   FixtureDrives drives;
+  const Files before = systemFilesNow(drives);
   const RunResult run = runInstaller(drives, {});
   const Files complete = systemFilesNow(drives);
-  expectNothingLost(drives, run, complete);
+  expectNothingLost(drives, run, before, complete);
   for (const SystemFile& file : systemFiles()) {
     EXPECT_NE(complete.at(file.path), file.old) << file.path << " was not rewritten";
     EXPECT_EQ(readHostFile(drives.c() / file.backup), file.old);
@@ -295,56 +357,64 @@ TEST(InstallationFaults, CleanRunRewritesEverySystemFileAndCopiesEveryFile) {
 }
 
 TEST_P(InstallationFaults, KthCallFailingLosesNothing) {
-  const CallKind& kind = GetParam();
+  const auto& [kind, scenario] = GetParam();
   Files complete;
   std::uint32_t total = 0;
   {
-    FixtureDrives drives;
-    const RunResult clean = runInstaller(drives, {});
-    complete = systemFilesNow(drives);
+    const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+    const RunResult clean = runInstaller(*drives, {});
+    complete = systemFilesNow(*drives);
     total = clean.calls[static_cast<std::size_t>(kind.kind)];
   }
-  const std::uint32_t before = startUpCalls(kind.kind);
-  ASSERT_GE(total, before);
-  for (std::uint32_t k = 1; k <= total - before; ++k) {
+  const std::uint32_t startUp = startUpCalls(scenario, kind.kind);
+  ASSERT_GE(total, startUp);
+  for (std::uint32_t k = 1; k <= total - startUp; ++k) {
     SCOPED_TRACE(std::string(kind.name) + " call " + std::to_string(k) + " of " +
-                 std::to_string(total - before) + " after start-up fails");
-    FixtureDrives drives;
-    Fault fault(kind.kind, before + k);
+                 std::to_string(total - startUp) + " after start-up fails, " + nameOf(scenario));
+    const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+    const Files before = systemFilesNow(*drives);
+    Fault fault(kind.kind, startUp + k);
     fault.transfer = kind.transfer;
     fault.error = kind.error;
-    const RunResult run = runInstaller(drives, {{fault}, std::nullopt, false});
-    expectNothingLost(drives, run, complete);
+    fault.andLater = scenario == Scenario::DiskStaysBroken;
+    const RunResult run = runInstaller(*drives, {{fault}, std::nullopt, false});
+    expectNothingLost(*drives, run, before, complete,
+                      fault.andLater && kind.kind == DosCall::Rename);
     if (::testing::Test::HasFailure()) break;  // the first k that breaks tells it all
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCallKind, InstallationFaults,
-    ::testing::Values(
-        CallKind{"OpenTextForReading", DosCall::OpenTextForReading},
-        CallKind{"OpenTextForWriting", DosCall::OpenTextForWriting},
-        CallKind{"OpenBinaryForReading", DosCall::OpenBinaryForReading},
-        CallKind{"OpenBinaryForWriting", DosCall::OpenBinaryForWriting},
-        CallKind{"OpenHandle", DosCall::OpenHandle},
-        CallKind{"ReadRefused", DosCall::Read},
-        CallKind{"ReadShort", DosCall::Read, TransferFailure::Short},
-        CallKind{"WriteRefused", DosCall::Write},
-        CallKind{"WriteShort", DosCall::Write, TransferFailure::Short},
-        CallKind{"Commit", DosCall::Commit},
-        CallKind{"Close", DosCall::Close},
-        CallKind{"Seek", DosCall::Seek},
-        CallKind{"Delete", DosCall::Delete},
-        CallKind{"Rename", DosCall::Rename},
-        CallKind{"Create", DosCall::Create},
-        CallKind{"GetDateTime", DosCall::GetDateTime},
-        CallKind{"SetDateTime", DosCall::SetDateTime},
-        CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
-        CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
-                 DosError::PathNotFound},
-        CallKind{"FindFirst", DosCall::FindFirst},
-        CallKind{"FreeSpace", DosCall::FreeSpace}),
-    [](const ::testing::TestParamInfo<CallKind>& param) { return std::string(param.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            CallKind{"OpenTextForReading", DosCall::OpenTextForReading},
+            CallKind{"OpenTextForWriting", DosCall::OpenTextForWriting},
+            CallKind{"OpenBinaryForReading", DosCall::OpenBinaryForReading},
+            CallKind{"OpenBinaryForWriting", DosCall::OpenBinaryForWriting},
+            CallKind{"OpenHandle", DosCall::OpenHandle},
+            CallKind{"ReadRefused", DosCall::Read},
+            CallKind{"ReadShort", DosCall::Read, TransferFailure::Short},
+            CallKind{"WriteRefused", DosCall::Write},
+            CallKind{"WriteShort", DosCall::Write, TransferFailure::Short},
+            CallKind{"Commit", DosCall::Commit},
+            CallKind{"Close", DosCall::Close},
+            CallKind{"Seek", DosCall::Seek},
+            CallKind{"Delete", DosCall::Delete},
+            CallKind{"Rename", DosCall::Rename},
+            CallKind{"Create", DosCall::Create},
+            CallKind{"GetDateTime", DosCall::GetDateTime},
+            CallKind{"SetDateTime", DosCall::SetDateTime},
+            CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
+            CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
+                     DosError::PathNotFound},
+            CallKind{"FindFirst", DosCall::FindFirst},
+            CallKind{"FreeSpace", DosCall::FreeSpace}),
+        ::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall,
+                          Scenario::DiskStaysBroken)),
+    [](const ::testing::TestParamInfo<std::tuple<CallKind, Scenario>>& param) {
+      return std::string(std::get<0>(param.param).name) + "_" + nameOf(std::get<1>(param.param));
+    });
 
 // A disk that fills up: after b bytes every write is short, for b from nothing
 // to everything a clean run writes.
@@ -362,8 +432,9 @@ TEST(InstallationFaults, DiskFillingUpAtAnyByteLosesNothing) {
   for (std::uint64_t budget = 0; budget <= written; budget += budget < 64 ? 1 : 61) {
     SCOPED_TRACE("the disk holds " + std::to_string(budget) + " more bytes");
     FixtureDrives drives;
+    const Files before = systemFilesNow(drives);
     const RunResult run = runInstaller(drives, {{}, budget, false});
-    expectNothingLost(drives, run, complete);
+    expectNothingLost(drives, run, before, complete);
     if (::testing::Test::HasFailure()) break;
   }
 }
