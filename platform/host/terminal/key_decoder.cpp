@@ -356,7 +356,12 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
     std::size_t i = 2;
     const std::size_t end = std::min(rest.size(), LongestSequence);
     while (i < end && isParameterByte(rest[i])) ++i;
-    while (i < end && isIntermediateByte(rest[i])) ++i;
+    // rxvt ends its shifted keys with '$' (ESC [ 2 $), an intermediate byte
+    // elsewhere: after digits alone it is the final byte.
+    const bool rxvtShifted =
+        csi && i > 2 && i < end && rest[i] == '$' &&
+        rest.substr(2, i - 2).find_first_not_of("0123456789") == std::string_view::npos;
+    while (!rxvtShifted && i < end && isIntermediateByte(rest[i])) ++i;
     if (i == LongestSequence) {
       rest.remove_prefix(i);  // runaway: dropped, what follows read afresh
       return Step::Done;
@@ -366,7 +371,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
       rest.remove_prefix(i);  // cut off: dropped
       return Step::Done;
     }
-    if (!isFinalByte(rest[i])) {
+    if (!isFinalByte(rest[i]) && !rxvtShifted) {
       rest.remove_prefix(i);  // broken sequence: dropped, the odd byte read afresh
       return Step::Done;
     }

@@ -140,25 +140,27 @@ TEST(KeyDecoder, ExtendedKeysInEveryForm) {
 
 TEST(KeyDecoder, ModifiedKeysGiveThePcsShiftedCodes) {
   const std::vector<KeyRow> rows = {
-      {"\x1b[1;2P", {0x5400}},   // Shift-F1
-      {"\x1b[1;5P", {0x5E00}},   // Ctrl-F1
-      {"\x1b[1;3P", {0x6800}},   // Alt-F1
-      {"\x1bO5P", {0x5E00}},     // Ctrl-F1, old SS3 form
-      {"\x1b[15;2~", {0x5800}},  // Shift-F5
-      {"\x1b[21;5~", {0x6700}},  // Ctrl-F10
-      {"\x1b[24;3~", {0x8C00}},  // Alt-F12
-      {"\x1b[23;2~", {0x8700}},  // Shift-F11
-      {"\x1b[1;5A", {0x8D00}},   // Ctrl-Up
-      {"\x1b[1;5D", {0x7300}},   // Ctrl-Left
-      {"\x1b[1;3B", {0xA000}},   // Alt-Down
-      {"\x1b[1;2A", {0x4800}},   // Shift-Up: the PC gives plain Up
-      {"\x1b[1;5H", {0x7700}},   // Ctrl-Home
-      {"\x1b[5;5~", {0x8400}},   // Ctrl-PgUp
-      {"\x1b[3;5~", {0x9300}},   // Ctrl-Del
-      {"\x1b[1;9A", {0x9800}},   // Meta counts as Alt
-      {"\x1b[3^", {0x9300}},     // Ctrl-Del, rxvt form
-      {"\x1b[a", {0x4800}},      // Shift-Up, rxvt form
-      {"\x1bOa", {0x8D00}},      // Ctrl-Up, rxvt form
+      {"\x1b[1;2P", {0x5400}},         // Shift-F1
+      {"\x1b[1;5P", {0x5E00}},         // Ctrl-F1
+      {"\x1b[1;3P", {0x6800}},         // Alt-F1
+      {"\x1bO5P", {0x5E00}},           // Ctrl-F1, old SS3 form
+      {"\x1b[15;2~", {0x5800}},        // Shift-F5
+      {"\x1b[21;5~", {0x6700}},        // Ctrl-F10
+      {"\x1b[24;3~", {0x8C00}},        // Alt-F12
+      {"\x1b[23;2~", {0x8700}},        // Shift-F11
+      {"\x1b[1;5A", {0x8D00}},         // Ctrl-Up
+      {"\x1b[1;5D", {0x7300}},         // Ctrl-Left
+      {"\x1b[1;3B", {0xA000}},         // Alt-Down
+      {"\x1b[1;2A", {0x4800}},         // Shift-Up: the PC gives plain Up
+      {"\x1b[1;5H", {0x7700}},         // Ctrl-Home
+      {"\x1b[5;5~", {0x8400}},         // Ctrl-PgUp
+      {"\x1b[3;5~", {0x9300}},         // Ctrl-Del
+      {"\x1b[1;9A", {0x9800}},         // Meta counts as Alt
+      {"\x1b[3^", {0x9300}},           // Ctrl-Del, rxvt form
+      {"\x1b[2$", {0x5200}},           // Shift-Ins, rxvt form
+      {"\x1b[5$x", {0x4900, 0x2D78}},  // Shift-PgUp, rxvt form, then a key
+      {"\x1b[a", {0x4800}},            // Shift-Up, rxvt form
+      {"\x1bOa", {0x8D00}},            // Ctrl-Up, rxvt form
   };
   for (const KeyRow& row : rows) expectKeys(row);
 }
