@@ -144,7 +144,14 @@ class FixtureDrives {
 // Windows yes, the found Windows directory, confirmed; a warning is dismissed
 // and the same answer given again, until after a few warnings the user gives
 // up with F3 in the directory field, as anyone would on a broken disk.
+struct Answers {
+  bool ps2 = false;     // the PS/2 port instead of COM1
+  bool windows = true;  // Y to the Windows question
+};
+
 struct User {
+  Answers answers;
+  int downs = 0;  // Down keys given in the current port menu
   int warnings = 0;
   bool gaveUp = false;
 
@@ -152,6 +159,8 @@ struct User {
     constexpr std::uint16_t Enter = 0x1C0D;
     constexpr std::uint16_t Yes = 0x1559;
     constexpr std::uint16_t F3 = 0x3D00;
+    constexpr std::uint16_t No = 0x314E;
+    constexpr std::uint16_t Down = 0x5000;
     const auto shows = [&screen](std::string_view text) {
       return screen.find(text) != std::string::npos;
     };
@@ -166,8 +175,17 @@ struct User {
       gaveUp = true;
       return F3;
     }
-    if (shows("Do you want to install TALVORN Driver for Windows")) return Yes;
-    if (shows("Mouse Port Selection")) return Enter;
+    if (shows("Do you want to install TALVORN Driver for Windows")) {
+      downs = 0;
+      return answers.windows ? Yes : No;
+    }
+    if (shows("Mouse Port Selection")) {
+      if (answers.ps2 && downs < 2) {
+        ++downs;
+        return Down;
+      }
+      return Enter;
+    }
     return std::nullopt;
   }
 };
@@ -188,7 +206,8 @@ struct Disturbance {
   bool startUpOnly = false;  // stop after start-up, to count its calls
 };
 
-RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance) {
+RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
+                       const Answers& answers = {}) {
   install::installSettings = install::InstallSettings{};
   install::manifest = install::Manifest{};
 
@@ -216,7 +235,7 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance) {
   platform::fake::HeadlessOptions headlessOptions;
   headlessOptions.dos = &faulty;
   platform::fake::HeadlessMachine pc(headlessOptions);
-  User user;
+  User user{answers};
   for (std::uint64_t tick = 3; tick < 3000; tick += 3) {
     pc.at(tick, [&pc, &user] {
       if (pc.keyboard().waiting() != 0) return;
@@ -306,6 +325,7 @@ enum class Scenario {
   FirstInstall,        // a machine that never had the driver
   OverEarlierInstall,  // an installation ran before: backups and copies stand
   DiskStaysBroken,     // the k-th call of the kind and every later one fail
+  Ps2WithoutWindows,   // a first install for the PS/2 port, Windows declined
 };
 
 const char* nameOf(Scenario scenario) {
@@ -313,6 +333,7 @@ const char* nameOf(Scenario scenario) {
     case Scenario::FirstInstall: return "FirstInstall";
     case Scenario::OverEarlierInstall: return "OverEarlierInstall";
     case Scenario::DiskStaysBroken: return "DiskStaysBroken";
+    case Scenario::Ps2WithoutWindows: return "Ps2WithoutWindows";
   }
   return "";
 }
@@ -322,6 +343,10 @@ std::ostream& operator<<(std::ostream& out, Scenario scenario) { return out << n
 
 // A machine laid out for the scenario; a clean installation has run on it
 // when the scenario asks for an earlier one.
+Answers answersFor(Scenario scenario) {
+  return scenario == Scenario::Ps2WithoutWindows ? Answers{true, false} : Answers{};
+}
+
 std::unique_ptr<FixtureDrives> machineFor(Scenario scenario) {
   auto drives = std::make_unique<FixtureDrives>();
   if (scenario == Scenario::OverEarlierInstall) {
@@ -337,7 +362,8 @@ class InstallationFaults : public ::testing::TestWithParam<std::tuple<CallKind, 
   // before the dialogs; failing them is the start-up's own business.
   static std::uint32_t startUpCalls(Scenario scenario, DosCall kind) {
     const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
-    return runInstaller(*drives, {{}, std::nullopt, true}).calls[static_cast<std::size_t>(kind)];
+    return runInstaller(*drives, {{}, std::nullopt, true}, answersFor(scenario))
+        .calls[static_cast<std::size_t>(kind)];
   }
 };
 
@@ -356,13 +382,33 @@ TEST(InstallationFaults, CleanRunRewritesEverySystemFileAndCopiesEveryFile) {
   }
 }
 
+TEST(InstallationFaults, CleanRunWithoutWindowsLeavesWindowsAlone) {
+  FixtureDrives drives;
+  const Files before = systemFilesNow(drives);
+  const RunResult run = runInstaller(drives, {}, answersFor(Scenario::Ps2WithoutWindows));
+  expectNothingLost(drives, run, before, systemFilesNow(drives));
+  // The PS/2 port takes no port parameter.
+  EXPECT_NE(readHostFile(drives.c() / "AUTOEXEC.BAT")->find("C:\\TALVORN\\TALVMOUS.COM\r\n"),
+            std::string::npos);
+  for (const SystemFile& file : systemFiles()) {
+    const bool windowsFile = file.path.starts_with("WINDOWS/");
+    EXPECT_EQ(readHostFile(drives.c() / file.path) == file.old, windowsFile) << file.path;
+    EXPECT_EQ(readHostFile(drives.c() / file.backup).has_value(), !windowsFile) << file.backup;
+  }
+  for (const SourceFile& source : sourceFiles()) {
+    EXPECT_EQ(std::filesystem::exists(drives.c() / source.target / source.name),
+              source.target == "TALVORN")
+        << source.name;
+  }
+}
+
 TEST_P(InstallationFaults, KthCallFailingLosesNothing) {
   const auto& [kind, scenario] = GetParam();
   Files complete;
   std::uint32_t total = 0;
   {
     const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
-    const RunResult clean = runInstaller(*drives, {});
+    const RunResult clean = runInstaller(*drives, {}, answersFor(scenario));
     complete = systemFilesNow(*drives);
     total = clean.calls[static_cast<std::size_t>(kind.kind)];
   }
@@ -377,7 +423,8 @@ TEST_P(InstallationFaults, KthCallFailingLosesNothing) {
     fault.transfer = kind.transfer;
     fault.error = kind.error;
     fault.andLater = scenario == Scenario::DiskStaysBroken;
-    const RunResult run = runInstaller(*drives, {{fault}, std::nullopt, false});
+    const RunResult run =
+        runInstaller(*drives, {{fault}, std::nullopt, false}, answersFor(scenario));
     expectNothingLost(*drives, run, before, complete,
                       fault.andLater && kind.kind == DosCall::Rename);
     if (::testing::Test::HasFailure()) break;  // the first k that breaks tells it all
@@ -411,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
             CallKind{"FindFirst", DosCall::FindFirst},
             CallKind{"FreeSpace", DosCall::FreeSpace}),
         ::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall,
-                          Scenario::DiskStaysBroken)),
+                          Scenario::DiskStaysBroken, Scenario::Ps2WithoutWindows)),
     [](const ::testing::TestParamInfo<std::tuple<CallKind, Scenario>>& param) {
       return std::string(std::get<0>(param.param).name) + "_" + nameOf(std::get<1>(param.param));
     });
