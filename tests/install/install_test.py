@@ -396,6 +396,28 @@ class InstallTest(unittest.TestCase):
         self.assertEqual((status, output), (0, READING + CLOSING))
         self.assert_installed("1", True)
 
+    def test_windows_directory_comes_from_win_com_on_the_dos_path(self):
+        win31 = os.path.join(self.machine.c, "WIN31")
+        os.makedirs(win31)
+        with open(os.path.join(win31, "WIN.COM"), "wb") as f:
+            f.write(b"\xc3")
+        self.machine.before = self.machine.snapshot()
+        self.machine.settings = {"DOS_ENV_PATH": "C:\\DOS;;C:\\WIN31\\;C:\\WINDOWS"}
+        pane = self.start()
+        self.choose_port("1")
+        pane.keys("Enter")
+        pane.wait_for(WINDOWS_QUESTION)
+        pane.keys("y")
+        pane.wait_for("C:\\WIN31" + "." * 22)
+        # No SYSTEM.INI there: refused; the user aborts.
+        pane.keys("Enter")
+        pane.wait_for("The specified windows directory does not exist !")
+        pane.keys("Enter")
+        pane.wait_for("C:\\WIN31" + "." * 22)
+        pane.keys("F3")
+        self.assertEqual(pane.wait_ended(), (ABORTED, READING))
+        self.assert_only_changed({"TALVORN": None})
+
     def test_closing_lines_on_the_terminal(self):
         """Without a redirection the closing lines land on the terminal after
         the interface is gone."""
