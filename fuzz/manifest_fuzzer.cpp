@@ -1,9 +1,10 @@
 // A whole INSTALL.INF, as a damaged or hostile disk could hold it, through the
 // manifest reader on a scratch drive A. A refused manifest is one outcome among
-// others; beyond the sanitizers the target checks that an accepted one fits its
-// record: counts within the lists, every name a terminated upper-case bare name
-// of 2 to 14 characters taken in file order from the input, unused slots empty,
-// and driver names that are entries of their own lists.
+// others; beyond the sanitizers the target checks the outcome and the record
+// against the rules worked out straight from the bytes, and that an accepted
+// manifest fits its record: counts within the lists, every name a terminated
+// upper-case bare name of 2 to 14 characters taken in file order from the
+// input, unused slots empty, driver names that are entries of their own lists.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/scratch_dos.h"
 #include "install/flow/install_settings.h"
@@ -89,6 +91,79 @@ void checkList(const std::array<ManifestName, install::ManifestListSize>& list,
   }
 }
 
+// The manifest as the rules give it, worked out straight from the bytes: the
+// text up to Ctrl-Z with CR LF as LF, cut into pieces of at most 79 characters
+// that end after a line end, each cut at its first control character.
+struct Model {
+  std::vector<std::string> dos, windows;
+  std::array<std::string, 3> windowsDriver;
+  std::string dosDriver;
+  std::vector<install::ManifestProblem> problems;  // none: accepted
+  int line = 0;  // of the refused entry, counting line ends before it
+};
+
+Model modelOf(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  Model model;
+  int section = -1;  // the index of its header below
+  constexpr std::array<std::string_view, 6> headers = {"[windows.com1]", "[windows.com2]",
+                                                       "[windows.ps2]",  "[windows.app]",
+                                                       "[dos.drv]",      "[dos.app]"};
+  std::size_t at = 0;
+  int lineEnds = 0;
+  while (at < text.size()) {
+    std::size_t length = 0;
+    while (at + length < text.size() && length < 79) {
+      if (text[at + length++] == '\n') break;
+    }
+    const int line = lineEnds + 1;
+    if (text[at + length - 1] == '\n') ++lineEnds;
+    std::string piece(install::cutAtControl(std::string_view(text).substr(at, length)));
+    at += length;
+    const auto header = std::find(headers.begin(), headers.end(), piece);
+    if (header != headers.end()) {
+      section = static_cast<int>(header - headers.begin());
+      continue;
+    }
+    piece = upper(piece);
+    if (piece.size() < 2 || piece.front() == ';' || section < 0) continue;
+    // The first entry that breaks a rule refuses the manifest; when it breaks
+    // several, the reader may name any of them.
+    std::vector<std::string>& list = section >= 4 ? model.dos : model.windows;
+    if (piece.size() > static_cast<std::size_t>(install::ManifestNameLength)) {
+      model.problems.push_back(install::ManifestProblem::NameTooLong);
+    }
+    if (!install::isBareFileName(piece)) model.problems.push_back(install::ManifestProblem::NotBareName);
+    if (list.size() >= static_cast<std::size_t>(install::ManifestListSize)) {
+      model.problems.push_back(install::ManifestProblem::ListFull);
+    }
+    if (!model.problems.empty()) {
+      model.line = line;
+      return model;
+    }
+    list.push_back(piece);
+    if (section < 3) model.windowsDriver[static_cast<std::size_t>(section)] = piece;
+    if (section == 4) model.dosDriver = piece;
+  }
+  return model;
+}
+
+void checkAgainstModel(const install::Manifest& m, const Model& model) {
+  check(m.dosFileCount == model.dos.size());
+  for (std::size_t i = 0; i < model.dos.size(); ++i) check(install::textOf(m.dosFiles[i]) == model.dos[i]);
+  check(m.windowsFileCount == model.windows.size());
+  for (std::size_t i = 0; i < model.windows.size(); ++i) {
+    check(install::textOf(m.windowsFiles[i]) == model.windows[i]);
+  }
+  check(install::textOf(m.dosDriver) == model.dosDriver);
+  for (std::size_t i = 0; i < 3; ++i) check(install::textOf(m.windowsDriver[i]) == model.windowsDriver[i]);
+}
+
 bool listHolds(const std::array<ManifestName, install::ManifestListSize>& list,
                std::uint16_t count, const ManifestName& name) {
   return std::find(list.begin(), list.begin() + count, name) != list.begin() + count;
@@ -111,6 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<platform::TextReader> reader = scratch.dos().openTextForReading("A:\\INSTALL.INF");
   check(reader != nullptr);
   const install::ManifestOutcome outcome = install::readManifestFrom(*reader);
+  const Model model = modelOf(bytes);
+  if (model.problems.empty()) {
+    check(outcome.problem == install::ManifestProblem::None);
+  } else {
+    check(std::find(model.problems.begin(), model.problems.end(), outcome.problem) !=
+          model.problems.end());
+    check(outcome.line == model.line);
+  }
   if (outcome.problem != install::ManifestProblem::None) {
     check(outcome.line >= 1);
     check(static_cast<std::size_t>(outcome.line) <= size + 1);
@@ -119,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const install::Manifest& m = install::manifest;
+  checkAgainstModel(m, model);
   const std::string folded = upper(bytes);
   checkList(m.dosFiles, m.dosFileCount, folded);
   checkList(m.windowsFiles, m.windowsFileCount, folded);
