@@ -252,6 +252,10 @@ class SignalsTest(unittest.TestCase):
         if stage < len(DIALOGS):
             self.pane.wait_for(DIALOGS[stage][1])
 
+    def assert_ended_by(self, sig):
+        # The program ends as the signal means, as the shell sees it.
+        self.assertEqual(self.pane.wait_ended(), 128 + sig, "exit status after " + sig.name)
+
     def assert_terminal_restored(self):
         after = self.pane.flags()
         self.assertEqual(after, self.pane.flags_before, "terminal modes left behind")
@@ -300,7 +304,7 @@ class SignalsTest(unittest.TestCase):
                     self.start(INSTALL_BIN)
                     self.walk_to(stage)
                     os.kill(self.pane.pid, sig)
-                    self.pane.wait_ended()
+                    self.assert_ended_by(sig)
                     self.assert_terminal_restored()
                     now = self.machine.snapshot()
                     for rel, data in self.old.items():
@@ -318,7 +322,7 @@ class SignalsTest(unittest.TestCase):
                     self.pane.keys(DIALOGS[-1][2])
                     time.sleep(delay)
                     os.kill(self.pane.pid, sig)
-                    self.pane.wait_ended()
+                    self.assert_ended_by(sig)
                     self.assert_terminal_restored()
                     now = self.machine.snapshot()
                     for rel, old in SYSTEM_FILES.values():
@@ -336,7 +340,7 @@ class SignalsTest(unittest.TestCase):
                 self.walk_to(len(DIALOGS))
                 self.pane.wait_for(FULL_BAR)  # every step done, 1.5 s to go
                 os.kill(self.pane.pid, sig)
-                self.pane.wait_ended()
+                self.assert_ended_by(sig)
                 self.assert_terminal_restored()
                 self.assert_files_whole(complete)
                 self.assertEqual(self.machine.snapshot(), complete)
@@ -359,7 +363,7 @@ class SignalsTest(unittest.TestCase):
                 wait_until(lambda: os.path.exists(copy) and 0 < os.path.getsize(copy) < size,
                            "the large copy under way", 20)
                 os.kill(self.pane.pid, sig)
-                self.pane.wait_ended()
+                self.assert_ended_by(sig)
                 self.assert_terminal_restored()
                 self.assert_files_whole(complete)
 
@@ -386,7 +390,7 @@ class MousetestSignalsTest(unittest.TestCase):
                                "the test screen", 10, pane.screen)
                     time.sleep(0.2)
                     os.kill(pane.pid, sig)
-                    pane.wait_ended()
+                    self.assertEqual(pane.wait_ended(), 128 + sig)
                     after = pane.flags()
                     self.assertEqual(after, pane.flags_before)
                     self.assertEqual(pane.stty("after"), pane.stty("before"))
