@@ -17,14 +17,18 @@ import os
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import tmux_harness  # noqa: E402
+
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
 SOURCE_DIR = os.environ.get("SOURCE_DIR",
                             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-TMUX = os.environ.get("TMUX_PROGRAM", "tmux")
 
 READING = b"Reading INSTALL.INF ....\n"
 CLOSING = (b"\n" * 8 + b"\nInstall successfully !\n"
@@ -75,16 +79,6 @@ def read_bytes(path):
         return f.read()
 
 
-def wait_until(condition, what, timeout=10.0, describe=None):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if condition():
-            return
-        time.sleep(0.02)
-    detail = ("\n" + describe()) if describe else ""
-    raise AssertionError("timed out waiting for " + what + detail)
-
-
 class Machine:
     """A fresh demo machine in a temporary folder."""
 
@@ -124,53 +118,27 @@ class Machine:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-class Pane:
-    """One tmux server with one 80x25 pane running the installer under sh."""
+class Pane(tmux_harness.Pane):
+    """An 80x25 pane running the installer from A: on `machine`, its standard
+    output into a file unless `redirect_output` is off."""
 
     def __init__(self, machine, redirect_output=True):
-        self.machine = machine
-        self.socket = "driverdisk-install-%d-%d" % (os.getpid(), time.monotonic_ns())
-        d = machine.root
-        self.status_file = os.path.join(d, "status")
-        self.stdout_file = os.path.join(d, "stdout")
-        env = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in machine.environment().items())
-        redirect = "> " + shlex.quote(self.stdout_file) if redirect_output else ""
-        script = ("cd {a}; env {env} {prog} {redirect}; echo $? > {status}.tmp; "
-                  "mv {status}.tmp {status}; exec sleep 600").format(
-                      a=shlex.quote(machine.a), env=env, prog=shlex.quote(INSTALL_BIN),
-                      redirect=redirect, status=shlex.quote(self.status_file))
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "i",
-                  "sh -c " + shlex.quote(script))
-        self.tmux("set-option", "-g", "status", "off")
-
-    def tmux(self, *args):
-        return subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", *args],
-                              check=True, capture_output=True, text=True).stdout
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "i")
-
-    def wait_for(self, text, timeout=10.0):
-        wait_until(lambda: text in self.screen(), repr(text) + " on screen", timeout, self.screen)
-
-    def keys(self, *keys):
-        self.tmux("send-keys", "-t", "i", *keys)
+        super().__init__("driverdisk-install-")
+        self.stdout_file = self.path("stdout")
+        redirect = " > " + shlex.quote(self.stdout_file) if redirect_output else ""
+        self.start(tmux_harness.env_command(INSTALL_BIN, machine.environment()) + redirect,
+                   before="cd %s; " % shlex.quote(machine.a), options=[("status", "off")])
 
     def type(self, text):
         """Empties the 30-wide field and types `text`."""
         self.keys(*(["BSpace"] * 30))
-        self.tmux("send-keys", "-t", "i", "-l", text)
+        self.literal(text)
 
-    def wait_ended(self, timeout=15.0):
-        wait_until(lambda: os.path.exists(self.status_file), "the installer to end", timeout,
-                   self.screen)
-        with open(self.status_file) as f:
-            status = int(f.read().strip())
+    def wait_result(self, timeout=15.0):
+        """The exit status and the standard output, once the installer ends."""
+        status = self.wait_ended(timeout)
         with open(self.stdout_file, "rb") as f:
             return status, f.read()
-
-    def close(self):
-        subprocess.run([TMUX, "-L", self.socket, "kill-server"], capture_output=True)
 
 
 PORT_MENU = "Mouse Port Selection"
@@ -258,7 +226,7 @@ class InstallTest(unittest.TestCase):
                                   screen)
                     pane.keys("y")
                     pane.wait_for("Please wait while copying files !")
-                    status, output = pane.wait_ended()
+                    status, output = pane.wait_result()
                     self.assertEqual(status, 0)
                     self.assertEqual(output, READING + CLOSING)
                     self.assert_installed(port, windows)
@@ -285,7 +253,7 @@ class InstallTest(unittest.TestCase):
         pane.keys("Enter")
         pane.wait_for("1. TALVORN install on COM1")
         pane.keys("Y")
-        status, output = pane.wait_ended()
+        status, output = pane.wait_result()
         self.assertEqual((status, output), (0, READING + CLOSING))
         # The first pass's directory stays: the check created it.
         self.machine.before["DRV"] = None
@@ -312,7 +280,7 @@ class InstallTest(unittest.TestCase):
                     else:
                         pane.wait_for(step)
                 pane.keys("F3")
-                status, output = pane.wait_ended()
+                status, output = pane.wait_result()
                 self.assertEqual(status, ABORTED)
                 self.assertEqual(output, READING)
                 self.assert_only_changed({"TALVORN": None} if checked else {})
@@ -336,7 +304,7 @@ class InstallTest(unittest.TestCase):
         pane.keys("n")
         pane.wait_for(PORT_MENU)
         pane.keys("F3")
-        self.assertEqual(pane.wait_ended()[0], ABORTED)
+        self.assertEqual(pane.wait_result()[0], ABORTED)
 
     def test_every_warning_of_the_directory_checks(self):
         # (typed directory, warning, settings, what stays on C: after the abort)
@@ -367,12 +335,12 @@ class InstallTest(unittest.TestCase):
                 pane.wait_for(warning)
                 self.assertIn("<<< Press any key to continue >>>", pane.screen())
                 pane.keys("Space")
-                wait_until(lambda: warning not in pane.screen(), "the warning to close")
+                pane.wait_until(lambda: warning not in pane.screen(), "the warning to close")
                 # Offered again, less a trailing backslash.
                 shown = typed[:-1] if typed.endswith("\\") else typed
                 pane.wait_for(shown + "." * (30 - len(shown)))
                 pane.keys("F3")
-                status, output = pane.wait_ended()
+                status, output = pane.wait_result()
                 self.assertEqual((status, output), (ABORTED, READING))
                 self.assert_only_changed(stays)
 
@@ -392,7 +360,7 @@ class InstallTest(unittest.TestCase):
         pane.keys("Enter")
         pane.wait_for("3. Windows Path : C:\\WINDOWS")
         pane.keys("y")
-        status, output = pane.wait_ended()
+        status, output = pane.wait_result()
         self.assertEqual((status, output), (0, READING + CLOSING))
         self.assert_installed("1", True)
 
@@ -415,7 +383,7 @@ class InstallTest(unittest.TestCase):
         pane.keys("Enter")
         pane.wait_for("C:\\WIN31" + "." * 22)
         pane.keys("F3")
-        self.assertEqual(pane.wait_ended(), (ABORTED, READING))
+        self.assertEqual(pane.wait_result(), (ABORTED, READING))
         self.assert_only_changed({"TALVORN": None})
 
     def test_closing_lines_on_the_terminal(self):
@@ -428,9 +396,7 @@ class InstallTest(unittest.TestCase):
             pane.keys(key)
             pane.wait_for(next_screen)
         pane.keys("y")
-        wait_until(lambda: os.path.exists(pane.status_file), "the installer to end", 15,
-                   pane.screen)
-        self.assertEqual(read_bytes(pane.status_file).strip(), b"0")
+        self.assertEqual(pane.wait_ended(15.0), 0)
         lines = pane.screen().split("\n")
         tail = [line.rstrip() for line in lines]
         while tail and not tail[-1]:

@@ -1,0 +1,189 @@
+"""What the end-to-end suites share: a program in a pane of a tmux server of
+its own, keys sent to it, its screen read back (plain, or as cells with their
+colours and attributes), waits that show the screen when they time out, and the
+program's exit status.
+
+Each Pane has a temporary folder of its own that holds the server's socket
+(-S), so no two panes, suites or runs ever share a server, and closing the pane
+kills the server and removes the folder, socket and all.
+
+The program runs under a plain non-interactive sh that writes its exit status
+to a file once it ends and then sleeps, so the pane and its last screen stay
+for the test to read.
+"""
+
+import dataclasses
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+
+TMUX = os.environ.get("TMUX_PROGRAM", "tmux")
+
+
+def wait_until(condition, what, timeout=10.0, describe=None):
+    """Polls `condition` until it holds; on time-out fails with `what` and,
+    if given, what `describe()` says about the state at that moment."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.02)
+    detail = ("\n" + describe()) if describe else ""
+    raise AssertionError("timed out after %.1f s waiting for %s%s" % (timeout, what, detail))
+
+
+def env_command(program, environment):
+    """A shell command that runs `program` with `environment` added."""
+    assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in environment.items())
+    return "env %s %s" % (assignments, shlex.quote(program))
+
+
+@dataclasses.dataclass(frozen=True)
+class Cell:
+    """One screen cell as the terminal shows it. Colours are terminal colour
+    numbers: 0-7 the normal ones, 8-15 the bright ones, 16-255 the rest of
+    the 256; None is the terminal's default."""
+    char: str
+    fg: object = None
+    bg: object = None
+    bold: bool = False
+    reverse: bool = False
+    blink: bool = False
+
+
+_SGR_OR_CHAR = re.compile(r"\x1b\[([0-9;]*)m|(.)", re.S)
+
+
+def _apply_sgr(state, params):
+    i = 0
+    while i < len(params):
+        p = params[i]
+        if p == 0:
+            state.clear()
+        elif p == 1:
+            state["bold"] = True
+        elif p == 5:
+            state["blink"] = True
+        elif p == 7:
+            state["reverse"] = True
+        elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
+            state["fg" if p == 38 else "bg"] = params[i + 2]
+            i += 2
+        elif 30 <= p <= 37:
+            state["fg"] = p - 30
+        elif 40 <= p <= 47:
+            state["bg"] = p - 40
+        elif 90 <= p <= 97:
+            state["fg"] = p - 90 + 8
+        elif 100 <= p <= 107:
+            state["bg"] = p - 100 + 8
+        elif p == 39:
+            state.pop("fg", None)
+        elif p == 49:
+            state.pop("bg", None)
+        i += 1
+
+
+def parse_cells(capture):
+    """A `capture-pane -e` dump as rows of Cells, indexed [row][column] from
+    0. The SGR state runs on from one line to the next, as tmux writes it."""
+    state = {}
+    rows = []
+    for line in capture.split("\n"):
+        row = []
+        for m in _SGR_OR_CHAR.finditer(line):
+            if m.group(2) is None:
+                _apply_sgr(state, [int(p) if p else 0 for p in m.group(1).split(";")])
+            else:
+                row.append(Cell(m.group(2), **state))
+        rows.append(row)
+    return rows
+
+
+class Pane:
+    """A tmux server of its own with one pane, started by start()."""
+
+    TARGET = "t"
+
+    def __init__(self, prefix="driverdisk-"):
+        self.dir = tempfile.mkdtemp(prefix=prefix)
+        self.socket = os.path.join(self.dir, "tmux.sock")
+        self.status_file = os.path.join(self.dir, "status")
+
+    def path(self, name):
+        """A file in the pane's own folder."""
+        return os.path.join(self.dir, name)
+
+    def start(self, command, width=80, height=25, before="", after="", options=()):
+        """Runs `before`, `command` and `after` (shell text) in a fresh
+        width x height pane, then sets the global `options` (name, value)."""
+        status = shlex.quote(self.status_file)
+        script = ("%s%s; echo $? > %s.tmp; %smv %s.tmp %s; exec sleep 600"
+                  % (before, command, status, after, status, status))
+        try:
+            self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y",
+                      str(height), "-s", self.TARGET, "sh", "-c", script)
+            for name, value in options:
+                self.tmux("set-option", "-g", name, value)
+        except BaseException:
+            self.close()  # the caller never gets a pane to close
+            raise
+
+    def tmux(self, *args):
+        return subprocess.run([TMUX, "-S", self.socket, *args], check=True,
+                              capture_output=True, text=True).stdout
+
+    def close(self):
+        subprocess.run([TMUX, "-S", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def screen(self, escapes=False):
+        return self.tmux("capture-pane", "-p", *(["-e"] if escapes else []), "-t", self.TARGET)
+
+    def rows(self):
+        return self.screen().split("\n")
+
+    def cells(self):
+        return parse_cells(self.screen(escapes=True))
+
+    def display(self, text):
+        """tmux's format `text` expanded for the pane ("#{cursor_x}")."""
+        return self.tmux("display", "-p", "-t", self.TARGET, text)
+
+    def describe(self):
+        """The screen for a failure message, or why there is none."""
+        try:
+            return "screen:\n" + self.screen()
+        except subprocess.CalledProcessError as e:
+            return "no screen: tmux says %r" % e.stderr.strip()
+
+    def wait_until(self, condition, what, timeout=10.0):
+        wait_until(condition, what, timeout, self.describe)
+
+    def wait_for(self, text, timeout=10.0):
+        self.wait_until(lambda: text in self.screen(), repr(text) + " on screen", timeout)
+
+    def keys(self, *keys):
+        """tmux key names ("Enter", "F3", "C-c") or plain characters."""
+        self.tmux("send-keys", "-t", self.TARGET, *keys)
+
+    def literal(self, text):
+        """`text` as typed, with no key names looked up."""
+        self.tmux("send-keys", "-t", self.TARGET, "-l", text)
+
+    def input_bytes(self, text):
+        """Bytes as the terminal would send them to the program."""
+        self.tmux("send-keys", "-t", self.TARGET, "-H", *("%02x" % b for b in text.encode()))
+
+    def ended(self):
+        return os.path.exists(self.status_file)
+
+    def wait_ended(self, timeout=10.0):
+        """Waits for the program to end; its exit status."""
+        self.wait_until(self.ended, "the program to end", timeout)
+        with open(self.status_file) as f:
+            return int(f.read().strip())
