@@ -9,17 +9,20 @@ Usage: mousetest_test.py (MOUSETEST_BIN and TMUX_PROGRAM in the environment)
 """
 
 import os
-import re
 import shlex
 import shutil
-import subprocess
+import sys
 import tempfile
 import termios
 import time
 import unittest
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import tmux_harness  # noqa: E402
+from tmux_harness import TMUX  # noqa: E402
+
 MOUSETEST_BIN = os.environ.get("MOUSETEST_BIN", "")
-TMUX = os.environ.get("TMUX_PROGRAM", "tmux")
 
 SHADE, BLOCK = "\u2592", "\u2588"
 THANKS = "Thanks for using this mouse testing program ...."
@@ -29,102 +32,23 @@ NO_DRIVER = "Mouse Driver not found, please install mouse driver first !"
 PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
-def wait_until(condition, what, timeout=10.0, describe=None):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if condition():
-            return
-        time.sleep(0.02)
-    detail = ("\n" + describe()) if describe else ""
-    raise AssertionError("timed out waiting for " + what + detail)
-
-
 def read_text(path):
     with open(path) as f:
         return f.read()
 
 
-class Cell:
-    def __init__(self, char, state):
-        self.char = char
-        self.fg, self.bg, self.reverse, self.blink = state
-
-    def __repr__(self):
-        return "%r fg %s bg %s%s%s" % (self.char, self.fg, self.bg,
-                                        " reverse" if self.reverse else "",
-                                        " blink" if self.blink else "")
-
-
-def parse_cells(text):
-    """capture-pane -e output into rows of cells; SGR state runs on across lines."""
-    state = [None, None, False, False]
-    rows = []
-    for line in text.split("\n"):
-        row = []
-        for token in re.findall(r"\x1b\[[0-9;]*m|.", line):
-            if not token.startswith("\x1b["):
-                row.append(Cell(token, tuple(state)))
-                continue
-            params = [int(p) if p else 0 for p in token[2:-1].split(";")]
-            i = 0
-            while i < len(params):
-                p = params[i]
-                if p == 0:
-                    state = [None, None, False, False]
-                elif p == 5:
-                    state[3] = True
-                elif p == 7:
-                    state[2] = True
-                elif 30 <= p <= 37 or 90 <= p <= 97:
-                    state[0] = p
-                elif 40 <= p <= 47 or 100 <= p <= 107:
-                    state[1] = p
-                elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
-                    state[0 if p == 38 else 1] = ("256", params[i + 2])
-                    i += 2
-                i += 1
-        rows.append(row)
-    return rows
-
-
-class Pane:
-    """One tmux server with one 80x25 pane running mousetest under sh."""
+class Pane(tmux_harness.Pane):
+    """An 80x25 pane running mousetest with `environment` added."""
 
     def __init__(self, environment):
-        self.root = tempfile.mkdtemp(prefix="driverdisk-mousetest-")
-        self.socket = "driverdisk-mousetest-%d-%d" % (os.getpid(), time.monotonic_ns())
-        self.status_file = os.path.join(self.root, "status")
-        self.out_file = os.path.join(self.root, "out")
-        self.err_file = os.path.join(self.root, "err")
+        super().__init__("driverdisk-mousetest-")
+        self.err_file = self.path("err")
         env = {"TERM": "tmux-256color", "LANG": "C.UTF-8", "DOS_SPEAKER": "off",
                "ESCDELAY": "25"}
         env.update(environment)
-        assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
         # Standard error goes to a file so that its one line can be read back.
-        script = ("env {env} {prog} 2> {err}; echo $? > {status}.tmp; "
-                  "mv {status}.tmp {status}; exec sleep 600").format(
-            env=assignments, prog=shlex.quote(MOUSETEST_BIN),
-            err=shlex.quote(self.err_file), status=shlex.quote(self.status_file))
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "m",
-                  "sh -c " + shlex.quote(script))
-        self.tmux("set-option", "-g", "status", "off")
-
-    def tmux(self, *args):
-        return subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", *args],
-                              check=True, capture_output=True, text=True).stdout
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "m")
-
-    def rows(self):
-        return self.screen().split("\n")
-
-    def cells(self):
-        return parse_cells(self.tmux("capture-pane", "-p", "-e", "-t", "m"))
-
-    def wait_for(self, text, timeout=10.0):
-        wait_until(lambda: text in self.screen(), repr(text) + " on screen", timeout,
-                   self.screen)
+        self.start(tmux_harness.env_command(MOUSETEST_BIN, env) + " 2> " +
+                   shlex.quote(self.err_file), options=[("status", "off")])
 
     def wait_row(self, row, first, last, text, timeout=10.0):
         """Waits until 1-based `row`, columns first..last, read `text`."""
@@ -132,31 +56,15 @@ class Pane:
             rows = self.rows()
             line = rows[row - 1] if len(rows) >= row else ""
             return line.ljust(80)[first - 1:last]
-        wait_until(lambda: now() == text, "row %d columns %d-%d to read %r" %
-                   (row, first, last, text), timeout,
-                   lambda: "it reads %r\n%s" % (now(), self.screen()))
-
-    def keys(self, *keys):
-        self.tmux("send-keys", "-t", "m", *keys)
-
-    def input_bytes(self, text):
-        """Bytes as the terminal would send them to the program."""
-        self.tmux("send-keys", "-t", "m", "-H", *("%02x" % b for b in text.encode()))
-
-    def wait_ended(self, timeout=10.0):
-        wait_until(lambda: os.path.exists(self.status_file), "the program to end", timeout,
-                   self.screen)
-        return int(read_text(self.status_file).strip())
+        tmux_harness.wait_until(lambda: now() == text, "row %d columns %d-%d to read %r" %
+                                (row, first, last, text), timeout,
+                                lambda: "it reads %r\n%s" % (now(), self.describe()))
 
     def stderr(self):
         return read_text(self.err_file) if os.path.exists(self.err_file) else ""
 
     def pane_flag(self, flag):
-        return self.tmux("display", "-p", "-t", "m", "#{%s}" % flag).strip()
-
-    def close(self):
-        subprocess.run([TMUX, "-L", self.socket, "kill-server"], capture_output=True)
-        shutil.rmtree(self.root, ignore_errors=True)
+        return self.display("#{%s}" % flag).strip()
 
 
 class SerialLine:
@@ -302,7 +210,7 @@ class MousetestTest(unittest.TestCase):
         pane = self.start()
         pane.keys("a", "F1", "Enter")
         time.sleep(0.3)
-        self.assertFalse(os.path.exists(pane.status_file))
+        self.assertFalse(pane.ended())
         self.assertIn("TALVORN Mouse Test Program", pane.screen())
         self.end_with_escape()
 
@@ -319,8 +227,8 @@ class MousetestTest(unittest.TestCase):
 
         def pc(attribute):  # the cell the terminal shows for a PC attribute
             fg, bg = attribute & 0x0F, (attribute >> 4) & 0x07
-            fg_code = (90 if fg & 8 else 30) + PC_TO_ANSI[fg & 7]
-            return (fg_code, 40 + PC_TO_ANSI[bg], False, bool(attribute & 0x80))
+            return ((fg & 8) + PC_TO_ANSI[fg & 7], PC_TO_ANSI[bg], False,
+                    bool(attribute & 0x80))
 
         self.check_roles({
             (2, 10, "banner"): pc(0x1B),
@@ -348,7 +256,7 @@ class MousetestTest(unittest.TestCase):
         })
         for row in cells[:25]:
             for cell in row:
-                self.assertNotIn(cell.bg, (41, 42, 43, 44, 45, 46, 47), "no colours: %r" % cell)
+                self.assertNotIn(cell.bg, (1, 2, 3, 4, 5, 6, 7), "no colours: %r" % cell)
         self.end_with_escape()
 
     def test_without_driver(self):
