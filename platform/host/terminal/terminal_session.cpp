@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -29,13 +30,22 @@ struct SessionState {
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
   std::atomic<void (*)()> silencer{nullptr};
+  std::atomic<int> pendingEnd{0};  // the request to end that waits, 0 for none
   std::array<struct sigaction, 32> previous{};
 };
 SessionState state;
 
 constexpr std::array<int, 10> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                                SIGBUS, SIGFPE,  SIGILL, SIGABRT, SIGPIPE};
-constexpr std::array<int, 3> OtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::array<int, 4> OtherSignals = {SIGTSTP, SIGCONT, SIGWINCH, SIGALRM};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Requests to end, unlike crashes, wait for program code's next pause (the
+// idle hook), so that a file being copied or a system file being replaced is
+// finished first and never left cut short. A second request, or one still
+// waiting after EndGraceSeconds (a program that never pauses), ends at once.
+constexpr std::array<int, 3> RequestSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr unsigned EndGraceSeconds = 5;
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -79,6 +89,21 @@ void onEndingSignal(int signal) {
   sigaddset(&unblock, signal);
   raise(signal);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  errno = saved;
+}
+
+void onEndRequest(int signal) {
+  const int saved = errno;
+  int none = 0;
+  if (!state.pendingEnd.compare_exchange_strong(none, signal)) onEndingSignal(signal);
+  alarm(EndGraceSeconds);
+  poke();  // the input thread wakes the program, which then pauses again
+  errno = saved;
+}
+
+void onEndOverdue(int) {
+  const int saved = errno;
+  if (const int pending = state.pendingEnd.load(); pending != 0) onEndingSignal(pending);
   errno = saved;
 }
 
@@ -151,7 +176,12 @@ TerminalSession::TerminalSession() {
   state.raw.c_cc[VTIME] = 0;
   state.fd = fd_;
   state.restored.store(false);
-  for (const int signal : EndingSignals) install(signal, onEndingSignal);
+  for (const int signal : EndingSignals) {
+    const bool request =
+        std::find(RequestSignals.begin(), RequestSignals.end(), signal) != RequestSignals.end();
+    install(signal, request ? onEndRequest : onEndingSignal);
+  }
+  install(SIGALRM, onEndOverdue);
   install(SIGTSTP, onStop);
   install(SIGCONT, onContinue);
   install(SIGWINCH, onResize);
@@ -166,6 +196,7 @@ TerminalSession::TerminalSession() {
 TerminalSession::~TerminalSession() {
   if (fd_ < 0) return;
   restoreNow();
+  alarm(0);
   for (const int signal : EndingSignals) uninstall(signal);
   for (const int signal : OtherSignals) uninstall(signal);
   state.fd = -1;
@@ -205,6 +236,10 @@ void TerminalSession::restoreNow() {
 }
 
 void TerminalSession::setSilencer(void (*silencer)()) { state.silencer.store(silencer); }
+
+void TerminalSession::endIfRequested() {
+  if (const int pending = state.pendingEnd.load(); pending != 0) onEndingSignal(pending);
+}
 
 bool TerminalSession::takeResized() { return state.resized.exchange(false); }
 bool TerminalSession::takeResumed() { return state.resumed.exchange(false); }

@@ -5,7 +5,9 @@
 // The terminal is restored exactly on a normal end, on the program's exit and
 // on SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGABRT); those handlers then re-raise the signal with its
-// default action. SIGTSTP restores the terminal, stops, and re-enters it on
+// default action. SIGINT, SIGTERM and SIGHUP are requests: they take effect at
+// program code's next pause (endIfRequested), so that no file is left half
+// written; a second one, or five seconds without a pause, ends at once. SIGTSTP restores the terminal, stops, and re-enters it on
 // continue. Handlers make only async-signal-safe calls: they write the
 // precomputed bytes, call tcsetattr and the speaker's silencer.
 //
@@ -48,6 +50,9 @@ class TerminalSession {
   static void restoreNow();
   // Called from the same paths to silence the speaker; must be async-signal-safe.
   static void setSilencer(void (*silencer)());
+  // Program code pauses: a request to end that came meanwhile ends the
+  // program now, as the signal means. Returns otherwise.
+  static void endIfRequested();
 
   // Set by the handlers, taken by the view (any thread may read them).
   static bool takeResized();

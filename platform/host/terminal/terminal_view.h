@@ -63,7 +63,11 @@ class TerminalView final : public IdleHook {
   TerminalView(const TerminalView&) = delete;
   TerminalView& operator=(const TerminalView&) = delete;
 
-  void beforeSleep() override { flush(); }
+  // Program code pauses here, between any two of its file operations.
+  void beforeSleep() override {
+    TerminalSession::endIfRequested();
+    flush();
+  }
   // Sends what changed since the last flush, starting the view if program
   // code has drawn.
   void flush();
