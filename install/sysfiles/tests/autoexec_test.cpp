@@ -15,17 +15,12 @@ namespace {
 using platform::fake::DosCall;
 using platform::fake::Fault;
 using testing::DosDisk;
+using testing::storeTextTo;
 
 constexpr std::string_view Bat = "C:\\AUTOEXEC.BAT";
 constexpr std::string_view New = "C:\\AUTOEXEC.NEW";
 constexpr std::string_view Bak = "C:\\AUTOEXEC.BAK";
 constexpr std::string_view Head = "SET PATH=C:\\TALVORN;%PATH%\r\nC:\\TALVORN\\TMOUSE.COM /1\r\n";
-
-template <std::size_t N>
-void storeTextTo(std::array<char, N>& slot, std::string_view value) {
-  slot.fill('\0');
-  value.copy(slot.data(), std::min(value.size(), N - 1));
-}
 
 class Autoexec : public ::testing::Test {
  protected:

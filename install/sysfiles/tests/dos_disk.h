@@ -5,6 +5,9 @@
 // directories on destruction.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -51,5 +54,12 @@ class DosDisk {
 
 // A packed DOS date and time from its parts.
 platform::DosDateTime dosStamp(int year, int month, int day, int hours, int minutes, int seconds);
+
+// Fills a NUL-terminated slot of the run-long records, cut to fit.
+template <std::size_t N>
+void storeTextTo(std::array<char, N>& slot, std::string_view value) {
+  slot.fill('\0');
+  value.copy(slot.data(), std::min(value.size(), N - 1));
+}
 
 }  // namespace install::testing

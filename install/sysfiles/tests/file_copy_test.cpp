@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "install/flow/install_settings.h"
 #include "install/sysfiles/tests/dos_disk.h"
 
@@ -14,15 +12,10 @@ using platform::fake::DosCall;
 using platform::fake::Fault;
 using testing::DosDisk;
 using testing::dosStamp;
+using testing::storeTextTo;
 
 constexpr std::string_view Source = "A:\\TMOUSE.COM";
 constexpr std::string_view Destination = "C:\\TALVORN\\TMOUSE.COM";
-
-template <std::size_t N>
-void storeTextTo(std::array<char, N>& slot, std::string_view value) {
-  slot.fill('\0');
-  value.copy(slot.data(), std::min(value.size(), N - 1));
-}
 
 // Bytes that show any shift or lost block.
 std::string pattern(std::size_t size) {

@@ -14,6 +14,7 @@ namespace {
 using platform::fake::DosCall;
 using platform::fake::Fault;
 using testing::DosDisk;
+using testing::storeTextTo;
 
 constexpr std::string_view Ini = "C:\\WINDOWS\\SYSTEM.INI";
 constexpr std::string_view IniNew = "C:\\WINDOWS\\SYSTEM.NEW";
@@ -26,12 +27,6 @@ constexpr std::string_view Entries =
     "TALVDEV1 = 1:TALV1.DRV,  \"TALVORN install on COM1\",    x:*vmd\r\n"
     "TALVDEV2 = 1:TALV2.DRV,  \"TALVORN install on COM2\",    x:*vmd\r\n"
     "TALVDEVP = 1:TALVP.DRV,  \"TALVORN install on PS2 Port\",    x:*vmd\r\n";
-
-template <std::size_t N>
-void storeTextTo(std::array<char, N>& slot, std::string_view value) {
-  slot.fill('\0');
-  value.copy(slot.data(), std::min(value.size(), N - 1));
-}
 
 void choosePort(PortChoice port) {
   installSettings.port = port;
