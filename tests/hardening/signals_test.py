@@ -364,6 +364,22 @@ class SignalsTest(unittest.TestCase):
                 self.assert_terminal_restored()
                 self.assert_files_whole(complete)
 
+    def test_second_request_ends_at_once_and_restores_terminal(self):
+        self.fresh_machine(large_file="MTEST.EXE")
+        self.start(INSTALL_BIN)
+        self.walk_to(len(DIALOGS) - 1)
+        self.pane.keys(DIALOGS[-1][2])
+        copy = os.path.join(self.machine.c, "TALVORN", "MTEST.EXE")
+        size = len(self.machine.driver_files["MTEST.EXE"])
+        wait_until(lambda: os.path.exists(copy) and 0 < os.path.getsize(copy) < size,
+                   "the large copy under way", 20)
+        os.kill(self.pane.pid, signal.SIGTERM)
+        time.sleep(0.05)  # two signals sent together arrive as one
+        os.kill(self.pane.pid, signal.SIGTERM)
+        self.assertEqual(self.pane.wait_ended(2.0), 128 + signal.SIGTERM)
+        self.assertLess(os.path.getsize(copy), size, "the first request was not kept waiting")
+        self.assert_terminal_restored()
+
     def test_finished_installation_leaves_terminal_as_it_was(self):
         self.start(INSTALL_BIN)
         self.walk_to(len(DIALOGS))
