@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 
 #include "install/flow/install_settings.h"
 #include "install/flow/manifest.h"
@@ -52,6 +53,19 @@ struct RewriteCase {
   std::string expected;
 };
 
+// Each case's old bytes in `file`, rewritten: the expected bytes there, the old
+// ones in `backup`, and no `temporary` file left.
+void expectRewrites(DosDisk& disk, std::span<const RewriteCase> cases, void (*rewrite)(),
+                    std::string_view file, std::string_view temporary, std::string_view backup) {
+  for (const RewriteCase& c : cases) {
+    disk.writeFile(file, c.old);
+    rewrite();
+    EXPECT_EQ(disk.readFile(file), c.expected) << c.what;
+    EXPECT_EQ(disk.readFile(backup), c.old) << c.what;
+    EXPECT_FALSE(disk.readFile(temporary)) << c.what;
+  }
+}
+
 const std::string LongIniKey = "x" + std::string(150, '=') + "mouse.drv\r\n";
 // "mouse.drv" split by the 119-character piece boundary.
 const std::string SplitIniKey = std::string(115, 'y') + "mouse.drv=z\r\n";
@@ -83,13 +97,7 @@ TEST_F(WindowsFiles, SystemIniByteForByte) {
        LongIniKey + SplitIniKey + LongIniLine + "[boot]\r\n",
        LongIniLine + "[boot]\r\n" + driver},
   };
-  for (const RewriteCase& c : cases) {
-    disk.writeFile(Ini, c.old);
-    rewriteSystemIni();
-    EXPECT_EQ(disk.readFile(Ini), c.expected) << c.what;
-    EXPECT_EQ(disk.readFile(IniBak), c.old) << c.what;
-    EXPECT_FALSE(disk.readFile(IniNew)) << c.what;
-  }
+  expectRewrites(disk, cases, rewriteSystemIni, Ini, IniNew, IniBak);
 }
 
 TEST_F(WindowsFiles, SystemIniNamesTheChosenPort) {
@@ -161,13 +169,7 @@ TEST_F(WindowsFiles, SetupInfByteForByte) {
        "[pointing.device]\r\n" + LongMarked + LongInfLine,
        "[pointing.device]\r\n" + entries + LongInfLine},
   };
-  for (const RewriteCase& c : cases) {
-    disk.writeFile(Inf, c.old);
-    rewriteSetupInf();
-    EXPECT_EQ(disk.readFile(Inf), c.expected) << c.what;
-    EXPECT_EQ(disk.readFile(InfBak), c.old) << c.what;
-    EXPECT_FALSE(disk.readFile(InfNew)) << c.what;
-  }
+  expectRewrites(disk, cases, rewriteSetupInf, Inf, InfNew, InfBak);
 }
 
 TEST_F(WindowsFiles, SetupInfTwiceIsOnceWhicheverPort) {
