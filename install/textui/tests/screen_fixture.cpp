@@ -52,21 +52,25 @@ void ScreenPicture::dim(int row, int column) {
   at(row, column).attribute = static_cast<std::uint8_t>(at(row, column).attribute & 0x87);
 }
 
+void ScreenPicture::frame(int left, int top, int right, int bottom, std::uint8_t attribute) {
+  text(top, left, "\xC9", attribute);
+  repeat(top, left + 1, right - 1, '\xCD', attribute);
+  text(top, right, "\xBB", attribute);
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    text(row, left, "\xBA", attribute);
+    text(row, right, "\xBA", attribute);
+  }
+  text(bottom, left, "\xC8", attribute);
+  repeat(bottom, left + 1, right - 1, '\xCD', attribute);
+  text(bottom, right, "\xBC", attribute);
+}
+
 void ScreenPicture::noticeWindow(int left, int top, int right, int bottom, std::string_view title,
                                  NoticeColours colours) {
   // Panel up to two columns and one row short of the footprint.
   fill(left, top, right - 2, bottom - 1, ' ', colours.panel);
   // Double frame from column left+1 to right-3, rows top to bottom-1.
-  text(top, left + 1, "\xC9", colours.panel);
-  repeat(top, left + 2, right - 4, '\xCD', colours.panel);
-  text(top, right - 3, "\xBB", colours.panel);
-  for (int row = top + 1; row <= bottom - 2; ++row) {
-    text(row, left + 1, "\xBA", colours.panel);
-    text(row, right - 3, "\xBA", colours.panel);
-  }
-  text(bottom - 1, left + 1, "\xC8", colours.panel);
-  repeat(bottom - 1, left + 2, right - 4, '\xCD', colours.panel);
-  text(bottom - 1, right - 3, "\xBC", colours.panel);
+  frame(left + 1, top, right - 3, bottom - 1, colours.panel);
   // Darkened: the two right columns below the top row, the bottom row from left+2.
   for (int row = top + 1; row <= bottom - 1; ++row) {
     dim(row, right - 1);

@@ -24,6 +24,8 @@ class ScreenPicture {
   void fill(int left, int top, int right, int bottom, char character, std::uint8_t attribute);
   void repeat(int row, int left, int right, char character, std::uint8_t attribute);
   void dim(int row, int column);  // attribute AND 0x87
+  // Double-line frame with its corners at (top, left) and (bottom, right).
+  void frame(int left, int top, int right, int bottom, std::uint8_t attribute);
 
   // Notice-look window drawn the way the toolkit does, with its title.
   struct NoticeColours {

@@ -40,16 +40,7 @@ TEST(OpenWindow, DialogLookWorkedGeometry) {
     const TextWindow window = openWindow(9, " Mouse Port Selection ", 16, 8, 9, 50);
 
     expected.fill(16, 8, 65, 16, ' ', look.panel);
-    expected.text(8, 17, "\xC9", look.frame);
-    expected.repeat(8, 18, 62, '\xCD', look.frame);
-    expected.text(8, 63, "\xBB", look.frame);
-    for (int row = 9; row <= 14; ++row) {
-      expected.text(row, 17, "\xBA", look.frame);
-      expected.text(row, 63, "\xBA", look.frame);
-    }
-    expected.text(15, 17, "\xC8", look.frame);
-    expected.repeat(15, 18, 62, '\xCD', look.frame);
-    expected.text(15, 63, "\xBC", look.frame);
+    expected.frame(17, 8, 63, 15, look.frame);
     expected.text(8, 65, "\xDC", look.shadow);
     for (int row = 9; row <= 15; ++row) expected.text(row, 65, "\xDB", look.shadow);
     expected.text(16, 16, " ", look.shadow);
@@ -79,16 +70,7 @@ TEST(OpenWindow, NoticeLookWorkedGeometrySavesAndRestores) {
     TextWindow window = openWindow(10, " Warning ", 19, 9, 8, 43);
 
     expected.fill(19, 9, 59, 15, ' ', look.noticePanel);
-    expected.text(9, 20, "\xC9", look.noticePanel);
-    expected.repeat(9, 21, 57, '\xCD', look.noticePanel);
-    expected.text(9, 58, "\xBB", look.noticePanel);
-    for (int row = 10; row <= 14; ++row) {
-      expected.text(row, 20, "\xBA", look.noticePanel);
-      expected.text(row, 58, "\xBA", look.noticePanel);
-    }
-    expected.text(15, 20, "\xC8", look.noticePanel);
-    expected.repeat(15, 21, 57, '\xCD', look.noticePanel);
-    expected.text(15, 58, "\xBC", look.noticePanel);
+    expected.frame(20, 9, 58, 15, look.noticePanel);
     for (int row = 10; row <= 15; ++row) {
       expected.dim(row, 60);
       expected.dim(row, 61);
@@ -133,16 +115,7 @@ TEST(OpenWindow, DefaultsAndAnEmptyTitle) {
   EXPECT_EQ(window.width, 60);
 
   expected.fill(10, 10, 69, 14, ' ', 0x38);
-  expected.text(10, 11, "\xC9", 0x31);
-  expected.repeat(10, 12, 66, '\xCD', 0x31);  // no title: the top line stays whole
-  expected.text(10, 67, "\xBB", 0x31);
-  for (int row = 11; row <= 12; ++row) {
-    expected.text(row, 11, "\xBA", 0x31);
-    expected.text(row, 67, "\xBA", 0x31);
-  }
-  expected.text(13, 11, "\xC8", 0x31);
-  expected.repeat(13, 12, 66, '\xCD', 0x31);
-  expected.text(13, 67, "\xBC", 0x31);
+  expected.frame(11, 10, 67, 13, 0x31);  // no title: the top line stays whole
   expected.text(10, 69, "\xDC", 0x01);
   for (int row = 11; row <= 13; ++row) expected.text(row, 69, "\xDB", 0x01);
   expected.text(14, 10, " ", 0x01);
