@@ -2,7 +2,7 @@
 
 #include "install/flow/install_settings.h"
 #include "install/flow/manifest.h"
-#include "install/sysfiles/record_text.h"
+#include "install/flow/text.h"
 #include "install/sysfiles/system_file.h"
 #include "platform/machine.h"
 
@@ -10,10 +10,10 @@ namespace install {
 
 void updateAutoexec() {
   platform::DosServices& dos = platform::dos();
-  const std::string_view directory = recordText(installSettings.dosDirectory);
-  const std::string_view driver = recordText(manifest.dosDriver);
+  const std::string_view directory = textOf(installSettings.dosDirectory);
+  const std::string_view driver = textOf(manifest.dosDriver);
   const std::string head =
-      autoexecHead(directory, driver, recordText(installSettings.portParameter));
+      autoexecHead(directory, driver, textOf(installSettings.portParameter));
   const SystemFileNames names{"c:\\autoexec.bat", "c:\\autoexec.new", "c:\\autoexec.bak"};
 
   std::unique_ptr<platform::TextReader> old = dos.openTextForReading(names.file);

@@ -5,7 +5,7 @@
 
 #include "install/flow/install_settings.h"
 #include "install/sysfiles/dos_path.h"
-#include "install/sysfiles/record_text.h"
+#include "install/flow/text.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -44,7 +44,7 @@ void stamp(platform::DosServices& dos, const std::string& source, const std::str
 
 void copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
   platform::DosServices& dos = platform::dos();
-  const std::string source = joinedPath(recordText(installSettings.sourceDirectory), fileName);
+  const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
   const std::string destination = joinedPath(targetDirectory, fileName);
   // Creating the destination would cut a source that is the same file to nothing.
   if (sameDosPath(source, destination, dos.currentDirectory())) return;

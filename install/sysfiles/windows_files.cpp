@@ -2,7 +2,7 @@
 
 #include "install/flow/install_settings.h"
 #include "install/flow/manifest.h"
-#include "install/sysfiles/record_text.h"
+#include "install/flow/text.h"
 #include "install/sysfiles/system_file.h"
 #include "platform/machine.h"
 
@@ -36,19 +36,19 @@ void rewriteSystemIni() {
   // Without a chosen port there is no driver to name.
   if (port < PortCom1 || port > PortPs2) return;
   const SystemIniLines lines =
-      systemIniLines(recordText(manifest.windowsDriver[port - 1]),
-                     portDescription(port, recordText(installSettings.portDigit)));
-  rewrite(systemFileNames(recordText(installSettings.windowsDirectory), "system", ".ini"),
+      systemIniLines(textOf(manifest.windowsDriver[port - 1]),
+                     portDescription(port, textOf(installSettings.portDigit)));
+  rewrite(systemFileNames(textOf(installSettings.windowsDirectory), "system", ".ini"),
           SystemIniLineWidth,
           [&](std::string_view line) { return systemIniLineEdit(line, lines); },
           [] { return std::string(); });
 }
 
 void rewriteSetupInf() {
-  SetupInfEditor editor(setupInfEntries({recordText(manifest.windowsDriver[0]),
-                                         recordText(manifest.windowsDriver[1]),
-                                         recordText(manifest.windowsDriver[2])}));
-  std::string directory(recordText(installSettings.windowsDirectory));
+  SetupInfEditor editor(setupInfEntries({textOf(manifest.windowsDriver[0]),
+                                         textOf(manifest.windowsDriver[1]),
+                                         textOf(manifest.windowsDriver[2])}));
+  std::string directory(textOf(installSettings.windowsDirectory));
   directory += "\\system";
   rewrite(systemFileNames(directory, "setup", ".inf"), SetupInfLineWidth,
           [&](std::string_view line) { return editor.line(line); },
