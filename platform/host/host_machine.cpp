@@ -77,7 +77,7 @@ struct HostParts {
         // A serial mouse that could not be opened leaves the programs no driver.
         mouse(pc::TerminalMouseOptions{settings.mouse == MouseSetting::Terminal,
                                        settings.protocolMode}),
-        interrupts([this] { endOnCtrlBreak(); }),
+        interrupts([] { endOnCtrlBreak(); }),
         serialMouse(std::move(serial)),
         speaker(settings.speaker),
         view(
