@@ -110,36 +110,29 @@ WalkResult walkDrive(int rootFd, const std::vector<std::string>& steps, bool fol
     return onTheWay ? WalkResult{} : finish(EntryKind::Blocked);
   };
 
-  if (todo.empty()) {
+  // The walk ends on the directory it stands in.
+  auto finishHere = [&]() -> WalkResult {
     out.self = true;
     out.name = ".";
     (void)::fstat(directories.back().get(), &out.status);
     return finish(EntryKind::Directory);
-  }
+  };
+
+  if (todo.empty()) return finishHere();
 
   while (!todo.empty()) {
     Step step = std::move(todo.front());
     todo.pop_front();
     const bool last = todo.empty();
     if (step.host && (step.name.empty() || step.name == ".")) {
-      if (last) {
-        out.self = true;
-        out.name = ".";
-        (void)::fstat(directories.back().get(), &out.status);
-        return finish(EntryKind::Directory);
-      }
+      if (last) return finishHere();
       continue;
     }
     if (step.host && step.name == "..") {
       // A link may climb back up, but never above the drive's root.
       if (directories.size() == 1) return blocked();
       directories.pop_back();
-      if (last) {
-        out.self = true;
-        out.name = ".";
-        (void)::fstat(directories.back().get(), &out.status);
-        return finish(EntryKind::Directory);
-      }
+      if (last) return finishHere();
       continue;
     }
 
