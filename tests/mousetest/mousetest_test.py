@@ -2,7 +2,8 @@
 """The real mousetest in a real terminal (tmux), with a serial mouse played by
 the test through a pseudo-terminal pair (DOS_MOUSE=serial): presses, releases
 and moves of both protocols, the terminal's own mouse, the mode picture,
-colours and monochrome, Esc and its exit sequence, and the ways to end without
+colours and monochrome, Esc and its exit sequence, the line's settings put
+back whether Esc, a signal or Ctrl-Break ends it, and the ways to end without
 a driver.
 
 Usage: mousetest_test.py (MOUSETEST_BIN and TMUX_PROGRAM in the environment)
@@ -11,6 +12,7 @@ Usage: mousetest_test.py (MOUSETEST_BIN and TMUX_PROGRAM in the environment)
 import os
 import shlex
 import shutil
+import signal
 import sys
 import tempfile
 import termios
@@ -43,12 +45,22 @@ class Pane(tmux_harness.Pane):
     def __init__(self, environment):
         super().__init__("driverdisk-mousetest-")
         self.err_file = self.path("err")
+        self.pid_file = self.path("pid")
         env = {"TERM": "tmux-256color", "LANG": "C.UTF-8", "DOS_SPEAKER": "off",
                "ESCDELAY": "25"}
         env.update(environment)
-        # Standard error goes to a file so that its one line can be read back.
-        self.start(tmux_harness.env_command(MOUSETEST_BIN, env) + " 2> " +
-                   shlex.quote(self.err_file), options=[("status", "off")])
+        # The program replaces a sh that wrote its pid, so the pid is the
+        # program's. Standard error goes to a file so that its one line can be
+        # read back; a crash leaves no core file behind.
+        program = "echo $$ > %s; exec %s" % (shlex.quote(self.pid_file),
+                                              tmux_harness.env_command(MOUSETEST_BIN, env))
+        self.start("sh -c %s 2> %s" % (shlex.quote(program), shlex.quote(self.err_file)),
+                   before="ulimit -c 0; ", options=[("status", "off")])
+
+    def pid(self):
+        tmux_harness.wait_until(lambda: os.path.exists(self.pid_file) and
+                                read_text(self.pid_file).strip(), "the program's pid")
+        return int(read_text(self.pid_file))
 
     def wait_row(self, row, first, last, text, timeout=10.0):
         """Waits until 1-based `row`, columns first..last, read `text`."""
@@ -205,6 +217,37 @@ class MousetestTest(unittest.TestCase):
         pane.input_bytes("\x1b[<2;1;1m")
         self.buttons(three)
         self.end_with_escape()
+
+    def test_line_settings_come_back_on_every_way_out(self):
+        # The ways out that skip the driver's own close: a request to end
+        # (taken at the program's next pause), a crash, and Ctrl-Break with
+        # the default handler, which leaves at once from the tick.
+        ways = [
+            ("SIGTERM", lambda: os.kill(self.pane.pid(), signal.SIGTERM), 128 + signal.SIGTERM),
+            ("SIGSEGV", lambda: os.kill(self.pane.pid(), signal.SIGSEGV), 128 + signal.SIGSEGV),
+            ("Ctrl-Break", lambda: self.pane.keys("C-c"), 130),
+        ]
+        # Each protocol's left press and where its left button is drawn.
+        left_down = {"microsoft": ((0x60, 0x00, 0x00), 35, 38),
+                     "mousesystems": ((0x82, 0, 0, 0, 0), 33, 35)}
+        for protocol, (packet, first, last) in left_down.items():
+            for what, end, status in ways:
+                with self.subTest(protocol=protocol, end=what):
+                    try:
+                        self.start(DOS_MOUSE_PROTOCOL=protocol)
+                        self.line.send(*packet)  # the mouse in use when it ends
+                        self.pane.wait_row(BUTTON_ROWS[0], first, last,
+                                           BLOCK * (last - first + 1))
+                        end()
+                        self.assertEqual(self.pane.wait_ended(), status)
+                        self.assertEqual(self.pane.pane_flag("alternate_on"), "0")
+                        self.assertEqual(self.line.settings(), self.line.settings_before,
+                                         "the serial line's settings are put back")
+                    finally:
+                        self.pane.close()
+                        self.pane = None
+                        self.line.close()
+                        self.line = SerialLine()
 
     def test_other_keys_do_not_end_it(self):
         pane = self.start()

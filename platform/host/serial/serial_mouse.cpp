@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/terminal/terminal_session.h"
+
 namespace platform::host::serial {
 namespace {
 
@@ -55,10 +57,13 @@ std::string systemError(const std::string& device, const char* what) {
 struct SerialMouse::Line {
   FileDescriptor device;
   std::optional<termios> saved;  // none when the device is no terminal (a FIFO)
+  int keptSlot = -1;  // where the signal handlers find the saved settings
   FileDescriptor wakeRead, wakeWrite;
 
   ~Line() {
     if (saved) ::tcsetattr(device.get(), TCSANOW, &*saved);
+    // Only after the line is back, so that no way out meanwhile leaves it raw.
+    terminal::TerminalSession::unregisterLine(keptSlot);
   }
 };
 
@@ -82,6 +87,8 @@ SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOpt
     if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
       return {nullptr, systemError(device, "cannot set 1200 baud")};
     }
+    // A signal that ends the program, or Ctrl-Break, skips the destructors.
+    line->keptSlot = terminal::TerminalSession::registerLine(fd, *line->saved);
     // Power for the mouse; a pseudo-terminal has no modem lines, which is fine.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIS, &lines);

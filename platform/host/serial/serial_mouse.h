@@ -4,7 +4,9 @@
 // DTR and RTS raised since a serial mouse takes its power from them.
 //
 // Owns the device and a reader thread; the destructor stops the thread, puts
-// the line settings back and closes the device.
+// the line settings back and closes the device. Meanwhile the saved settings
+// are registered with the terminal session, whose signal handlers and
+// Ctrl-Break end put them back on the ways out that skip the destructor.
 // Thread role: the reader thread is the only producer of driver state; the
 // driver functions from program code, function 3 also from the tick, nested
 // in a call of program code. Each calling thread keeps its own registers. No

@@ -10,9 +10,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace platform::host::terminal {
 namespace {
+
+// A line registered to be put back. `use` says who may touch fd and saved:
+// the registering thread while Filling, any restorer to claim while Kept, the
+// one that claimed it while Restoring.
+enum LineUse : int { Free, Filling, Kept, Restoring };
+struct KeptLine {
+  std::atomic<int> use{Free};
+  int fd = -1;
+  termios saved{};
+};
 
 // Everything the handlers touch. Written by program code before the handlers
 // can see it (or while the screen flag says it is not in use).
@@ -32,6 +43,7 @@ struct SessionState {
   std::atomic<void (*)()> silencer{nullptr};
   std::atomic<int> pendingEnd{0};  // the request to end that waits, 0 for none
   std::array<struct sigaction, 32> previous{};
+  std::array<KeptLine, 8> lines{};
 };
 SessionState state;
 
@@ -73,6 +85,17 @@ void silence() {
 void leaveScreen() {
   if (state.screenActive.load() && state.fd >= 0)
     writeAll(state.fd, state.leave.data(), state.leaveLength);
+}
+
+// A line being put back by another restorer is left to it: waiting here could
+// be waiting on the very code this handler interrupted.
+void restoreLines() {
+  for (KeptLine& line : state.lines) {
+    int kept = Kept;
+    if (!line.use.compare_exchange_strong(kept, Restoring)) continue;
+    tcsetattr(line.fd, TCSANOW, &line.saved);
+    line.use.store(Kept);
+  }
 }
 
 void onEndingSignal(int signal) {
@@ -228,11 +251,37 @@ void TerminalSession::screenLeft() { state.screenActive.store(false); }
 bool TerminalSession::screenActive() const { return state.screenActive.load(); }
 
 void TerminalSession::restoreNow() {
-  if (state.fd < 0 || state.restored.exchange(true)) return;
-  silence();
-  leaveScreen();
-  state.screenActive.store(false);
-  tcsetattr(state.fd, TCSADRAIN, &state.original);
+  if (state.fd >= 0 && !state.restored.exchange(true)) {
+    silence();
+    leaveScreen();
+    state.screenActive.store(false);
+    tcsetattr(state.fd, TCSADRAIN, &state.original);
+  }
+  // Every time: a line registered after an earlier restore is put back too.
+  restoreLines();
+}
+
+int TerminalSession::registerLine(int fd, const termios& saved) {
+  for (std::size_t slot = 0; slot < state.lines.size(); ++slot) {
+    KeptLine& line = state.lines[slot];
+    int free = Free;
+    if (!line.use.compare_exchange_strong(free, Filling)) continue;
+    line.fd = fd;
+    line.saved = saved;
+    line.use.store(Kept);
+    return static_cast<int>(slot);
+  }
+  return -1;
+}
+
+void TerminalSession::unregisterLine(int slot) {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= state.lines.size()) return;
+  KeptLine& line = state.lines[static_cast<std::size_t>(slot)];
+  for (;;) {
+    int kept = Kept;
+    if (line.use.compare_exchange_strong(kept, Free) || kept != Restoring) return;
+    std::this_thread::yield();  // a restorer finishes its one tcsetattr first
+  }
 }
 
 void TerminalSession::setSilencer(void (*silencer)()) { state.silencer.store(silencer); }

@@ -11,10 +11,16 @@
 // continue. Handlers make only async-signal-safe calls: they write the
 // precomputed bytes, call tcsetattr and the speaker's silencer.
 //
+// Other lines the program set up (a serial mouse's device) are put back on the
+// same ways out: their owners register the saved settings after setting the
+// line up and unregister them before closing it.
+//
 // Takes ownership of the terminal; restores it on destruction. One at a time
 // in a process (the handlers reach it through static state). Thread role:
 // program code, except where said.
 #pragma once
+
+#include <termios.h>
 
 #include <atomic>
 #include <string_view>
@@ -46,8 +52,14 @@ class TerminalSession {
   bool screenActive() const;
 
   // Async-signal-safe and idempotent: leave the screen and put the saved tty
-  // settings back; used on every way out that skips the destructor.
+  // settings back, and those of every registered line; used on every way out
+  // that skips the destructor.
   static void restoreNow();
+  // A line whose `saved` settings restoreNow() puts back until it is
+  // unregistered; the slot to unregister, or -1 when all slots are taken (the
+  // line is then put back only by its owner). Any thread; not from a handler.
+  static int registerLine(int fd, const termios& saved);
+  static void unregisterLine(int slot);
   // Called from the same paths to silence the speaker; must be async-signal-safe.
   static void setSilencer(void (*silencer)());
   // Program code pauses: a request to end that came meanwhile ends the

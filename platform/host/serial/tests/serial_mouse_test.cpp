@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/terminal/terminal_session.h"
+
 namespace platform::host::serial {
 namespace {
 
@@ -240,6 +242,42 @@ TEST_F(SerialMouseOnPty, LineIsSetForTheProtocolAndRestoredAfter) {
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
   }
+  ::close(watcher);
+}
+
+// The ways out that skip the destructor (signal handlers, Ctrl-Break) put the
+// line back through the terminal session; once the driver is closed they
+// leave the device alone, whoever has it by then.
+TEST_F(SerialMouseOnPty, RestoreNowPutsTheOpenLineBackAndForgetsAClosedOne) {
+  const int watcher = ::open(pty.device().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(watcher, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(watcher, &before), 0);
+  auto same = [](const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && ::cfgetispeed(&a) == ::cfgetispeed(&b);
+  };
+  termios now{};
+  {
+    auto mouse = open(SerialProtocol::MouseSystems, 3);
+    ASSERT_TRUE(mouse);
+    pty.send({0x82, 0, 0, 0, 0});  // the reader busy meanwhile
+    ASSERT_EQ(::tcgetattr(watcher, &now), 0);
+    ASSERT_FALSE(same(now, before));
+    terminal::TerminalSession::restoreNow();
+    ASSERT_EQ(::tcgetattr(watcher, &now), 0);
+    EXPECT_TRUE(same(now, before));
+  }
+  // Opened now, it takes the lowest free number: the closed driver's.
+  const int reused = ::open(pty.device().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(reused, 0);
+  termios other = before;
+  ::cfmakeraw(&other);
+  ASSERT_EQ(::tcsetattr(reused, TCSANOW, &other), 0);
+  terminal::TerminalSession::restoreNow();
+  ASSERT_EQ(::tcgetattr(watcher, &now), 0);
+  EXPECT_TRUE(same(now, other));
+  ::close(reused);
   ::close(watcher);
 }
 
