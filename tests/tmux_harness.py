@@ -9,7 +9,8 @@ kills the server and removes the folder, socket and all.
 
 The program runs under a plain non-interactive sh that writes its exit status
 to a file once it ends and then sleeps, so the pane and its last screen stay
-for the test to read.
+for the test to read. (An interactive shell would put the tty settings back
+itself after a program killed by a signal, and hide a program that does not.)
 """
 
 import dataclasses
@@ -17,11 +18,18 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 
 TMUX = os.environ.get("TMUX_PROGRAM", "tmux")
+
+# The terminal modes a program may switch on, as tmux names them for a pane.
+MODE_FLAGS = ("alternate_on", "cursor_flag", "keypad_cursor_flag", "keypad_flag",
+              "mouse_any_flag", "mouse_all_flag", "mouse_button_flag",
+              "mouse_standard_flag", "mouse_sgr_flag", "mouse_utf8_flag",
+              "insert_flag", "origin_flag")
 
 
 def wait_until(condition, what, timeout=10.0, describe=None):
@@ -113,14 +121,22 @@ class Pane:
         self.dir = tempfile.mkdtemp(prefix=prefix)
         self.socket = os.path.join(self.dir, "tmux.sock")
         self.status_file = os.path.join(self.dir, "status")
+        self.pid_file = os.path.join(self.dir, "pid")
 
     def path(self, name):
         """A file in the pane's own folder."""
         return os.path.join(self.dir, name)
 
-    def start(self, command, width=80, height=25, before="", after="", options=()):
+    def start(self, command, width=80, height=25, before="", after="", options=(),
+              record_pid=False):
         """Runs `before`, `command` and `after` (shell text) in a fresh
-        width x height pane, then sets the global `options` (name, value)."""
+        width x height pane, then sets the global `options` (name, value).
+        With `record_pid`, `command` (one simple command) is run by a sh that
+        writes its own pid down and then execs it, so that pid() is the
+        program's own and not that of a helper the shell runs before it."""
+        if record_pid:
+            command = "sh -c %s" % shlex.quote(
+                "echo $$ > %s; exec %s" % (shlex.quote(self.pid_file), command))
         status = shlex.quote(self.status_file)
         script = ("%s%s; echo $? > %s.tmp; %smv %s.tmp %s; exec sleep 600"
                   % (before, command, status, after, status, status))
@@ -154,6 +170,11 @@ class Pane:
         """tmux's format `text` expanded for the pane ("#{cursor_x}")."""
         return self.tmux("display", "-p", "-t", self.TARGET, text)
 
+    def modes(self):
+        """The pane's MODE_FLAGS as a dict, each "0" or "1"."""
+        text = self.display(" ".join("#{%s}" % f for f in MODE_FLAGS))
+        return dict(zip(MODE_FLAGS, text.split()))
+
     def describe(self):
         """The screen for a failure message, or why there is none."""
         try:
@@ -178,6 +199,19 @@ class Pane:
     def input_bytes(self, text):
         """Bytes as the terminal would send them to the program."""
         self.tmux("send-keys", "-t", self.TARGET, "-H", *("%02x" % b for b in text.encode()))
+
+    def pid(self, timeout=10.0):
+        """The program's pid, once it has started (needs start(record_pid=True))."""
+        def written():
+            with open(self.pid_file) as f:
+                return f.read().strip()
+        self.wait_until(lambda: os.path.exists(self.pid_file) and written(),
+                        "the program to start", timeout)
+        return int(written())
+
+    def send_signal(self, sig=signal.SIGTERM):
+        """Sends `sig` to the program itself."""
+        os.kill(self.pid(), sig)
 
     def ended(self):
         return os.path.exists(self.status_file)

@@ -12,27 +12,26 @@ run), sends a signal to the program's process and then checks that:
 The pane runs a plain non-interactive sh, which (unlike an interactive shell)
 does not put the tty settings back after a child killed by a signal.
 
-Usage: signals_test.py (INSTALL_BIN, MOUSETEST_BIN and TMUX in the environment)
+Usage: signals_test.py [unittest arguments]
+  (INSTALL_BIN, MOUSETEST_BIN and TMUX_PROGRAM in the environment)
 """
 
 import os
 import shlex
 import shutil
 import signal
-import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import tmux_harness  # noqa: E402
+from tmux_harness import TMUX, wait_until  # noqa: E402
+
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
 MOUSETEST_BIN = os.environ.get("MOUSETEST_BIN", "")
-TMUX = os.environ.get("TMUX_PROGRAM", "tmux")
-
-# The terminal modes a program may switch on; all must be off (cursor on) after.
-PANE_FLAGS = ("alternate_on", "cursor_flag", "keypad_cursor_flag", "keypad_flag",
-              "mouse_any_flag", "mouse_all_flag", "mouse_button_flag",
-              "mouse_standard_flag", "mouse_sgr_flag", "mouse_utf8_flag",
-              "insert_flag", "origin_flag")
 
 
 def crlf(*lines):
@@ -121,85 +120,43 @@ class Machine:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-class Pane:
-    """One tmux server with one 80x25 pane that runs `program` under sh."""
+class Pane(tmux_harness.Pane):
+    """An 80x25 pane that runs `program` on `machine`, held back until run()
+    so that the pane's modes and the tty settings are read before it starts."""
 
     def __init__(self, machine, program):
-        self.machine = machine
-        self.socket = "driverdisk-hardening-%d-%d" % (os.getpid(), time.monotonic_ns())
-        d = machine.root
-        self.pid_file = os.path.join(d, "pid")
-        self.status_file = os.path.join(d, "status")
-        self.go_file = os.path.join(d, "go")
-        env = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in machine.environment().items())
-        # The program replaces a sh that wrote its pid, so the pid is the program's.
-        script = (
-            "stty -g > {d}/stty.before; "
-            "while [ ! -e {go} ]; do sleep 0.02; done; "
-            "cd {a}; env {env} sh -c 'echo $$ > {pid}; exec {prog}'; "
-            "echo $? > {status}.tmp; stty -g > {d}/stty.after; mv {status}.tmp {status}; "
-            "exec sleep 600"
-        ).format(d=shlex.quote(d), go=shlex.quote(self.go_file), a=shlex.quote(machine.a),
-                 env=env, pid=shlex.quote(self.pid_file), prog=shlex.quote(program),
-                 status=shlex.quote(self.status_file))
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "h",
-                  "sh -c " + shlex.quote(script))
-        self.tmux("set-option", "-g", "status", "off")
-        self.socket_path = self.tmux("display", "-p", "#{socket_path}").strip()
-        wait_until(lambda: os.path.exists(os.path.join(d, "stty.before")), "the pane's shell")
-        self.flags_before = self.flags()
+        super().__init__("driverdisk-hardening-")
+        self.go_file = self.path("go")
+        q = shlex.quote
+        # $- tells whether the shell is interactive; stty -g is read on both sides.
+        before = ("echo \"$-\" > {shell}; stty -g > {before}; "
+                  "while [ ! -e {go} ]; do sleep 0.02; done; cd {a}; "
+                  ).format(shell=q(self.path("shell")), before=q(self.path("stty.before")),
+                           go=q(self.go_file), a=q(machine.a))
+        self.start(tmux_harness.env_command(program, machine.environment()), before=before,
+                   after="stty -g > %s; " % q(self.path("stty.after")),
+                   options=[("status", "off")], record_pid=True)
+        try:
+            self.wait_until(lambda: os.path.exists(self.path("stty.before")), "the pane's shell")
+            shell_flags = read_text(self.path("shell"))
+            if "i" in shell_flags:
+                raise AssertionError("the pane's shell is interactive ($- is %r)" % shell_flags)
+            self.modes_before = self.modes()
+        except BaseException:
+            self.close()
+            raise
 
-    def tmux(self, *args):
-        return subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", *args],
-                              check=True, capture_output=True, text=True).stdout
-
-    def start(self):
+    def run(self):
         open(self.go_file, "w").close()
-        wait_until(lambda: os.path.exists(self.pid_file) and read_text(self.pid_file),
-                   "the program to start")
-        self.pid = int(read_text(self.pid_file))
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "h")
-
-    def wait_for(self, text, timeout=10.0):
-        wait_until(lambda: text in self.screen(), repr(text) + " on screen", timeout,
-                   lambda: self.screen())
-
-    def keys(self, *keys):
-        self.tmux("send-keys", "-t", "h", *keys)
-
-    def flags(self):
-        form = " ".join("#{%s}" % f for f in PANE_FLAGS)
-        return dict(zip(PANE_FLAGS, self.tmux("display", "-p", "-t", "h", form).split()))
-
-    def wait_ended(self, timeout=10.0):
-        wait_until(lambda: os.path.exists(self.status_file), "the program to end", timeout,
-                   lambda: self.screen())
-        return int(read_text(self.status_file))
+        self.pid()  # the program has started
 
     def stty(self, which):
-        return read_text(os.path.join(self.machine.root, "stty." + which))
-
-    def close(self):
-        subprocess.run([TMUX, "-L", self.socket, "kill-server"], capture_output=True)
-        if self.socket_path and os.path.exists(self.socket_path):
-            os.unlink(self.socket_path)
+        return read_text(self.path("stty." + which))
 
 
 def read_text(path):
     with open(path) as f:
         return f.read().strip()
-
-
-def wait_until(condition, what, timeout=10.0, describe=None):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if condition():
-            return
-        time.sleep(0.02)
-    detail = ("\n" + describe()) if describe else ""
-    raise AssertionError("timed out waiting for " + what + detail)
 
 
 # The walk through the dialogs: the text that shows each one, and the key that
@@ -240,7 +197,7 @@ class SignalsTest(unittest.TestCase):
 
     def start(self, program):
         self.pane = Pane(self.machine, program)
-        self.pane.start()
+        self.pane.run()
         return self.pane
 
     def walk_to(self, stage):
@@ -257,8 +214,8 @@ class SignalsTest(unittest.TestCase):
         self.assertEqual(self.pane.wait_ended(), 128 + sig, "exit status after " + sig.name)
 
     def assert_terminal_restored(self):
-        after = self.pane.flags()
-        self.assertEqual(after, self.pane.flags_before, "terminal modes left behind")
+        after = self.pane.modes()
+        self.assertEqual(after, self.pane.modes_before, "terminal modes left behind")
         self.assertEqual(after["cursor_flag"], "1")
         self.assertEqual(self.pane.stty("after"), self.pane.stty("before"),
                          "tty settings not restored")
@@ -296,6 +253,19 @@ class SignalsTest(unittest.TestCase):
                                 rel + " unchanged by a finished installation")
         return files
 
+    def start_large_copy(self):
+        """Confirms an installation whose MTEST.EXE is large and waits until its
+        copy is under way; the copy's host path and the full size."""
+        self.fresh_machine(large_file="MTEST.EXE")
+        self.start(INSTALL_BIN)
+        self.walk_to(len(DIALOGS) - 1)
+        self.pane.keys(DIALOGS[-1][2])
+        copy = os.path.join(self.machine.c, "TALVORN", "MTEST.EXE")
+        size = len(self.machine.driver_files["MTEST.EXE"])
+        wait_until(lambda: os.path.exists(copy) and 0 < os.path.getsize(copy) < size,
+                   "the large copy under way", 20)
+        return copy, size
+
     def test_signal_in_each_dialog_restores_terminal_and_touches_no_file(self):
         for stage, (name, _, _) in enumerate(DIALOGS):
             for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -303,7 +273,7 @@ class SignalsTest(unittest.TestCase):
                     self.fresh_machine()
                     self.start(INSTALL_BIN)
                     self.walk_to(stage)
-                    os.kill(self.pane.pid, sig)
+                    self.pane.send_signal(sig)
                     self.assert_ended_by(sig)
                     self.assert_terminal_restored()
                     now = self.machine.snapshot()
@@ -321,7 +291,7 @@ class SignalsTest(unittest.TestCase):
                     self.walk_to(len(DIALOGS) - 1)
                     self.pane.keys(DIALOGS[-1][2])
                     time.sleep(delay)
-                    os.kill(self.pane.pid, sig)
+                    self.pane.send_signal(sig)
                     self.assert_ended_by(sig)
                     self.assert_terminal_restored()
                     now = self.machine.snapshot()
@@ -339,7 +309,7 @@ class SignalsTest(unittest.TestCase):
                 self.start(INSTALL_BIN)
                 self.walk_to(len(DIALOGS))
                 self.pane.wait_for(FULL_BAR)  # every step done, 1.5 s to go
-                os.kill(self.pane.pid, sig)
+                self.pane.send_signal(sig)
                 self.assert_ended_by(sig)
                 self.assert_terminal_restored()
                 self.assert_files_whole(complete)
@@ -351,31 +321,17 @@ class SignalsTest(unittest.TestCase):
         complete = self.complete_installation()
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             with self.subTest(signal=sig.name):
-                self.fresh_machine(large_file="MTEST.EXE")
-                self.start(INSTALL_BIN)
-                self.walk_to(len(DIALOGS) - 1)
-                self.pane.keys(DIALOGS[-1][2])
-                copy = os.path.join(self.machine.c, "TALVORN", "MTEST.EXE")
-                size = len(self.machine.driver_files["MTEST.EXE"])
-                wait_until(lambda: os.path.exists(copy) and 0 < os.path.getsize(copy) < size,
-                           "the large copy under way", 20)
-                os.kill(self.pane.pid, sig)
+                self.start_large_copy()
+                self.pane.send_signal(sig)
                 self.assert_ended_by(sig)
                 self.assert_terminal_restored()
                 self.assert_files_whole(complete)
 
     def test_second_request_ends_at_once_and_restores_terminal(self):
-        self.fresh_machine(large_file="MTEST.EXE")
-        self.start(INSTALL_BIN)
-        self.walk_to(len(DIALOGS) - 1)
-        self.pane.keys(DIALOGS[-1][2])
-        copy = os.path.join(self.machine.c, "TALVORN", "MTEST.EXE")
-        size = len(self.machine.driver_files["MTEST.EXE"])
-        wait_until(lambda: os.path.exists(copy) and 0 < os.path.getsize(copy) < size,
-                   "the large copy under way", 20)
-        os.kill(self.pane.pid, signal.SIGTERM)
+        copy, size = self.start_large_copy()
+        self.pane.send_signal(signal.SIGTERM)
         time.sleep(0.05)  # two signals sent together arrive as one
-        os.kill(self.pane.pid, signal.SIGTERM)
+        self.pane.send_signal(signal.SIGTERM)
         self.assertEqual(self.pane.wait_ended(2.0), 128 + signal.SIGTERM)
         self.assertLess(os.path.getsize(copy), size, "the first request was not kept waiting")
         self.assert_terminal_restored()
@@ -396,16 +352,16 @@ class MousetestSignalsTest(unittest.TestCase):
                 machine = Machine()
                 pane = Pane(machine, MOUSETEST_BIN)
                 try:
-                    pane.start()
+                    pane.run()
                     # The test screen is up once the program is waiting for Esc.
-                    wait_until(lambda: pane.flags()["mouse_any_flag"] == "1"
-                               or pane.flags()["alternate_on"] == "1",
-                               "the test screen", 10, pane.screen)
+                    pane.wait_until(lambda: pane.modes()["mouse_any_flag"] == "1"
+                                    or pane.modes()["alternate_on"] == "1",
+                                    "the test screen", 10)
                     time.sleep(0.2)
-                    os.kill(pane.pid, sig)
+                    pane.send_signal(sig)
                     self.assertEqual(pane.wait_ended(), 128 + sig)
-                    after = pane.flags()
-                    self.assertEqual(after, pane.flags_before)
+                    after = pane.modes()
+                    self.assertEqual(after, pane.modes_before)
                     self.assertEqual(pane.stty("after"), pane.stty("before"))
                 finally:
                     pane.close()
