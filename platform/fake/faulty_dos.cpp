@@ -5,6 +5,14 @@
 namespace platform::fake {
 namespace {
 
+// A refused close still closes the real file, so that nothing stays open.
+template <typename Stream>
+bool closeThrough(FaultyDos& owner, Stream& inner) {
+  const bool refused = owner.call(DosCall::Close).has_value();
+  const bool closed = inner.close();
+  return !refused && closed;
+}
+
 std::size_t diskBytes(std::string_view text) {
   return text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -60,11 +68,7 @@ class FaultyTextWriter final : public TextWriter {
     return inner_->write(text);
   }
   bool commit() override { return !owner_.call(DosCall::Commit) && inner_->commit(); }
-  bool close() override {
-    const bool refused = owner_.call(DosCall::Close).has_value();
-    const bool closed = inner_->close();
-    return !refused && closed;
-  }
+  bool close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
@@ -95,11 +99,7 @@ class FaultyBinaryFile final : public BinaryFile {
   bool seekToStart() override { return !owner_.call(DosCall::Seek) && inner_->seekToStart(); }
   std::uint32_t tell() override { return inner_->tell(); }
   bool commit() override { return !owner_.call(DosCall::Commit) && inner_->commit(); }
-  bool close() override {
-    const bool refused = owner_.call(DosCall::Close).has_value();
-    const bool closed = inner_->close();
-    return !refused && closed;
-  }
+  bool close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
@@ -117,11 +117,7 @@ class FaultyHandle final : public FileHandle {
   bool setDateTime(DosDateTime stamp) override {
     return !owner_.call(DosCall::SetDateTime) && inner_->setDateTime(stamp);
   }
-  bool close() override {
-    const bool refused = owner_.call(DosCall::Close).has_value();
-    const bool closed = inner_->close();
-    return !refused && closed;
-  }
+  bool close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
