@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the plain build (warnings as errors),
-# AddressSanitizer+UBSan, ThreadSanitizer, and the short fuzz runs.
+# AddressSanitizer+UBSan, ThreadSanitizer, the short fuzz runs, and the DOS
+# executables (dos preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,3 +20,7 @@ if [ -f fuzz/CMakeLists.txt ]; then
   cmake --build --preset fuzz -j "$jobs"
   scripts/run-fuzzers.sh build/fuzz 20
 fi
+
+echo "== dos"
+cmake --preset dos >/dev/null
+cmake --build --preset dos -j "$jobs"
