@@ -9,9 +9,12 @@ set(CMAKE_ASM_COMPILER gcc)
 set(CMAKE_LINKER ld)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# -mpreferred-stack-boundary=2: 4-byte stack slots, no 16-byte realignment.
+# -mpreferred-stack-boundary=2: 4-byte stack slots, no 16-byte realignment;
+# -mregparm=3: the first three arguments in registers (smaller code: every
+# 32-bit push in 16-bit code carries a prefix).
 set(dos_code_flags "-m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector \
--fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2")
+-fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2 \
+-mregparm=3")
 set(CMAKE_C_FLAGS_INIT "${dos_code_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_code_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_ASM_FLAGS_INIT "-m32")

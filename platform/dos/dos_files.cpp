@@ -49,7 +49,7 @@ HandleResult handleCall(std::string_view path, std::uint16_t ax, std::uint16_t c
   r.ax = ax;
   r.cx = cx;
   r.dx = name.offset();
-  r = dosCall(r);
+  dosCall(r);
   if (r.carry()) return HandleResult{UniqueHandle(), static_cast<DosError>(r.ax)};
   return HandleResult{UniqueHandle(r.ax), DosError::None};
 }
@@ -67,7 +67,7 @@ std::size_t transfer(const UniqueHandle& handle, std::uint16_t function, std::ui
     r.bx = handle.get();
     r.cx = static_cast<std::uint16_t>(piece);
     r.dx = offsetOf(bytes + done);
-    r = dosCall(r);
+    dosCall(r);
     if (r.carry()) {
       failed = true;
       break;
@@ -82,7 +82,7 @@ bool seek(const UniqueHandle& handle, std::uint8_t origin, std::uint32_t* positi
   Registers r;
   r.ax = static_cast<std::uint16_t>(0x4200 | origin);
   r.bx = handle.get();
-  r = dosCall(r);
+  dosCall(r);
   if (r.carry()) return false;
   if (position != nullptr) *position = static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
   return true;
@@ -232,7 +232,7 @@ class DosFileHandle final : public FileHandle {
     Registers r;
     r.ax = 0x5700;
     r.bx = handle_.get();
-    r = dosCall(r);
+    dosCall(r);
     if (r.carry()) return std::nullopt;
     return DosDateTime{r.dx, r.cx};
   }
@@ -267,7 +267,7 @@ bool isDiskFile(const UniqueHandle& handle) {
   Registers r;
   r.ax = 0x4400;
   r.bx = handle.get();
-  r = dosCall(r);
+  dosCall(r);
   return !r.carry() && (r.dx & 0x0080) == 0;
 }
 
@@ -285,13 +285,13 @@ bool commitHandle(const UniqueHandle& handle) {
   Registers r;
   r.ax = 0x6800;
   r.bx = handle.get();
-  r = dosCall(r);
+  dosCall(r);
   if (!r.carry()) return true;
   if (r.ax != 1) return false;  // anything but "invalid function" is a real failure
   Registers duplicate;
   duplicate.ax = 0x4500;
   duplicate.bx = handle.get();
-  duplicate = dosCall(duplicate);
+  dosCall(duplicate);
   if (duplicate.carry()) return false;
   return UniqueHandle(duplicate.ax).close();
 }

@@ -7,7 +7,7 @@ namespace platform::dospc {
 std::optional<std::uint16_t> DosKeyboard::peekKey() {
   Registers r;
   r.ax = 0x0100;
-  r = keyboardBios(r);
+  keyboardBios(r);
   if (r.zero()) return std::nullopt;
   return r.ax;
 }
@@ -22,7 +22,7 @@ std::uint16_t DosKeyboard::readKey() {
 DosMouse::DosMouse() {
   Registers r;
   r.ax = 0x3533;
-  r = dosCall(r);
+  dosCall(r);
   constexpr std::uint8_t Iret = 0xCF;
   present_ = (r.es != 0 || r.bx != 0) && peekByte(r.es, r.bx) != Iret;
 }
@@ -34,7 +34,7 @@ Registers DosMouse::call(std::uint16_t function) {
     return present_ ? mouseCall(own) : Registers{};
   }
   programCall_.ax = function;
-  if (present_) programCall_ = mouseCall(programCall_);
+  if (present_) mouseCall(programCall_);
   return programCall_;
 }
 

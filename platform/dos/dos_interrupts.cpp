@@ -15,7 +15,7 @@ extern std::uint32_t dos_previous_break;           // in the code segment
 extern volatile std::uint16_t dos_interrupt_depth;  // our entries' nesting
 // Read by the Ctrl-C handler: non-zero while any vector is hooked.
 volatile std::uint16_t dos_hooked_vectors = 0;
-std::uint32_t dos_interrupt_dispatch(std::uint32_t slot);
+DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t slot);
 }
 
 namespace platform::dospc {
@@ -60,7 +60,7 @@ constexpr std::array<InterruptHandler, SlotCount> passOnHandlers = {&passOn<0>, 
 std::uint32_t vectorAt(std::uint8_t vector) {
   Registers r;
   r.ax = static_cast<std::uint16_t>(0x3500 | vector);
-  r = dosCall(r);
+  dosCall(r);
   return static_cast<std::uint32_t>(r.es) << 16 | r.bx;
 }
 
@@ -154,7 +154,7 @@ bool DosInterrupts::inHandler() { return dos_interrupt_depth != 0; }
 TimeOfDay DosClock::timeOfDay() {
   Registers r;
   r.ax = 0x2C00;
-  r = dosCall(r);
+  dosCall(r);
   const std::uint32_t hours = r.cx >> 8, minutes = r.cx & 0xFF, seconds = r.dx >> 8;
   return TimeOfDay{hours * 3600 + minutes * 60 + seconds,
                    static_cast<std::uint16_t>((r.dx & 0xFF) * 10)};
@@ -172,7 +172,7 @@ void DosClock::pauseMilliseconds(std::uint32_t delay_ms) {
   r.cx = static_cast<std::uint16_t>(microseconds >> 16);
   r.dx = static_cast<std::uint16_t>(microseconds);
   r.bx = offsetOf(const_cast<std::uint8_t*>(&elapsedFlag));
-  r = systemBios(r);
+  systemBios(r);
   if (!r.carry()) {
     while ((elapsedFlag & 0x80) == 0) haltUntilInterrupt();
     return;
@@ -188,7 +188,7 @@ void DosClock::pauseMilliseconds(std::uint32_t delay_ms) {
 
 }  // namespace platform::dospc
 
-extern "C" std::uint32_t dos_interrupt_dispatch(std::uint32_t index) {
+extern "C" DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t index) {
   using platform::dospc::slots;
   platform::dospc::HookSlot& slot = slots[index];
   slot.passOn = false;

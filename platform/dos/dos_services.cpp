@@ -16,7 +16,7 @@ DosError pathCall(std::uint16_t function, std::string_view path, std::uint16_t c
   r.ax = function;
   r.cx = cx;
   r.dx = name.offset();
-  r = dosCall(r);
+  dosCall(r);
   return r.carry() ? static_cast<DosError>(r.ax) : DosError::None;
 }
 
@@ -83,7 +83,7 @@ DosError RealDos::renameFile(std::string_view from, std::string_view to) {
   r.ax = 0x5600;
   r.dx = oldName.offset();
   r.di = newName.offset();
-  r = dosCall(r);
+  dosCall(r);
   return r.carry() ? static_cast<DosError>(r.ax) : DosError::None;
 }
 
@@ -114,7 +114,7 @@ std::optional<DiskFree> RealDos::freeSpace(std::uint16_t drive) {
   Registers r;
   r.ax = 0x3600;
   r.dx = drive;
-  r = dosCall(r);
+  dosCall(r);
   if (r.ax == 0xFFFF) return std::nullopt;
   return DiskFree{r.bx, r.ax, r.cx};
 }
@@ -143,7 +143,7 @@ std::optional<std::string> RealDos::environmentVariable(std::string_view name) {
 std::string RealDos::currentDirectory() {
   Registers drive;
   drive.ax = 0x1900;
-  drive = dosCall(drive);
+  dosCall(drive);
   std::array<char, 65> below{};
   Registers r;
   r.ax = 0x4700;
@@ -163,7 +163,7 @@ bool RealDos::isRegularFile(std::string_view path) {
   Registers r;
   r.ax = 0x4300;
   r.dx = name.offset();
-  r = dosCall(r);
+  dosCall(r);
   constexpr std::uint16_t VolumeLabelOrDirectory = 0x18;
   return !r.carry() && (r.cx & VolumeLabelOrDirectory) == 0;
 }

@@ -41,11 +41,11 @@ void AdapterMemory::cursorMoved(int row, int column) {
 Video videoOnAdapter(AdapterMemory& adapter) {
   Registers mode;
   mode.ax = 0x0F00;
-  mode = videoBios(mode);
+  videoBios(mode);
   Registers cursor;
   cursor.ax = 0x0300;
   cursor.bx = 0;  // page 0
-  cursor = videoBios(cursor);
+  videoBios(cursor);
   return Video(adapter, static_cast<std::uint8_t>(mode.ax & 0x7F), peekWord(BiosData, PageOffset),
                cursor.cx);
 }

@@ -27,21 +27,26 @@ struct Registers {
   bool zero() const { return (flags & 0x0040) != 0; }
 };
 
+// Our assembly takes its arguments on the stack, whatever the rest of the
+// code passes in registers (-mregparm).
+#define DOS_STACK_ARGUMENTS __attribute__((regparm(0)))
+
 extern "C" {
-void dos_interrupt_10(Registers* registers);
-void dos_interrupt_15(Registers* registers);
-void dos_interrupt_16(Registers* registers);
-void dos_interrupt_21(Registers* registers);
-void dos_interrupt_33(Registers* registers);
+DOS_STACK_ARGUMENTS void dos_interrupt_10(Registers* registers);
+DOS_STACK_ARGUMENTS void dos_interrupt_15(Registers* registers);
+DOS_STACK_ARGUMENTS void dos_interrupt_16(Registers* registers);
+DOS_STACK_ARGUMENTS void dos_interrupt_21(Registers* registers);
+DOS_STACK_ARGUMENTS void dos_interrupt_33(Registers* registers);
 // Enters the handler at far address segment:offset as an interrupt would.
-void dos_call_handler(std::uint32_t far_address);
+DOS_STACK_ARGUMENTS void dos_call_handler(std::uint32_t far_address);
 }
 
-inline Registers videoBios(Registers r) { dos_interrupt_10(&r); return r; }
-inline Registers systemBios(Registers r) { dos_interrupt_15(&r); return r; }
-inline Registers keyboardBios(Registers r) { dos_interrupt_16(&r); return r; }
-inline Registers dosCall(Registers r) { dos_interrupt_21(&r); return r; }
-inline Registers mouseCall(Registers r) { dos_interrupt_33(&r); return r; }
+// Each issues its interrupt with `r` and leaves the results in it.
+inline Registers& videoBios(Registers& r) { dos_interrupt_10(&r); return r; }
+inline Registers& systemBios(Registers& r) { dos_interrupt_15(&r); return r; }
+inline Registers& keyboardBios(Registers& r) { dos_interrupt_16(&r); return r; }
+inline Registers& dosCall(Registers& r) { dos_interrupt_21(&r); return r; }
+inline Registers& mouseCall(Registers& r) { dos_interrupt_33(&r); return r; }
 
 inline std::uint16_t codeSegment() {
   std::uint16_t segment;
