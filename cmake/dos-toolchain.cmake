@@ -20,7 +20,9 @@ set(CMAKE_CXX_FLAGS_INIT "${dos_code_flags} -fno-exceptions -fno-rtti -fno-threa
 set(CMAKE_ASM_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
 
-# Executables: ld with our script; every library in one group, since the
-# run-time and the program libraries need each other.
+# Executables: ld with our script into an ELF file beside the program (every
+# library in one group, since the run-time and the program libraries need each
+# other), then the file DOS loads, header included, from its load addresses.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_LINKER> -m elf_i386 --gc-sections -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/runtime/small_model.ld <LINK_FLAGS> <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
+    "<CMAKE_LINKER> -m elf_i386 --gc-sections -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/runtime/small_model.ld <LINK_FLAGS> <OBJECTS> -o <TARGET>.elf --start-group <LINK_LIBRARIES> --end-group"
+    "objcopy -O binary <TARGET>.elf <TARGET>")

@@ -2,8 +2,10 @@
    next paragraph, the data segment (constants, data, zeroed data, stacks and
    the heap), which DS, ES and SS address. The 32-byte header written here
    needs no relocations: start-up takes the data segment from SS.
-   Set per program with --defsym: dos_stack_bytes, dos_heap_bytes. */
-OUTPUT_FORMAT(binary)
+   Set per program with --defsym: dos_stack_bytes, dos_heap_bytes.
+   The link gives an ELF file (ld collects unused sections only for ELF);
+   objcopy -O binary then writes the file from the load addresses. */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
