@@ -176,7 +176,7 @@ dos_previous_break:
 dos_interrupt_depth:
         .skip   4
 dos_interrupt_stack:
-        .skip   3072
+        .skip   2048
 dos_interrupt_stack_top:
 
         .section .note.GNU-stack, "", @progbits
