@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos/runtime/real_mode.h"
+#include "platform/text_lines.h"
 
 namespace platform::dospc {
 
@@ -88,69 +89,21 @@ bool seek(const UniqueHandle& handle, std::uint8_t origin, std::uint32_t* positi
   return true;
 }
 
-constexpr char CtrlZ = 0x1A;
-
 class DosTextReader final : public TextReader {
  public:
   explicit DosTextReader(UniqueHandle handle) : handle_(std::move(handle)) {}
 
   bool readLine(std::string& piece, int width) override {
-    piece.clear();
-    if (width < 2) return false;  // no room for a single character
-    const auto limit = static_cast<std::size_t>(width - 1);
-    while (piece.size() < limit) {
-      const int c = next();
-      if (c < 0) break;
-      if (c == '\r' && peek() == '\n') {
-        next();
-        piece += '\n';
-        break;
-      }
-      piece += static_cast<char>(c);
-      if (c == '\n') break;
-    }
-    if (failed_) {
-      piece.clear();
-      return false;
-    }
-    return !piece.empty();
+    return lines_.readLine(piece, width, [this](std::span<std::uint8_t> buffer, bool& failed) {
+      return readFully(handle_, buffer, failed);
+    });
   }
 
-  bool failed() const override { return failed_; }
+  bool failed() const override { return lines_.failed(); }
 
  private:
-  // The next byte, or -1 at the end of the input (a Ctrl-Z, the end of the
-  // file or a read error, all of them lasting).
-  int next() {
-    const int c = peek();
-    if (c >= 0) ++position_;
-    return c;
-  }
-
-  int peek() {
-    if (ended_) return -1;
-    if (position_ == filled_) {
-      filled_ = readFully(handle_, buffer_, failed_);
-      position_ = 0;
-      if (filled_ == 0) {
-        ended_ = true;
-        return -1;
-      }
-    }
-    const char c = static_cast<char>(buffer_[position_]);
-    if (c == CtrlZ) {
-      ended_ = true;
-      return -1;
-    }
-    return static_cast<unsigned char>(c);
-  }
-
   UniqueHandle handle_;
-  std::array<std::uint8_t, 512> buffer_{};
-  std::size_t filled_ = 0;
-  std::size_t position_ = 0;
-  bool ended_ = false;
-  bool failed_ = false;
+  TextLines<512> lines_;
 };
 
 class DosTextWriter final : public TextWriter {
