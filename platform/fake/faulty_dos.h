@@ -24,9 +24,9 @@ namespace platform::fake {
 
 enum class DosCall : std::uint8_t {
   OpenTextForReading,
-  OpenTextForWriting,
+  CreateTextFile,
   OpenBinaryForReading,
-  OpenBinaryForWriting,
+  CreateBinaryFile,
   OpenHandle,
   Read,           // TextReader::readLine, BinaryFile::read
   Write,          // TextWriter::write, BinaryFile::write
@@ -35,7 +35,6 @@ enum class DosCall : std::uint8_t {
   Seek,           // BinaryFile seekToEnd and seekToStart
   Delete,
   Rename,
-  Create,
   GetDateTime,
   SetDateTime,
   MakeDirectory,
@@ -72,10 +71,16 @@ class FaultyDos final : public DosServices {
   // Writes move at most `bytes` more bytes in all (a CR LF counts two); a
   // write that does not fit in what is left is short.
   void limitWrittenBytes(std::uint64_t bytes) { budget_ = bytes; }
+  // A crash (a kill, a power cut) at the n-th call of any kind, from 1: that
+  // call and every later one fail and change nothing.
+  void crashAt(std::uint32_t nthCall) { crashAt_ = nthCall; }
   void clearFaults() {
     faults_.clear();
     budget_.reset();
+    crashAt_.reset();
   }
+  // Calls of every kind so far.
+  std::uint32_t totalCalls() const { return static_cast<std::uint32_t>(log_.size()); }
 
   std::uint32_t calls(DosCall kind) const { return counts_[index(kind)]; }
   // Every call made, in order.
@@ -85,12 +90,11 @@ class FaultyDos final : public DosServices {
   const std::vector<std::size_t>& binaryWriteSizes() const { return writeSizes_; }
 
   std::unique_ptr<TextReader> openTextForReading(std::string_view path) override;
-  std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) override;
+  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override;
   std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override;
-  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) override;
+  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override;
   DosError deleteFile(std::string_view path) override;
   DosError renameFile(std::string_view from, std::string_view to) override;
-  DosError createFile(std::string_view path, std::uint16_t attribute) override;
   std::unique_ptr<FileHandle> openHandle(std::string_view path) override;
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
@@ -100,6 +104,10 @@ class FaultyDos final : public DosServices {
   }
   std::string currentDirectory() override { return inner_.currentDirectory(); }
   bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
+  bool isDirectory(std::string_view path) override { return inner_.isDirectory(path); }
+  std::optional<std::string> fileIdentity(std::string_view path) override {
+    return inner_.fileIdentity(path);
+  }
   std::string programPath() override { return inner_.programPath(); }
   void writeStandardOutput(std::string_view text) override { inner_.writeStandardOutput(text); }
   [[noreturn]] void exitProgram(int status) override {
@@ -122,6 +130,7 @@ class FaultyDos final : public DosServices {
   std::array<std::uint32_t, DosCallKinds> counts_{};
   std::vector<DosCall> log_;
   std::optional<std::uint64_t> budget_;
+  std::optional<std::uint32_t> crashAt_;
   std::vector<std::size_t> readSizes_;
   std::vector<std::size_t> writeSizes_;
 };

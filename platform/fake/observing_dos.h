@@ -23,22 +23,19 @@ class ObservingDos final : public DosServices {
     observer_(path);
     return inner_.openTextForReading(path);
   }
-  std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) override {
-    return inner_.openTextForWriting(path);
+  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override {
+    return inner_.createTextFile(path);
   }
   std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override {
     observer_(path);
     return inner_.openBinaryForReading(path);
   }
-  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) override {
-    return inner_.openBinaryForWriting(path);
+  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override {
+    return inner_.createBinaryFile(path);
   }
   DosError deleteFile(std::string_view path) override { return inner_.deleteFile(path); }
   DosError renameFile(std::string_view from, std::string_view to) override {
     return inner_.renameFile(from, to);
-  }
-  DosError createFile(std::string_view path, std::uint16_t attribute) override {
-    return inner_.createFile(path, attribute);
   }
   std::unique_ptr<FileHandle> openHandle(std::string_view path) override {
     return inner_.openHandle(path);
@@ -55,6 +52,10 @@ class ObservingDos final : public DosServices {
   }
   std::string currentDirectory() override { return inner_.currentDirectory(); }
   bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
+  bool isDirectory(std::string_view path) override { return inner_.isDirectory(path); }
+  std::optional<std::string> fileIdentity(std::string_view path) override {
+    return inner_.fileIdentity(path);
+  }
   std::string programPath() override { return inner_.programPath(); }
   void writeStandardOutput(std::string_view text) override { inner_.writeStandardOutput(text); }
   [[noreturn]] void exitProgram(int status) override {
