@@ -567,6 +567,8 @@ TEST(InstallationFaults, ACrashAtAnyCallLosesNothing) {
       complete = systemFilesNow(*drives);
       total = clean.totalCalls;
     }
+    ::testing::Test::RecordProperty(std::string("crash_points_") + nameOf(scenario),
+                                    std::to_string(total - startUp));
     for (std::uint32_t n = startUp + 1; n <= total; ++n) {
       SCOPED_TRACE("crash at call " + std::to_string(n) + " of " + std::to_string(total) + ", " +
                    nameOf(scenario));
