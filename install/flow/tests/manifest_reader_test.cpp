@@ -145,6 +145,21 @@ Parsed readWholeManifest(std::string_view text) {
   return parsedManifest();
 }
 
+// A byte total that wrapped past 4 GiB would pass a free-space check that
+// must fail: it stops at the largest 32-bit count instead.
+TEST(ReadManifest, TheByteTotalNeverWraps) {
+  TempDrives drives;
+  layOutDisk(drives, "[dos.drv]\r\nHUGE.COM\r\n[dos.app]\r\nTALVORN.COM\r\n");
+  drives.write('A', "HUGE.COM", "");
+  std::filesystem::resize_file(drives.path('A', "HUGE.COM"), std::uintmax_t{1} << 32);  // sparse
+  FlowMachine machine(drives);
+  storeText(installSettings.sourceDirectory, "A:");
+  ::testing::internal::CaptureStdout();
+  readManifest();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(manifest.totalBytes, 0xFFFFFFFFu);
+}
+
 TEST(ReadManifest, FillsTheRecordByTheFileRules) {
   const std::string seventyNine(79, ';');
   const struct {
