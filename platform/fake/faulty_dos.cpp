@@ -156,52 +156,52 @@ void FaultyDos::recordBinary(DosCall kind, std::size_t bytes) {
 
 std::unique_ptr<TextReader> FaultyDos::openTextForReading(std::string_view path) {
   if (call(DosCall::OpenTextForReading)) return nullptr;
-  return wrapped<FaultyTextReader>(*this, inner_.openTextForReading(path));
+  return wrapped<FaultyTextReader>(*this, inner().openTextForReading(path));
 }
 
 std::unique_ptr<TextWriter> FaultyDos::createTextFile(std::string_view path) {
   if (call(DosCall::CreateTextFile)) return nullptr;
-  return wrapped<FaultyTextWriter>(*this, inner_.createTextFile(path));
+  return wrapped<FaultyTextWriter>(*this, inner().createTextFile(path));
 }
 
 std::unique_ptr<BinaryFile> FaultyDos::openBinaryForReading(std::string_view path) {
   if (call(DosCall::OpenBinaryForReading)) return nullptr;
-  return wrapped<FaultyBinaryFile>(*this, inner_.openBinaryForReading(path));
+  return wrapped<FaultyBinaryFile>(*this, inner().openBinaryForReading(path));
 }
 
 std::unique_ptr<BinaryFile> FaultyDos::createBinaryFile(std::string_view path) {
   if (call(DosCall::CreateBinaryFile)) return nullptr;
-  return wrapped<FaultyBinaryFile>(*this, inner_.createBinaryFile(path));
+  return wrapped<FaultyBinaryFile>(*this, inner().createBinaryFile(path));
 }
 
 std::unique_ptr<FileHandle> FaultyDos::openHandle(std::string_view path) {
   if (call(DosCall::OpenHandle)) return nullptr;
-  return wrapped<FaultyHandle>(*this, inner_.openHandle(path));
+  return wrapped<FaultyHandle>(*this, inner().openHandle(path));
 }
 
 DosError FaultyDos::deleteFile(std::string_view path) {
   if (const std::optional<Fault> fault = call(DosCall::Delete)) return fault->error;
-  return inner_.deleteFile(path);
+  return inner().deleteFile(path);
 }
 
 DosError FaultyDos::renameFile(std::string_view from, std::string_view to) {
   if (const std::optional<Fault> fault = call(DosCall::Rename)) return fault->error;
-  return inner_.renameFile(from, to);
+  return inner().renameFile(from, to);
 }
 
 DosError FaultyDos::makeDirectory(std::string_view path) {
   if (const std::optional<Fault> fault = call(DosCall::MakeDirectory)) return fault->error;
-  return inner_.makeDirectory(path);
+  return inner().makeDirectory(path);
 }
 
 std::optional<FoundFile> FaultyDos::findFirstNormalFile(std::string_view path) {
   if (call(DosCall::FindFirst)) return std::nullopt;
-  return inner_.findFirstNormalFile(path);
+  return inner().findFirstNormalFile(path);
 }
 
 std::optional<DiskFree> FaultyDos::freeSpace(std::uint16_t drive) {
   if (call(DosCall::FreeSpace)) return std::nullopt;
-  return inner_.freeSpace(drive);
+  return inner().freeSpace(drive);
 }
 
 }  // namespace platform::fake

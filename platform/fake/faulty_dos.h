@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/fake/forwarding_dos.h"
 
 namespace platform::fake {
 
@@ -63,9 +63,9 @@ struct Fault {
   TransferFailure transfer = TransferFailure::Refused;  // for reads and writes
 };
 
-class FaultyDos final : public DosServices {
+class FaultyDos final : public ForwardingDos {
  public:
-  explicit FaultyDos(DosServices& inner) : inner_(inner) {}
+  explicit FaultyDos(DosServices& inner) : ForwardingDos(inner) {}
 
   void inject(const Fault& fault) { faults_.push_back(fault); }
   // Writes move at most `bytes` more bytes in all (a CR LF counts two); a
@@ -99,21 +99,6 @@ class FaultyDos final : public DosServices {
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
   DosError makeDirectory(std::string_view path) override;
-  std::optional<std::string> environmentVariable(std::string_view name) override {
-    return inner_.environmentVariable(name);
-  }
-  std::string currentDirectory() override { return inner_.currentDirectory(); }
-  bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
-  bool isDirectory(std::string_view path) override { return inner_.isDirectory(path); }
-  std::optional<std::string> fileIdentity(std::string_view path) override {
-    return inner_.fileIdentity(path);
-  }
-  std::string programPath() override { return inner_.programPath(); }
-  void writeStandardOutput(std::string_view text) override { inner_.writeStandardOutput(text); }
-  [[noreturn]] void exitProgram(int status) override {
-    inner_.exitProgram(status);
-    std::abort();  // the wrapped program end does not come back
-  }
 
   // Used by the streams it hands out. Counts one call of `kind` and gives the
   // fault that hits it, if any.
@@ -125,7 +110,6 @@ class FaultyDos final : public DosServices {
  private:
   static std::size_t index(DosCall kind) { return static_cast<std::size_t>(kind); }
 
-  DosServices& inner_;
   std::vector<Fault> faults_;
   std::array<std::uint32_t, DosCallKinds> counts_{};
   std::vector<DosCall> log_;
