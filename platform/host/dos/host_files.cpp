@@ -129,12 +129,14 @@ class HostBinaryFile final : public BinaryFile {
   bool seekToEnd() override { return fd_.valid() && ::lseek(fd_.get(), 0, SEEK_END) >= 0; }
   bool seekToStart() override { return fd_.valid() && ::lseek(fd_.get(), 0, SEEK_SET) >= 0; }
 
-  std::uint32_t tell() override {
-    if (!fd_.valid()) return 0;
+  std::optional<std::uint32_t> tell() override {
+    if (!fd_.valid()) return std::nullopt;
     const off_t at = ::lseek(fd_.get(), 0, SEEK_CUR);
-    if (at < 0) return 0;
-    constexpr auto Max = std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint64_t>(at) > Max ? Max : static_cast<std::uint32_t>(at);
+    if (at < 0) return std::nullopt;
+    if (static_cast<std::uint64_t>(at) > std::numeric_limits<std::uint32_t>::max()) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(at);
   }
 
   bool commit() override { return fd_.valid() && ::fsync(fd_.get()) == 0; }
