@@ -162,9 +162,9 @@ class DosBinaryFile final : public BinaryFile {
   bool seekToEnd() override { return handle_.valid() && seek(handle_, 2); }
   bool seekToStart() override { return handle_.valid() && seek(handle_, 0); }
 
-  std::uint32_t tell() override {
+  std::optional<std::uint32_t> tell() override {
     std::uint32_t position = 0;
-    if (!handle_.valid() || !seek(handle_, 1, &position)) return 0;
+    if (!handle_.valid() || !seek(handle_, 1, &position)) return std::nullopt;
     return position;
   }
 
@@ -212,9 +212,7 @@ HandleResult openHandle(std::string_view path, std::uint8_t access) {
   return handleCall(path, static_cast<std::uint16_t>(0x3D00 | access), 0);
 }
 
-HandleResult createHandle(std::string_view path, std::uint16_t attribute) {
-  return handleCall(path, 0x3C00, attribute);
-}
+HandleResult createNewHandle(std::string_view path) { return handleCall(path, 0x5B00, 0); }
 
 bool isDiskFile(const UniqueHandle& handle) {
   Registers r;

@@ -52,9 +52,10 @@ struct HandleResult {
   DosError error = DosError::None;
 };
 
-// 3Dh with the access mode (0 read, 1 write, 2 both); 3Ch with the attribute.
+// 3Dh with the access mode (0 read, 1 write, 2 both); 5Bh, a new normal
+// file, refused (FileExists) when the name is there.
 HandleResult openHandle(std::string_view path, std::uint8_t access);
-HandleResult createHandle(std::string_view path, std::uint16_t attribute);
+HandleResult createNewHandle(std::string_view path);
 // True when the handle names a file on a disk, not a device (IOCTL 4400h).
 bool isDiskFile(const UniqueHandle& handle);
 

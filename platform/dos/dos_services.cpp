@@ -27,6 +27,33 @@ UniqueHandle diskFile(HandleResult opened) {
   return std::move(opened.handle);
 }
 
+// The attributes of what a path names (4300h), or none.
+std::optional<std::uint16_t> attributesOf(std::string_view path) {
+  const AsciizPath name(path);
+  if (!name.valid()) return std::nullopt;
+  Registers r;
+  r.ax = 0x4300;
+  r.dx = name.offset();
+  dosCall(r);
+  if (r.carry()) return std::nullopt;
+  return r.cx;
+}
+
+// The full canonical form of a path (TRUENAME, 60h), or none.
+std::optional<std::string> trueName(std::string_view path) {
+  const AsciizPath name(path);
+  if (!name.valid()) return std::nullopt;
+  std::array<char, 128> canonical{};
+  Registers r;
+  r.ax = 0x6000;
+  r.si = name.offset();
+  r.di = offsetOf(canonical.data());
+  dosCall(r);
+  if (r.carry()) return std::nullopt;
+  canonical.back() = '\0';
+  return std::string(canonical.data());
+}
+
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The environment block: "NAME=value" strings, an empty one, then (DOS 3 and
@@ -59,18 +86,18 @@ std::unique_ptr<TextReader> RealDos::openTextForReading(std::string_view path) {
   return handle.valid() ? makeTextReader(std::move(handle)) : nullptr;
 }
 
-std::unique_ptr<TextWriter> RealDos::openTextForWriting(std::string_view path) {
-  UniqueHandle handle = diskFile(createHandle(path, 0));
-  return handle.valid() ? makeTextWriter(std::move(handle)) : nullptr;
-}
-
 std::unique_ptr<BinaryFile> RealDos::openBinaryForReading(std::string_view path) {
   UniqueHandle handle = diskFile(dospc::openHandle(path, 0));
   return handle.valid() ? makeBinaryFile(std::move(handle), false) : nullptr;
 }
 
-std::unique_ptr<BinaryFile> RealDos::openBinaryForWriting(std::string_view path) {
-  UniqueHandle handle = diskFile(createHandle(path, 0));
+std::unique_ptr<TextWriter> RealDos::createTextFile(std::string_view path) {
+  UniqueHandle handle = diskFile(createNewHandle(path));
+  return handle.valid() ? makeTextWriter(std::move(handle)) : nullptr;
+}
+
+std::unique_ptr<BinaryFile> RealDos::createBinaryFile(std::string_view path) {
+  UniqueHandle handle = diskFile(createNewHandle(path));
   return handle.valid() ? makeBinaryFile(std::move(handle), true) : nullptr;
 }
 
@@ -85,12 +112,6 @@ DosError RealDos::renameFile(std::string_view from, std::string_view to) {
   r.di = newName.offset();
   dosCall(r);
   return r.carry() ? static_cast<DosError>(r.ax) : DosError::None;
-}
-
-DosError RealDos::createFile(std::string_view path, std::uint16_t attribute) {
-  HandleResult created = createHandle(path, attribute);
-  if (!created.handle.valid()) return created.error;
-  return created.handle.close() ? DosError::None : DosError::WriteFault;
 }
 
 std::unique_ptr<FileHandle> RealDos::openHandle(std::string_view path) {
@@ -158,14 +179,25 @@ std::string RealDos::currentDirectory() {
 }
 
 bool RealDos::isRegularFile(std::string_view path) {
-  const AsciizPath name(path);
-  if (!name.valid()) return false;
-  Registers r;
-  r.ax = 0x4300;
-  r.dx = name.offset();
-  dosCall(r);
+  const std::optional<std::uint16_t> attributes = attributesOf(path);
   constexpr std::uint16_t VolumeLabelOrDirectory = 0x18;
-  return !r.carry() && (r.cx & VolumeLabelOrDirectory) == 0;
+  return attributes && (*attributes & VolumeLabelOrDirectory) == 0;
+}
+
+bool RealDos::isDirectory(std::string_view path) {
+  // A drive's root has no directory entry to ask about; its canonical name
+  // is the drive alone ("C:\\"), given only for a drive that exists.
+  const std::optional<std::string> canonical = trueName(path);
+  if (!canonical) return false;
+  if (canonical->size() == 3) return true;
+  const std::optional<std::uint16_t> attributes = attributesOf(path);
+  constexpr std::uint16_t Directory = 0x10;
+  return attributes && (*attributes & Directory) != 0;
+}
+
+std::optional<std::string> RealDos::fileIdentity(std::string_view path) {
+  if (!isRegularFile(path)) return std::nullopt;
+  return trueName(path);
 }
 
 std::string RealDos::programPath() {
