@@ -22,9 +22,6 @@
 namespace platform::host {
 namespace {
 
-constexpr std::uint16_t ReadOnlyAttribute = 0x01;
-constexpr std::uint16_t VolumeAttribute = 0x08;
-constexpr std::uint16_t DirectoryAttribute = 0x10;
 
 std::optional<std::string> realPathOf(const std::string& path) {
   if (path.empty()) return std::nullopt;
