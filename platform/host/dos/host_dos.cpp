@@ -22,7 +22,6 @@
 namespace platform::host {
 namespace {
 
-
 std::optional<std::string> realPathOf(const std::string& path) {
   if (path.empty()) return std::nullopt;
   char buffer[PATH_MAX];
