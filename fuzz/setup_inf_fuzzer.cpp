@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz/system_file_check.h"
-#include "install/flow/manifest.h"
-#include "install/flow/text.h"
+#include "install/records/manifest.h"
+#include "install/records/text.h"
 #include "install/sysfiles/windows_files.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "fuzz/scratch_dos.h"
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
-#include "install/flow/text.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
+#include "install/records/text.h"
 #include "platform/machine.h"
 
 namespace fuzz {

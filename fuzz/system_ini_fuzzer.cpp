@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "fuzz/system_file_check.h"
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
-#include "install/flow/text.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
+#include "install/records/text.h"
 #include "install/sysfiles/windows_files.h"
 
 namespace {

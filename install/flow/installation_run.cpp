@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "install/events/event_ring.h"
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
-#include "install/flow/text.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
+#include "install/records/text.h"
 #include "install/sysfiles/autoexec.h"
 #include "install/sysfiles/dos_path.h"
 #include "install/sysfiles/file_copy.h"

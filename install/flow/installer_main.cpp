@@ -1,7 +1,7 @@
 #include "install/flow/installer_main.h"
 
 #include "install/events/event_ring.h"
-#include "install/flow/install_settings.h"
+#include "install/records/install_settings.h"
 #include "install/flow/installation_run.h"
 #include "install/flow/installer_start.h"
 #include "install/flow/setup_dialogs.h"

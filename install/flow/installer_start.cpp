@@ -1,8 +1,8 @@
 #include "install/flow/installer_start.h"
 
-#include "install/flow/install_settings.h"
+#include "install/records/install_settings.h"
 #include "install/flow/manifest_reader.h"
-#include "install/flow/text.h"
+#include "install/records/text.h"
 #include "platform/machine.h"
 
 namespace install {

@@ -4,7 +4,7 @@
 
 #include "install/events/event_ring.h"
 #include "install/flow/target_checks.h"
-#include "install/flow/text.h"
+#include "install/records/text.h"
 #include "install/textui/line_editor.h"
 #include "install/textui/screen.h"
 #include "install/textui/text_output.h"

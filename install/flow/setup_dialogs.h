@@ -9,7 +9,7 @@
 #include <string>
 
 #include "install/events/input_event.h"
-#include "install/flow/install_settings.h"
+#include "install/records/install_settings.h"
 
 namespace install {
 

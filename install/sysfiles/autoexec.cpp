@@ -1,8 +1,8 @@
 #include "install/sysfiles/autoexec.h"
 
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
-#include "install/flow/text.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
+#include "install/records/text.h"
 #include "install/sysfiles/system_file.h"
 #include "platform/machine.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "install/flow/install_settings.h"
-#include "install/flow/text.h"
+#include "install/records/install_settings.h"
+#include "install/records/text.h"
 #include "install/sysfiles/dos_path.h"
 #include "platform/machine.h"
 

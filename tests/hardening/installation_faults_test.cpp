@@ -22,10 +22,10 @@
 #include <tuple>
 #include <vector>
 
-#include "install/flow/install_settings.h"
+#include "install/records/install_settings.h"
 #include "install/flow/installer_main.h"
 #include "install/flow/installer_start.h"
-#include "install/flow/manifest.h"
+#include "install/records/manifest.h"
 #include "platform/fake/faulty_dos.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/host/dos/host_dos.h"

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "install/events/event_ring.h"
-#include "install/flow/install_settings.h"
+#include "install/records/install_settings.h"
 #include "install/flow/installation_run.h"
-#include "install/flow/manifest.h"
-#include "install/flow/text.h"
+#include "install/records/manifest.h"
+#include "install/records/text.h"
 #include "install/textui/screen.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/host/dos/host_dos.h"

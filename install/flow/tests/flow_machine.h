@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/fake/observing_dos.h"
 #include "platform/host/dos/host_dos.h"

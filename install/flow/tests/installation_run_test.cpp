@@ -12,7 +12,7 @@
 
 #include "install/flow/setup_dialogs.h"
 #include "install/flow/tests/flow_machine.h"
-#include "install/flow/text.h"
+#include "install/records/text.h"
 
 namespace install {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "install/flow/tests/flow_machine.h"
-#include "install/flow/text.h"
+#include "install/records/text.h"
 #include "install/textui/screen.h"
 #include "platform/interrupts.h"
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "install/flow/manifest.h"
+#include "install/records/manifest.h"
 #include "install/flow/tests/flow_machine.h"
-#include "install/flow/text.h"
+#include "install/records/text.h"
 
 namespace install {
 namespace {

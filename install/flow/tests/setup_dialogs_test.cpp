@@ -8,7 +8,7 @@
 
 #include "install/events/event_ring.h"
 #include "install/flow/tests/flow_machine.h"
-#include "install/flow/text.h"
+#include "install/records/text.h"
 
 namespace install {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
 #include "install/flow/tests/flow_machine.h"
-#include "install/flow/text.h"
+#include "install/records/text.h"
 
 namespace install {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
 #include "install/sysfiles/file_copy.h"
 #include "install/sysfiles/windows_files.h"
 #include "platform/host/dos/host_dos.h"

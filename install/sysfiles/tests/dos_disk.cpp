@@ -7,8 +7,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
 
 namespace install::testing {
 namespace {

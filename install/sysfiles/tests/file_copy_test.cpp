@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/flow/install_settings.h"
+#include "install/records/install_settings.h"
 #include "install/sysfiles/tests/dos_disk.h"
 
 namespace install {

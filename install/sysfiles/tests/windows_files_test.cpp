@@ -5,8 +5,8 @@
 #include <functional>
 #include <span>
 
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
 #include "install/sysfiles/tests/dos_disk.h"
 
 namespace install {

@@ -1,5 +1,5 @@
-#include "install/flow/install_settings.h"
-#include "install/flow/manifest.h"
+#include "install/records/install_settings.h"
+#include "install/records/manifest.h"
 
 namespace install {
 InstallSettings installSettings;
