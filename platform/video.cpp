@@ -7,6 +7,11 @@ namespace {
 constexpr std::uint16_t defaultCursorShape(std::uint8_t mode) {
   return mode == MonochromeTextMode ? 0x0B0C : 0x0607;
 }
+// Cells are byte pairs from the page's start; an odd start would put a cell's
+// attribute one past the end of video memory.
+constexpr std::uint16_t evenOffset(std::uint16_t offset) {
+  return static_cast<std::uint16_t>(offset & ~1u);
+}
 }  // namespace
 
 // One memory for both segments, as a view or a test needs it.
@@ -25,7 +30,7 @@ Video::Video(std::uint8_t initialMode, std::uint16_t pageOffset)
     : ownMemory_(std::make_unique<OwnMemory>()),
       adapter_(ownMemory_.get()),
       mode_(initialMode),
-      pageOffset_(pageOffset),
+      pageOffset_(evenOffset(pageOffset)),
       cursorShape_(defaultCursorShape(initialMode)) {
   for (int row = 1; row <= ScreenRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) putCell(row, column, ' ');
@@ -34,7 +39,10 @@ Video::Video(std::uint8_t initialMode, std::uint16_t pageOffset)
 
 Video::Video(VideoAdapter& adapter, std::uint8_t mode, std::uint16_t pageOffset,
              std::uint16_t cursorShape)
-    : adapter_(&adapter), mode_(mode), pageOffset_(pageOffset), cursorShape_(cursorShape) {}
+    : adapter_(&adapter),
+      mode_(mode),
+      pageOffset_(evenOffset(pageOffset)),
+      cursorShape_(cursorShape) {}
 
 Video::Video(const Video& other)
     : ownMemory_(other.ownMemory_ ? std::make_unique<OwnMemory>(*other.ownMemory_) : nullptr),

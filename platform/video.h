@@ -56,6 +56,7 @@ class Video {
   static constexpr std::size_t MemoryBytes = 0x8000;
 
   // Video memory in an array of its own, blank in light grey on black.
+  // A page starts on a cell: an odd page offset is taken as the even one below.
   explicit Video(std::uint8_t initialMode = ColourTextMode, std::uint16_t pageOffset = 0);
   // Video memory and BIOS state on `adapter` (not owned), in the mode, page and
   // cursor shape it already has; the screen is left as it is.

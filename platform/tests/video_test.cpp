@@ -117,6 +117,20 @@ TEST(Video, CellAccessHonoursThePageOffsetAndSegment) {
   EXPECT_EQ(video.readByte(MonochromeSegment, 0x1000), 0xFF);
 }
 
+// An odd page offset would put the last cell's attribute one past video
+// memory: the page starts on the cell below it.
+TEST(Video, AnOddPageOffsetStartsOnTheCellBelow) {
+  Video video(ColourTextMode, Video::MemoryBytes - 1);
+  EXPECT_EQ(video.biosPageOffset(), Video::MemoryBytes - 2);
+  video.setTextPosition(1, 1);
+  video.writeText("Z");
+  EXPECT_EQ(video.cell(1, 1).character, 'Z');
+  EXPECT_EQ(video.readByte(ColourSegment, Video::MemoryBytes - 2), 'Z');
+  // The page wraps round video memory, as the adapter's address counter does.
+  EXPECT_EQ(video.cell(1, 2), (Cell{' ', 0x07}));
+  EXPECT_EQ(video.readByte(ColourSegment, 0), ' ');
+}
+
 TEST(Video, ModeSevenSwitchesSegmentAndCursor) {
   Video video;
   video.setMonochromeMode();
