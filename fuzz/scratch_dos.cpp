@@ -9,34 +9,29 @@
 #include <system_error>
 
 #include "platform/host/dos/host_dos.h"
+#include "platform/host/dos/testing/temp_drives.h"
 
 namespace fuzz {
 namespace {
 
-std::filesystem::path scratchBase() {
+std::string scratchBase() {
   std::error_code error;
   if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0) {
     return "/dev/shm";
   }
-  return std::filesystem::temp_directory_path();
+  return {};
 }
 
 struct Scratch {
+  platform::host::testing::TempDrives drives{scratchBase()};
   ScratchDos paths;
   std::unique_ptr<platform::host::HostDos> dos;
 
   Scratch() {
-    std::string pattern = (scratchBase() / "driverdisk-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    paths.root = pattern;
-    paths.driveA = paths.root / "a";
-    paths.driveC = paths.root / "c";
-    std::filesystem::create_directories(paths.driveA);
-    std::filesystem::create_directories(paths.driveC / "WINDOWS" / "SYSTEM");
-
-    platform::host::HostSettings settings;
-    settings.drives[0].hostDirectory = paths.driveA.string();
-    settings.drives[2].hostDirectory = paths.driveC.string();
+    paths.driveA = drives.drive('A');
+    paths.driveC = drives.drive('C');
+    paths.root = paths.driveC.parent_path();
+    drives.makeDirectory('C', "WINDOWS/SYSTEM");
     platform::host::HostDosOptions options;
     options.hostCurrentDirectory = paths.driveA.string();
     // No input may end the program: an end is a finding.
@@ -44,17 +39,12 @@ struct Scratch {
       std::fprintf(stderr, "the program ended with status %d\n", status);
       std::abort();
     };
-    platform::host::HostDosResult made = platform::host::makeHostDos(settings, options);
+    platform::host::HostDosResult made = drives.makeDos(options);
     if (!made.dos) {
       std::fprintf(stderr, "scratch DOS: %s\n", made.error.c_str());
       std::abort();
     }
     dos = std::move(made.dos);
-  }
-  ~Scratch() {
-    dos.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(paths.root, ignored);
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;

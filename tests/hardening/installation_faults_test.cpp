@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -29,6 +28,7 @@
 #include "platform/fake/faulty_dos.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/host/dos/host_dos.h"
+#include "platform/host/dos/testing/temp_drives.h"
 #include "platform/machine.h"
 
 namespace {
@@ -119,9 +119,6 @@ void writeHostFile(const std::filesystem::path& path, std::string_view bytes) {
 class FixtureDrives {
  public:
   FixtureDrives() {
-    std::random_device random;
-    root_ = std::filesystem::temp_directory_path() /
-            ("installation-faults-" + std::to_string(random()) + std::to_string(random()));
     writeHostFile(a() / "INSTALL.EXE", "MZ");
     writeHostFile(a() / "INSTALL.INF", manifestText());
     for (const SourceFile& file : sourceFiles()) writeHostFile(a() / file.name, file.bytes);
@@ -130,15 +127,10 @@ class FixtureDrives {
     writeHostFile(c() / "WINDOWS/WIN.COM", "\xC3");
     for (const SystemFile& file : systemFiles()) writeHostFile(c() / file.path, file.old);
   }
-  ~FixtureDrives() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  FixtureDrives(const FixtureDrives&) = delete;
-  FixtureDrives& operator=(const FixtureDrives&) = delete;
 
-  std::filesystem::path a() const { return root_ / "a"; }
-  std::filesystem::path c() const { return root_ / "c"; }
+  std::filesystem::path a() const { return drives_.drive('A'); }
+  std::filesystem::path c() const { return drives_.drive('C'); }
+  const platform::host::HostSettings& settings() const { return drives_.settings; }
 
   // A new version of the disk: every driver file changes, so that an old copy
   // tells from a new one.
@@ -153,7 +145,7 @@ class FixtureDrives {
   bool upgraded() const { return upgraded_; }
 
  private:
-  std::filesystem::path root_;
+  mutable platform::host::testing::TempDrives drives_;
   bool upgraded_ = false;
 };
 
@@ -230,9 +222,7 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
   install::installSettings = install::InstallSettings{};
   install::manifest = install::Manifest{};
 
-  platform::host::HostSettings settings;
-  settings.drives[0].hostDirectory = drives.a().string();
-  settings.drives[2].hostDirectory = drives.c().string();
+  platform::host::HostSettings settings = drives.settings();
   settings.dosEnvironment["PATH"] = "C:\\WINDOWS;C:\\DOS";
   platform::host::HostDosOptions options;
   options.hostCurrentDirectory = drives.a().string();

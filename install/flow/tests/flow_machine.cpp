@@ -4,9 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "install/events/event_ring.h"
 #include "install/textui/screen.h"
@@ -14,58 +11,8 @@
 namespace install::testing {
 
 TempDrives::TempDrives() {
-  std::random_device random;
-  root_ = std::filesystem::temp_directory_path() /
-          ("flow-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(root_);
   installSettings = InstallSettings{};
   manifest = Manifest{};
-}
-
-TempDrives::~TempDrives() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-std::filesystem::path TempDrives::drive(char letter) {
-  std::string& mapped = settings.drives[static_cast<std::size_t>(letter - 'A')].hostDirectory;
-  // A test may map a drive elsewhere (onto another drive's folder) first.
-  if (mapped.empty()) {
-    const std::filesystem::path directory = root_ / std::string(1, letter);
-    std::filesystem::create_directories(directory);
-    mapped = directory.string();
-  }
-  return mapped;
-}
-
-std::filesystem::path TempDrives::path(char letter, std::string_view relative) {
-  return drive(letter) / relative;
-}
-
-void TempDrives::write(char letter, std::string_view relative, std::string_view bytes) {
-  const std::filesystem::path file = path(letter, relative);
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void TempDrives::remove(char letter, std::string_view relative) {
-  std::filesystem::remove(path(letter, relative));
-}
-
-void TempDrives::makeDirectory(char letter, std::string_view relative) {
-  std::filesystem::create_directories(path(letter, relative));
-}
-
-bool TempDrives::exists(char letter, std::string_view relative) {
-  return std::filesystem::exists(path(letter, relative));
-}
-
-std::string TempDrives::read(char letter, std::string_view relative) {
-  std::ifstream in(path(letter, relative), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 FlowMachine::FlowMachine(TempDrives& drives, FlowMachineOptions options) {
@@ -90,7 +37,7 @@ FlowMachine::FlowMachine(TempDrives& drives, FlowMachineOptions options) {
   } else {
     drives.settings.dosEnvironment.erase("PATH");
   }
-  platform::host::HostDosResult made = platform::host::makeHostDos(drives.settings, dosOptions);
+  platform::host::HostDosResult made = drives.makeDos(dosOptions);
   if (!made.dos) ADD_FAILURE() << "host DOS: " << made.error;
   dos_ = std::move(made.dos);
   options.headless.dos = dos_.get();

@@ -15,34 +15,16 @@
 #include "platform/fake/headless_machine.h"
 #include "platform/fake/observing_dos.h"
 #include "platform/host/dos/host_dos.h"
+#include "platform/host/dos/testing/temp_drives.h"
 #include "platform/machine.h"
 
 namespace install::testing {
 
-// Host directories that stand for DOS drives; removed with the object.
-class TempDrives {
+// DOS drives on a temporary tree (the shared test helper), and fresh
+// installer records for the test that lays them out.
+class TempDrives : public platform::host::testing::TempDrives {
  public:
   TempDrives();
-  ~TempDrives();
-  TempDrives(const TempDrives&) = delete;
-  TempDrives& operator=(const TempDrives&) = delete;
-
-  // The host directory of a drive, created and mapped on first use unless
-  // `settings` maps it already.
-  std::filesystem::path drive(char letter);
-  // Host path of a DOS-style relative path ("WINDOWS/SYSTEM.INI") on a drive.
-  std::filesystem::path path(char letter, std::string_view relative);
-  // Writes bytes exactly, creating parent directories.
-  void write(char letter, std::string_view relative, std::string_view bytes);
-  void makeDirectory(char letter, std::string_view relative);
-  bool exists(char letter, std::string_view relative);
-  void remove(char letter, std::string_view relative);
-  std::string read(char letter, std::string_view relative);
-
-  platform::host::HostSettings settings;
-
- private:
-  std::filesystem::path root_;
 };
 
 struct FlowMachineOptions {

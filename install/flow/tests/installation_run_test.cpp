@@ -397,8 +397,7 @@ TEST(RunInstallation, WritesNeverReachAFileThroughALink) {
   drives.write('C', "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
   drives.write('C', "KEEP.TXT", "the user's own file");
   drives.makeDirectory('C', "TALVORN");
-  // Beside the drives' folders, on no drive.
-  const std::filesystem::path outside = drives.drive('C').parent_path() / "outside.txt";
+  const std::filesystem::path outside = drives.outside() / "outside.txt";
   { std::ofstream(outside) << "outside the drives"; }
   std::filesystem::create_hard_link(outside, drives.path('C', "TALVORN/TALVORN.COM"));
   std::filesystem::create_hard_link(outside, drives.path('C', "TALVORN/TALVORN.$$$"));

@@ -1,7 +1,6 @@
 #include "install/sysfiles/tests/dos_disk.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,17 +12,6 @@
 namespace install::testing {
 namespace {
 
-std::filesystem::path freshDirectory(std::string_view label) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / ("sysfiles-" + std::string(label) + "-XXXXXX"))
-          .string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    return {};
-  }
-  return pattern;
-}
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string upperText(std::string_view text) {
@@ -34,14 +22,13 @@ std::string upperText(std::string_view text) {
 
 }  // namespace
 
-DosDisk::DosDisk() : driveA_(freshDirectory("a")), driveC_(freshDirectory("c")) {
+DosDisk::DosDisk() {
   installSettings = InstallSettings{};
   manifest = Manifest{};
-  platform::host::HostSettings settings;
-  settings.drives[0].hostDirectory = driveA_.string();
-  settings.drives[2].hostDirectory = driveC_.string();
-  settings.defaultDirectory = "C:\\";
-  platform::host::HostDosResult made = platform::host::makeHostDos(settings, {});
+  drives_.drive('A');
+  drives_.drive('C');
+  drives_.settings.defaultDirectory = "C:\\";
+  platform::host::HostDosResult made = drives_.makeDos();
   if (!made.dos) ADD_FAILURE() << "host DOS: " << made.error;
   host_ = std::move(made.dos);
   faulty_ = std::make_unique<platform::fake::FaultyDos>(*host_);
@@ -56,19 +43,10 @@ DosDisk::~DosDisk() {
   host_.reset();
   installSettings = InstallSettings{};
   manifest = Manifest{};
-  std::error_code ignored;
-  for (const std::filesystem::path& root : {driveA_, driveC_}) {
-    // Read-only files and directories must not keep the tree from going.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ignored)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(root, ignored);
-  }
 }
 
 std::filesystem::path DosDisk::hostPath(std::string_view dosPath) const {
-  std::filesystem::path at = upper(dosPath.at(0)) == 'A' ? driveA_ : driveC_;
+  std::filesystem::path at = drives_.drive(upper(dosPath.at(0)) == 'A' ? 'A' : 'C');
   std::string_view rest = dosPath.substr(2);
   while (!rest.empty()) {
     if (rest[0] == '\\') {

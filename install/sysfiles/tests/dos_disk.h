@@ -17,6 +17,7 @@
 
 #include "platform/fake/faulty_dos.h"
 #include "platform/host/dos/host_dos.h"
+#include "platform/host/dos/testing/temp_drives.h"
 #include "platform/machine.h"
 
 namespace install::testing {
@@ -45,8 +46,7 @@ class DosDisk {
   void setStamp(std::string_view dosPath, platform::DosDateTime stamp);
 
  private:
-  std::filesystem::path driveA_;
-  std::filesystem::path driveC_;
+  mutable platform::host::testing::TempDrives drives_;
   std::unique_ptr<platform::host::HostDos> host_;
   std::unique_ptr<platform::fake::FaultyDos> faulty_;
   std::unique_ptr<platform::MachineBinding> binding_;

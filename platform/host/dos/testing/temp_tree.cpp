@@ -36,10 +36,11 @@ void makeParents(const std::string& path) {
 
 }  // namespace
 
-TempTree::TempTree() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dosXXXXXX";
+TempTree::TempTree(std::string_view base) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string folder(base);
+  if (folder.empty()) folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  std::string pattern = folder + "/dosXXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   char real[PATH_MAX];
   path_ = ::realpath(pattern.c_str(), real) != nullptr ? std::string(real) : pattern;

@@ -9,7 +9,8 @@ namespace platform::host::testing {
 
 class TempTree {
  public:
-  TempTree();
+  // `base`: the folder to make the tree in; empty for TMPDIR or /tmp.
+  explicit TempTree(std::string_view base = {});
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
