@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mousetest/test_screen.h"
+#include "mousetest/button_screen.h"
 #include "platform/video.h"
 
 namespace mousetest::testing {

@@ -1,6 +1,6 @@
-#include "mousetest/test_program.h"
+#include "mousetest/program_loop.h"
 
-#include "mousetest/test_screen.h"
+#include "mousetest/button_screen.h"
 #include "platform/machine.h"
 
 namespace mousetest {

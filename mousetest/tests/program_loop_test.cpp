@@ -1,11 +1,11 @@
-#include "mousetest/test_program.h"
+#include "mousetest/program_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "mousetest/test_screen.h"
+#include "mousetest/button_screen.h"
 #include "mousetest/tests/screen_picture.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/fake/standard_output_dos.h"

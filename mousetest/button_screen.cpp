@@ -1,4 +1,4 @@
-#include "mousetest/test_screen.h"
+#include "mousetest/button_screen.h"
 
 #include <array>
 #include <cstdio>
