@@ -44,7 +44,7 @@ class TextReader {
   // ends after a line end (kept, as '\n') or when width-1 characters are read.
   // CR LF and LF both read as '\n'; Ctrl-Z ends the input. False at the end of
   // the input (or on a read error), with `piece` left empty.
-  virtual bool readLine(std::string& piece, int width) = 0;
+  [[nodiscard]] virtual bool readLine(std::string& piece, int width) = 0;
   // True once a read error ended the input early: what was read is then not
   // the whole file, and must not stand in for it.
   virtual bool failed() const = 0;
@@ -57,9 +57,9 @@ class TextWriter {
   virtual ~TextWriter() = default;
   // Writes the text, each '\n' as CR LF. False when not every byte was written
   // (a full disk gives a short count) or the stream failed earlier.
-  virtual bool write(std::string_view text) = 0;
+  [[nodiscard]] virtual bool write(std::string_view text) = 0;
   // Pushes everything written so far to the disk (fsync on the host).
-  virtual bool commit() = 0;
+  [[nodiscard]] virtual bool commit() = 0;
   // Closes the stream; false when the close reported an error.
   virtual bool close() = 0;
 };
@@ -70,13 +70,13 @@ class BinaryFile {
   virtual ~BinaryFile() = default;
   // Both return the count of bytes moved; a short count means the end of the
   // file (read) or a full disk or an error (write).
-  virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
-  virtual std::size_t write(std::span<const std::uint8_t> buffer) = 0;
-  virtual bool seekToEnd() = 0;
-  virtual bool seekToStart() = 0;
+  [[nodiscard]] virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+  [[nodiscard]] virtual std::size_t write(std::span<const std::uint8_t> buffer) = 0;
+  [[nodiscard]] virtual bool seekToEnd() = 0;
+  [[nodiscard]] virtual bool seekToStart() = 0;
   // The position, or none when it is beyond what 32 bits count (a file DOS
   // can't hold) or can't be told.
-  virtual std::optional<std::uint32_t> tell() = 0;
+  [[nodiscard]] virtual std::optional<std::uint32_t> tell() = 0;
   virtual bool commit() = 0;
   virtual bool close() = 0;
 };
@@ -86,7 +86,7 @@ class BinaryFile {
 class FileHandle {
  public:
   virtual ~FileHandle() = default;
-  virtual std::optional<DosDateTime> getDateTime() = 0;
+  [[nodiscard]] virtual std::optional<DosDateTime> getDateTime() = 0;
   virtual bool setDateTime(DosDateTime stamp) = 0;
   virtual bool close() = 0;
 };
@@ -107,33 +107,33 @@ class DosServices {
  public:
   virtual ~DosServices() = default;
 
-  virtual std::unique_ptr<TextReader> openTextForReading(std::string_view path) = 0;
-  virtual std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) = 0;
+  [[nodiscard]] virtual std::unique_ptr<TextReader> openTextForReading(std::string_view path) = 0;
+  [[nodiscard]] virtual std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) = 0;
   // Create a new file (5Bh) and write it. No stream when the name exists, so
   // that nothing is ever written into a file that was there, or through a
   // link to one: a file is replaced by writing a new one beside it, then
   // deleting the old name and renaming the new file to it.
-  virtual std::unique_ptr<TextWriter> createTextFile(std::string_view path) = 0;
-  virtual std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) = 0;
+  [[nodiscard]] virtual std::unique_ptr<TextWriter> createTextFile(std::string_view path) = 0;
+  [[nodiscard]] virtual std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) = 0;
 
   virtual DosError deleteFile(std::string_view path) = 0;                             // 41h
   virtual DosError renameFile(std::string_view from, std::string_view to) = 0;        // 56h
-  virtual std::unique_ptr<FileHandle> openHandle(std::string_view path) = 0;           // 3Dh
-  virtual std::optional<FoundFile> findFirstNormalFile(std::string_view path) = 0;    // 4Eh
-  virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;                 // 36h
-  virtual DosError makeDirectory(std::string_view path) = 0;                          // 39h
+  [[nodiscard]] virtual std::unique_ptr<FileHandle> openHandle(std::string_view path) = 0;           // 3Dh
+  [[nodiscard]] virtual std::optional<FoundFile> findFirstNormalFile(std::string_view path) = 0;    // 4Eh
+  [[nodiscard]] virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;                 // 36h
+  [[nodiscard]] virtual DosError makeDirectory(std::string_view path) = 0;                          // 39h
 
-  virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
+  [[nodiscard]] virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
   // Full DOS path of the current directory; a drive root ends in "\".
-  virtual std::string currentDirectory() = 0;
-  virtual bool isRegularFile(std::string_view path) = 0;
-  virtual bool isDirectory(std::string_view path) = 0;
+  [[nodiscard]] virtual std::string currentDirectory() = 0;
+  [[nodiscard]] virtual bool isRegularFile(std::string_view path) = 0;
+  [[nodiscard]] virtual bool isDirectory(std::string_view path) = 0;
   // What names the file a path reaches, whatever the way there (TRUENAME,
   // 60h): two paths give the same identity exactly when they reach one file
   // (drives on one folder, links). None when the path reaches no file.
-  virtual std::optional<std::string> fileIdentity(std::string_view path) = 0;
+  [[nodiscard]] virtual std::optional<std::string> fileIdentity(std::string_view path) = 0;
   // Full DOS path of the running program file, as DOS hands it to a program.
-  virtual std::string programPath() = 0;
+  [[nodiscard]] virtual std::string programPath() = 0;
 
   virtual void writeStandardOutput(std::string_view text) = 0;
   [[noreturn]] virtual void exitProgram(int status) = 0;

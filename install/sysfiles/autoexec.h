@@ -7,6 +7,6 @@ namespace install {
 // Rewrites "c:\autoexec.bat" from `installSettings` and `manifest`, keeping the
 // previous file as "c:\autoexec.bak". Shows nothing; true when the new text
 // stands, false when it does not (the old file then stays as it was).
-bool updateAutoexec();
+[[nodiscard]] bool updateAutoexec();
 
 }  // namespace install

@@ -20,16 +20,16 @@ inline constexpr std::size_t CopyBlockBytes = 2000;
 // the source itself (however the two names reach it). The copy is written to
 // a new temporary file beside the target and only a complete one is put in
 // place, so a failure or a crash never leaves a short file under the name.
-bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName);
+[[nodiscard]] bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName);
 
 // The temporary name a copy of `fileName` is written to in `directory`.
-std::string temporaryCopyName(std::string_view directory, std::string_view fileName);
+[[nodiscard]] std::string temporaryCopyName(std::string_view directory, std::string_view fileName);
 
 // Writes the bytes of `source` into the new file `temporary` (a leftover of
 // that name goes first), pushes them to the disk and closes it. False, with
 // nothing left under `temporary`, when the file can't be written whole or is
 // beyond what DOS holds.
-bool writeNewCopy(platform::DosServices& dos, std::string_view source,
+[[nodiscard]] bool writeNewCopy(platform::DosServices& dos, std::string_view source,
                   std::string_view temporary);
 
 // Puts the complete file `temporary` in place of `destination`. DOS renames
@@ -37,7 +37,7 @@ bool writeNewCopy(platform::DosServices& dos, std::string_view source,
 // the new file whole under the temporary name. False when the old file can't
 // be deleted (read-only: then it stays, and the temporary file goes) or the
 // rename fails.
-bool putInPlace(platform::DosServices& dos, std::string_view temporary,
+[[nodiscard]] bool putInPlace(platform::DosServices& dos, std::string_view temporary,
                 std::string_view destination);
 
 }  // namespace install

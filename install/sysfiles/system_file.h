@@ -67,7 +67,7 @@ enum class ReplaceResult {
 // the file's name. Should that last rename fail, the backup is renamed back.
 // With `hasOldFile` false there is no old file to keep, and no backup is
 // touched. A replaced file is remembered for restoreReplacedFiles.
-ReplaceResult replaceSystemFile(platform::DosServices& dos, const SystemFileNames& names,
+[[nodiscard]] ReplaceResult replaceSystemFile(platform::DosServices& dos, const SystemFileNames& names,
                                 bool hasOldFile,
                                 const std::function<bool(platform::TextWriter&)>& writeText);
 
@@ -78,7 +78,7 @@ void forgetReplacedFiles();
 // held before, newest first, through the same new-file-then-rename steps (its
 // backup's bytes; a file that did not exist before is deleted). Returns the
 // files that could not be put back; their previous text stays in the backup.
-std::vector<SystemFileNames> restoreReplacedFiles(platform::DosServices& dos);
+[[nodiscard]] std::vector<SystemFileNames> restoreReplacedFiles(platform::DosServices& dos);
 
 // `directory` "\" `stem` with ".ini"/".inf"/".bat", ".new" and ".bak".
 SystemFileNames systemFileNames(std::string_view directory, std::string_view stem,

@@ -56,13 +56,14 @@ class FaultyTextWriter final : public TextWriter {
       : owner_(owner), inner_(std::move(inner)) {}
   bool write(std::string_view text) override {
     if (const std::optional<Fault> fault = owner_.call(DosCall::Write)) {
-      if (fault->transfer == TransferFailure::Short) inner_->write(text.substr(0, text.size() / 2));
+      // The half that reached the disk before the fault; the write fails whatever it says.
+      if (fault->transfer == TransferFailure::Short) (void)inner_->write(text.substr(0, text.size() / 2));
       return false;
     }
     const std::size_t wanted = diskBytes(text);
     const std::size_t allowed = owner_.writable(wanted);
     if (allowed < wanted) {
-      inner_->write(fittingStart(text, allowed));
+      (void)inner_->write(fittingStart(text, allowed));
       return false;
     }
     return inner_->write(text);

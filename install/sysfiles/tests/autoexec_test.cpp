@@ -58,7 +58,7 @@ TEST_F(Autoexec, RewritesByteForByte) {
   };
   for (const RewriteCase& c : cases) {
     disk.writeFile(Bat, c.old);
-    updateAutoexec();
+    (void)updateAutoexec();
     EXPECT_EQ(disk.readFile(Bat), std::string(Head) + c.expected) << c.what;
     EXPECT_EQ(disk.readFile(Bak), c.old) << c.what;
     EXPECT_FALSE(disk.readFile(New)) << c.what;
@@ -66,7 +66,7 @@ TEST_F(Autoexec, RewritesByteForByte) {
 }
 
 TEST_F(Autoexec, WithoutAnOldFileWritesTheTwoLinesAndNoBackup) {
-  updateAutoexec();
+  (void)updateAutoexec();
   EXPECT_EQ(disk.readFile(Bat), Head);
   EXPECT_FALSE(disk.readFile(Bak));
   EXPECT_FALSE(disk.readFile(New));
@@ -82,7 +82,7 @@ TEST_F(Autoexec, DriverLineCarriesThePort) {
                         {"", "C:\\TALVORN\\TMOUSE.COM\r\n"}};
   for (const Case& c : cases) {
     storeTextTo(installSettings.portParameter, c.parameter);
-    updateAutoexec();  // the earlier run's driver line names the directory, so it goes
+    (void)updateAutoexec();  // the earlier run's driver line names the directory, so it goes
     EXPECT_EQ(disk.readFile(Bat),
               "SET PATH=C:\\TALVORN;%PATH%\r\n" + std::string(c.driverLine))
         << "parameter '" << c.parameter << "'";
@@ -92,17 +92,17 @@ TEST_F(Autoexec, DriverLineCarriesThePort) {
 TEST_F(Autoexec, OtherDosDirectory) {
   storeTextTo(installSettings.dosDirectory, "D:\\MICE");
   disk.writeFile(Bat, "C:\\TALVORN\\X.EXE\r\nd:\\mice\\y\r\n");
-  updateAutoexec();
+  (void)updateAutoexec();
   EXPECT_EQ(disk.readFile(Bat), "SET PATH=D:\\MICE;%PATH%\r\nD:\\MICE\\TMOUSE.COM /1\r\n"
                                 "C:\\TALVORN\\X.EXE\r\n");
 }
 
 TEST_F(Autoexec, RunningTwiceGivesTheFileOfOneRun) {
   disk.writeFile(Bat, "@ECHO OFF\r\nC:\\TALVORN\\TMOUSE.COM /2\nPROMPT $P$G");
-  updateAutoexec();
+  (void)updateAutoexec();
   const std::optional<std::string> once = disk.readFile(Bat);
   ASSERT_EQ(once, std::string(Head) + "@ECHO OFF\r\nPROMPT $P$G");
-  updateAutoexec();
+  (void)updateAutoexec();
   EXPECT_EQ(disk.readFile(Bat), once);
   EXPECT_EQ(disk.readFile(Bak), once);
 }
@@ -112,7 +112,7 @@ TEST_F(Autoexec, RunningTwiceGivesTheFileOfOneRun) {
 TEST_F(Autoexec, NoDriverNameKeepsLinesAndWritesNoDriverLine) {
   storeTextTo(manifest.dosDriver, "");
   disk.writeFile(Bat, "@ECHO OFF\r\nC:\\TALVORN\\OLD.COM\r\nPROMPT $P$G\r\n");
-  updateAutoexec();
+  (void)updateAutoexec();
   EXPECT_EQ(disk.readFile(Bat), "SET PATH=C:\\TALVORN;%PATH%\r\n@ECHO OFF\r\nPROMPT $P$G\r\n");
 }
 
@@ -120,7 +120,7 @@ TEST_F(Autoexec, AnUndeletableBackupLeavesTheFileAndTheNewText) {
   disk.writeFile(Bat, "A\r\n");
   disk.writeFile(Bak, "OLD BACKUP\r\n");
   disk.makeReadOnly(Bak);
-  updateAutoexec();
+  (void)updateAutoexec();
   EXPECT_EQ(disk.readFile(Bat), "A\r\n");
   EXPECT_EQ(disk.readFile(Bak), "OLD BACKUP\r\n");
   EXPECT_EQ(disk.readFile(New), std::string(Head) + "A\r\n");
@@ -165,7 +165,7 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
 // during the renames never leaves a partial file under the system file's name.
 TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
   disk.writeFile(Bat, "A\r\n");
-  updateAutoexec();
+  (void)updateAutoexec();
   std::vector<DosCall> fileCalls;
   for (DosCall call : disk.faulty().callLog()) {
     if (call != DosCall::Write && call != DosCall::Read) fileCalls.push_back(call);

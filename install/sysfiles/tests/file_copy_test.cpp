@@ -51,7 +51,7 @@ TEST_F(FileCopy, CopiesInBlocksOfAtMost2000Bytes) {
     storeTextTo(installSettings.sourceDirectory, "A:");
     fresh.makeDirectory("C:\\TALVORN");
     fresh.writeFile(Source, pattern(c.size));
-    copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+    (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
     EXPECT_EQ(fresh.readFile(Destination), pattern(c.size)) << c.size << " bytes";
     EXPECT_EQ(fresh.faulty().binaryWriteSizes(), c.blocks) << c.size << " bytes";
     EXPECT_EQ(fresh.faulty().binaryReadSizes(), c.blocks) << c.size << " bytes";
@@ -61,7 +61,7 @@ TEST_F(FileCopy, CopiesInBlocksOfAtMost2000Bytes) {
 TEST_F(FileCopy, ALongerDestinationIsCutToTheSource) {
   disk.writeFile(Source, pattern(3000));
   disk.writeFile(Destination, std::string(9000, 'z'));
-  copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+  (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
   EXPECT_EQ(disk.readFile(Destination), pattern(3000));
 }
 
@@ -75,7 +75,7 @@ TEST_F(FileCopy, KeepsDateAndTimeToTheTwoSecondGrain) {
   for (const platform::DosDateTime stamp : stamps) {
     disk.writeFile(Source, "driver");
     disk.setStamp(Source, stamp);
-    copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+    (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
     EXPECT_EQ(disk.stamp(Destination), stamp) << stamp.date << " " << stamp.time;
   }
   // An odd second on the host reads as the even second below it, on both files.
@@ -83,7 +83,7 @@ TEST_F(FileCopy, KeepsDateAndTimeToTheTwoSecondGrain) {
   std::filesystem::last_write_time(disk.hostPath(Source),
                                    std::filesystem::last_write_time(disk.hostPath(Source)) +
                                        std::chrono::seconds(1));
-  copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+  (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
   ASSERT_TRUE(disk.stamp(Source));
   EXPECT_EQ(disk.stamp(Destination), disk.stamp(Source));
 }
@@ -91,13 +91,13 @@ TEST_F(FileCopy, KeepsDateAndTimeToTheTwoSecondGrain) {
 TEST_F(FileCopy, AnEmptyFileGetsItsDateAndTime) {
   disk.writeFile(Source, "");
   disk.setStamp(Source, dosStamp(1995, 8, 24, 9, 30, 0));
-  copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+  (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
   EXPECT_EQ(disk.readFile(Destination), "");
   EXPECT_EQ(disk.stamp(Destination), dosStamp(1995, 8, 24, 9, 30, 0));
 }
 
 TEST_F(FileCopy, AMissingSourceLeavesNoTrace) {
-  copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+  (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
   EXPECT_FALSE(disk.readFile(Destination));
   EXPECT_EQ(disk.faulty().calls(DosCall::CreateBinaryFile), 0u);
 }
@@ -134,7 +134,7 @@ TEST_F(FileCopy, APartialCopyIsRemoved) {
     fresh.makeDirectory("C:\\TALVORN");
     fresh.writeFile(Source, pattern(5000));
     fresh.faulty().inject(c.fault);
-    copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+    (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
     EXPECT_FALSE(fresh.readFile(Destination)) << c.what;
     EXPECT_EQ(fresh.readFile(Source), pattern(5000)) << c.what;
     EXPECT_EQ(fresh.faulty().calls(DosCall::SetDateTime), 0u) << c.what;
@@ -144,7 +144,7 @@ TEST_F(FileCopy, APartialCopyIsRemoved) {
 TEST_F(FileCopy, AFullDiskLeavesNoPartialFile) {
   disk.writeFile(Source, pattern(5000));
   disk.faulty().limitWrittenBytes(4500);
-  copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+  (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
   EXPECT_FALSE(disk.readFile(Destination));
 }
 
@@ -167,7 +167,7 @@ TEST_F(FileCopy, ASourceThatIsItsOwnDestinationIsLeftAlone) {
     disk.writeFile(Destination, pattern(5000));
     disk.setStamp(Destination, stamp);
     storeTextTo(installSettings.sourceDirectory, c.sourceDirectory);
-    copyFileKeepingTime(c.targetDirectory, "TMOUSE.COM");
+    (void)copyFileKeepingTime(c.targetDirectory, "TMOUSE.COM");
     EXPECT_EQ(disk.readFile(Destination), pattern(5000)) << c.targetDirectory;
     EXPECT_EQ(disk.stamp(Destination), stamp) << c.targetDirectory;
   }
@@ -178,7 +178,7 @@ TEST_F(FileCopy, AnotherDirectoryOfTheSameNameIsCopiedTo) {
   storeTextTo(installSettings.sourceDirectory, "A:\\TALVORN");
   disk.makeDirectory("A:\\TALVORN");
   disk.writeFile("A:\\TALVORN\\TMOUSE.COM", pattern(10));
-  copyFileKeepingTime("\\TALVORN", "TMOUSE.COM");
+  (void)copyFileKeepingTime("\\TALVORN", "TMOUSE.COM");
   EXPECT_EQ(disk.readFile(Destination), pattern(10));
 }
 

@@ -114,7 +114,7 @@ TEST_F(WindowsFiles, SystemIniNamesTheChosenPort) {
   disk.writeFile(Ini, "[boot]\r\n[boot.description]\r\n");
   for (const Case& c : cases) {
     choosePort(c.port);
-    rewriteSystemIni();  // each run replaces the keys of the one before
+    (void)rewriteSystemIni();  // each run replaces the keys of the one before
     EXPECT_EQ(disk.readFile(Ini), "[boot]\r\nmouse.drv=" + std::string(c.driver) +
                                       "\r\n[boot.description]\r\nmouse.drv=" +
                                       std::string(c.description) + "\r\n")
@@ -125,7 +125,7 @@ TEST_F(WindowsFiles, SystemIniNamesTheChosenPort) {
 TEST_F(WindowsFiles, SystemIniWithoutAChosenPortIsLeftAlone) {
   disk.writeFile(Ini, "[boot]\r\nmouse.drv=mouse.drv\r\n");
   choosePort(PortNone);
-  rewriteSystemIni();
+  (void)rewriteSystemIni();
   EXPECT_EQ(disk.readFile(Ini), "[boot]\r\nmouse.drv=mouse.drv\r\n");
   EXPECT_FALSE(disk.readFile(IniNew));
   EXPECT_FALSE(disk.readFile(IniBak));
@@ -133,9 +133,9 @@ TEST_F(WindowsFiles, SystemIniWithoutAChosenPortIsLeftAlone) {
 
 TEST_F(WindowsFiles, SystemIniTwiceIsOnce) {
   disk.writeFile(Ini, "[boot]\r\nmouse.drv=mouse.drv\r\n[boot.description]\r\nmouse.drv=M\r\n");
-  rewriteSystemIni();
+  (void)rewriteSystemIni();
   const std::optional<std::string> once = disk.readFile(Ini);
-  rewriteSystemIni();
+  (void)rewriteSystemIni();
   EXPECT_EQ(disk.readFile(Ini), once);
   EXPECT_EQ(disk.readFile(IniBak), once);
 }
@@ -174,18 +174,18 @@ TEST_F(WindowsFiles, SetupInfByteForByte) {
 
 TEST_F(WindowsFiles, SetupInfTwiceIsOnceWhicheverPort) {
   disk.writeFile(Inf, "[pointing.device]\r\n;c\r\nps2 = 1:a\r\n");
-  rewriteSetupInf();
+  (void)rewriteSetupInf();
   const std::optional<std::string> once = disk.readFile(Inf);
   ASSERT_EQ(once, "[pointing.device]\r\n;c\r\n" + std::string(Entries) + "ps2 = 1:a\r\n");
   choosePort(PortPs2);
-  rewriteSetupInf();
+  (void)rewriteSetupInf();
   EXPECT_EQ(disk.readFile(Inf), once);
   EXPECT_EQ(disk.readFile(InfBak), once);
 }
 
 TEST_F(WindowsFiles, UpdateRewritesBothAndSkipsAMissingSetupInf) {
   disk.writeFile(Ini, "[boot]\r\n");
-  updateWindowsFiles();
+  (void)updateWindowsFiles();
   EXPECT_EQ(disk.readFile(Ini), "[boot]\r\nmouse.drv=TALV1.DRV\r\n");
   EXPECT_FALSE(disk.readFile(Inf));
   EXPECT_FALSE(disk.readFile(InfNew));
@@ -194,7 +194,7 @@ TEST_F(WindowsFiles, UpdateRewritesBothAndSkipsAMissingSetupInf) {
   // SETUP.INF is still done when SYSTEM.INI could not be.
   disk.writeFile(Inf, "[pointing.device]\r\n");
   disk.faulty().inject(Fault(DosCall::OpenTextForReading, 2));
-  updateWindowsFiles();
+  (void)updateWindowsFiles();
   EXPECT_EQ(disk.readFile(Ini), "[boot]\r\nmouse.drv=TALV1.DRV\r\n");
   EXPECT_FALSE(disk.readFile(IniNew));
   EXPECT_EQ(disk.readFile(Inf), "[pointing.device]\r\n" + std::string(Entries));
@@ -248,7 +248,7 @@ TEST_F(WindowsFiles, FailuresNeverLoseTheOldFile) {
     fresh.writeFile(IniBak, "old ini backup");
     fresh.writeFile(InfBak, "old inf backup");
     c.prepare(fresh);
-    updateWindowsFiles();
+    (void)updateWindowsFiles();
     EXPECT_EQ(fresh.readFile(Ini), ini) << c.what;
     EXPECT_EQ(fresh.readFile(Inf), inf) << c.what;
     if (c.newTextLeft) {

@@ -50,7 +50,7 @@ struct HostDosResult {
 // path, else the current directory, "\" and the default program name). A
 // drive whose host directory is missing or no directory, or a DOS_CWD that
 // names no directory on a mapped drive, is an error.
-HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options);
+[[nodiscard]] HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options);
 
 class HostDos final : public DosServices {
   // Only makeHostDos builds one: it checks the settings first.
@@ -87,7 +87,7 @@ class HostDos final : public DosServices {
   // Takes the host's lock of drive `letter`'s directory for the rest of this
   // object's life, without waiting: false when another process holds it (or
   // the drive is not mapped). One installer at a time works on a drive.
-  bool lockDrive(char letter);
+  [[nodiscard]] bool lockDrive(char letter);
 
   // The DOS path of a host file or directory, when it lies on a mapped drive
   // and every name below the drive's directory is a valid 8.3 name.
