@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev libasound2-dev
-          tmux ncurses-term clang libclang-rt-14-dev python3 whiptail)
+          tmux ncurses-term clang libclang-rt-14-dev python3 whiptail
+          dosbox xvfb xdotool mtools dosfstools)
 
 missing=()
 for p in "${packages[@]}"; do
