@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""The DOS executables in a real DOSBox, against the host build.
+
+Each case plays one key script twice, each time on a fresh demo machine
+(scripts/make-demo-machine.sh): with the host build in tmux, the reference,
+and with the DOS executable started from the driver floppy
+(scripts/make-floppy.sh) in DOSBox (tests/dosbox_harness.py), C: then being a
+mounted host folder. Afterwards both C: drives must hold the same names with
+the same bytes, the ERRORLEVEL must be the host's exit status, and the
+standard output must be the host's.
+
+Dates of copies are not compared: Debian's DOSBox 0.74 ignores the call that
+sets a file's date and time (INT 21h 5701h) on mounted folders and images
+alike, so a copy there carries the time it was written.
+
+The script's screen checkpoints are waited for on the host, where the screen
+is read; in DOSBox the keys go in at the pace the BIOS buffer takes them.
+
+Usage: dosbox_test.py [unittest arguments]
+  (DOS_BIN_DIR with INSTALL.EXE and MOUSETST.EXE; INSTALL_BIN, MOUSETEST_BIN,
+   SOURCE_DIR and TMUX_PROGRAM as for tests/install)
+Exits with status 77, CTest's skip, when the DOS executables were not built.
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "install"))
+import dosbox_harness  # noqa: E402
+import install_test  # noqa: E402
+import tmux_harness  # noqa: E402
+from install_test import (CONFIRMATION, DOS_DIALOG, PORT_KEYS, PORT_MENU,  # noqa: E402
+                          WINDOWS_DIALOG, WINDOWS_QUESTION)
+
+DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", "")
+PROGRAMS = {"install": ("INSTALL_BIN", "INSTALL.EXE"),
+            "mousetest": ("MOUSETEST_BIN", "MOUSETST.EXE")}
+SKIP = 77
+
+
+# A key script is a list of steps: ("keys", name, ...) with tmux key names,
+# ("text", "C:\\DRV") typed as it stands, ("see", "text") a checkpoint that
+# the screen shows once the keys before it have been taken.
+def keys(*names):
+    return ("keys",) + names
+
+
+def text(typed):
+    return ("text", typed)
+
+
+def see(shown):
+    return ("see", shown)
+
+
+def field(shown, typed):
+    """Replaces the `shown` text of a directory field with `typed`."""
+    return [keys(*["BSpace"] * len(shown)), text(typed)]
+
+
+def installation(port, windows, dos_directory=None):
+    """The five dialogs answered for `port` ("1"-"3"), with or without
+    Windows, confirmed with Y."""
+    script = [see(PORT_MENU), keys(*PORT_KEYS[port], "Enter"), see(DOS_DIALOG)]
+    if dos_directory:
+        script += field("C:\\TALVORN", dos_directory)
+    script += [keys("Enter"), see(WINDOWS_QUESTION)]
+    script += [keys("y"), see(WINDOWS_DIALOG), keys("Enter")] if windows else [keys("n")]
+    return script + [see(CONFIRMATION), keys("y")]
+
+
+def snapshot(root):
+    """Every file and directory under `root`, by its path, with its bytes
+    (None for a directory)."""
+    entries = {}
+    for base, dirs, names in os.walk(root):
+        for name in dirs:
+            entries[os.path.relpath(os.path.join(base, name), root)] = None
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                entries[os.path.relpath(path, root)] = f.read()
+    return entries
+
+
+class HostPane(tmux_harness.Pane):
+    """The host build of `program` in an 80x25 pane, started from A: of
+    `machine`, its standard output into a file."""
+
+    def __init__(self, program, machine):
+        super().__init__("driverdisk-dosbox-host-")
+        self.stdout_file = self.path("stdout")
+        self.start(tmux_harness.env_command(os.environ[PROGRAMS[program][0]],
+                                            machine.environment())
+                   + " > " + shlex.quote(self.stdout_file),
+                   before="cd %s; " % shlex.quote(machine.a), options=[("status", "off")])
+
+    def play(self, script):
+        for step in script:
+            if step[0] == "keys":
+                self.keys(*step[1:])
+            elif step[0] == "text":
+                self.literal(step[1])
+            else:
+                self.wait_for(step[1])
+
+    def result(self):
+        status = self.wait_ended(30.0)
+        with open(self.stdout_file, "rb") as f:
+            return status, f.read()
+
+
+class Floppy:
+    """The driver floppy, laid out by scripts/make-floppy.sh from the DOS
+    build, in a folder of its own."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="driverdisk-floppy-")
+        self.image = os.path.join(self.dir, "driverdisk.img")
+        subprocess.run([os.path.join(install_test.SOURCE_DIR, "scripts", "make-floppy.sh"),
+                        self.image, DOS_BIN_DIR], check=True, capture_output=True)
+
+    def without(self, name):
+        """A copy of the image with `name` deleted from it (mtools)."""
+        copy = os.path.join(self.dir, "without-" + name + ".img")
+        shutil.copy(self.image, copy)
+        subprocess.run(["mdel", "-i", copy, "::" + name], check=True, capture_output=True,
+                       env=dict(os.environ, MTOOLSRC="/dev/null", MTOOLS_SKIP_CHECK="1"))
+        return copy
+
+    def remove(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class DosboxTestCase(unittest.TestCase):
+    """Two fresh demo machines a case: `host` for the host build, `dos`,
+    whose C: DOSBox mounts, for the DOS executable."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.floppy = Floppy()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.floppy.remove()
+
+    def setUp(self):
+        self.host = install_test.Machine()
+        self.dos = install_test.Machine()
+        self.image = self.floppy.image
+
+    def tearDown(self):
+        self.host.remove()
+        self.dos.remove()
+
+    def renew(self):
+        """Fresh machines for the next row of a table of cases."""
+        self.tearDown()
+        self.setUp()
+
+    def run_host(self, program, script):
+        """The host build's exit status and standard output for `script`."""
+        pane = HostPane(program, self.host)
+        try:
+            pane.play(script)
+            return pane.result()
+        finally:
+            pane.close()
+
+    def run_dos(self, program, script):
+        """The DOS executable's ERRORLEVEL and standard output for `script`."""
+        with dosbox_harness.DosBox(self.image, self.dos.c) as box:
+            box.start("A:\\" + PROGRAMS[program][1])
+            for step in script:
+                if step[0] == "keys":
+                    box.keys(*step[1:])
+                elif step[0] == "text":
+                    box.literal(step[1])
+                # DOSBox's screen is not read here: a checkpoint only orders
+                # keys, which the BIOS buffer keeps in order anyway.
+            return box.wait_ended()
+
+    def assert_same_run(self, program, script):
+        """Plays `script` on both machines: the same status, standard output
+        and C: drive. Returns the host's status and standard output."""
+        host = self.run_host(program, script)
+        dos = self.run_dos(program, script)
+        self.assertEqual(dos, host, "ERRORLEVEL and standard output against the host's")
+        self.assert_same_c()
+        return host
+
+    def assert_same_c(self):
+        host, dos = snapshot(self.host.c), snapshot(self.dos.c)
+        self.assertEqual(sorted(dos), sorted(host), "names on C:")
+        for name, data in host.items():
+            self.assertEqual(dos[name], data, "C:\\" + name.replace("/", "\\"))
+
+
+class InstallTest(DosboxTestCase):
+    def assert_installed(self, result):
+        """The host's run, the reference, did install."""
+        self.assertEqual(result, (0, install_test.READING + install_test.CLOSING))
+
+    def test_second_run_over_the_first(self):
+        # The second run meets the first's copies, its .BAK files and its
+        # AUTOEXEC.BAT lines.
+        self.assert_installed(self.assert_same_run("install", installation("1", True)))
+        self.assert_installed(self.assert_same_run("install", installation("3", True)))
+
+    def test_f3_in_each_dialog_that_can_abort(self):
+        walks = {
+            "port menu": [see(PORT_MENU)],
+            "DOS directory": [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG)],
+            # The DOS directory check has made C:\TALVORN by then.
+            "Windows directory": [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
+                                  keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
+                                  see(WINDOWS_DIALOG)],
+        }
+        for dialog, walk in walks.items():
+            with self.subTest(dialog=dialog):
+                self.renew()
+                result = self.assert_same_run("install", walk + [keys("F3")])
+                self.assertEqual(result, (install_test.ABORTED, install_test.READING))
+
+    def test_warnings_then_a_good_directory(self):
+        # (the dialog whose field is refused, the field's first text, what is
+        # typed, the warning, the good directory typed after it)
+        cases = [
+            ("DOS", "C:\\TALVORN", "A:\\TALVORN", "Cannot install to floppy disk!", "C:\\DRV"),
+            ("DOS", "C:\\TALVORN", "C:\\MISSING\\TALVORN",
+             "Cannot create the specified directory !", "C:\\TALVORN"),
+            ("Windows", "C:\\WINDOWS", "C:\\DOS",
+             "The specified windows directory does not exist !", "C:\\WINDOWS"),
+        ]
+        for dialog, shown, typed, warning, good in cases:
+            with self.subTest(typed=typed):
+                self.renew()
+                retry = [keys("Enter"), see(warning), keys("Space"),
+                         see(typed + "." * (30 - len(typed)))] + field(typed, good)
+                script = [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG)]
+                if dialog == "DOS":
+                    script += field(shown, typed) + retry
+                    script += [keys("Enter"), see(WINDOWS_QUESTION), keys("n")]
+                else:
+                    script += [keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
+                               see(WINDOWS_DIALOG)] + field(shown, typed) + retry
+                    script += [keys("Enter")]
+                script += [see(CONFIRMATION), keys("y")]
+                self.assert_installed(self.assert_same_run("install", script))
+
+    def test_missing_install_inf(self):
+        os.remove(os.path.join(self.host.a, "INSTALL.INF"))
+        self.image = self.floppy.without("INSTALL.INF")
+        result = self.assert_same_run("install", [])
+        self.assertEqual(result, (0, b"INSTALL files missing. Run INSTALL from original disk.\n"))
+
+
+def add_installation_cases():
+    """One case a port, with and without Windows, each its own test so that
+    CTest runs them side by side."""
+    for port, name in (("1", "com1"), ("2", "com2"), ("3", "ps2")):
+        for windows in (True, False):
+            def case(self, port=port, windows=windows):
+                self.assert_installed(self.assert_same_run("install", installation(port, windows)))
+            setattr(InstallTest, "test_full_installation_%s_%s_windows"
+                    % (name, "with" if windows else "without"), case)
+
+
+add_installation_cases()
+
+
+class MousetestTest(DosboxTestCase):
+    def test_ends_on_escape(self):
+        status, output = self.assert_same_run(
+            "mousetest", [see(">>>> Press ESC key to quit <<<<"), keys("Escape")])
+        self.assertEqual((status, output), (0, b"Thanks for using this mouse testing program ....\n"))
+
+
+if __name__ == "__main__":
+    missing = [exe for _, exe in PROGRAMS.values()
+               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+    if missing:
+        print("skipped: the DOS executables were not built (no %s in %r); "
+              "cmake --preset dos && cmake --build --preset dos builds them"
+              % (" or ".join(missing), DOS_BIN_DIR))
+        sys.exit(SKIP)
+    unittest.main()
