@@ -29,8 +29,9 @@ for program in INSTALL.EXE MOUSETST.EXE; do
   touch -d "1994-03-15 09:00:00" "$files/$program"
 done
 
-# mtools reads no user configuration; the image is checked by our own layout.
-export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1
+# mtools reads no user configuration; mkfs.fat lives in sbin, which a user's
+# PATH may lack.
+export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin
 mkdir -p "$(dirname "$image")"
 rm -f -- "$image.tmp"
 # 1440 KB gives the standard 3.5" high-density layout (18 sectors a track,
