@@ -147,7 +147,9 @@ class DosBox:
         self.display = None
         self.process = None
         self.window = None
+        self.program = None
         self.started_at = None
+        self.ready_at = None
         self.ended_at = None
         self._buffer_empty_at = 0.0
         os.makedirs(self.drive_y)
@@ -232,6 +234,8 @@ class DosBox:
         self._focus(end)
         self._wait(lambda: os.path.exists(os.path.join(self.drive_y, "STARTED.TXT")),
                    "the batch to start the program", end)
+        self.ready_at = time.monotonic()
+        self.program = program
         return self
 
     def xdotool(self, *args, timeout=10.0):
@@ -310,6 +314,7 @@ class DosBox:
             raise Failure("DOSBox still runs after %.0f s\n%s" % (timeout, self.describe())) \
                 from None
         self.ended_at = time.monotonic()
+        self._record_times()
         status_file = os.path.join(self.drive_y, "STATUS.TXT")
         if not os.path.exists(status_file):
             raise Failure("DOSBox ended (status %d) with no ERRORLEVEL written\n%s"
@@ -326,6 +331,19 @@ class DosBox:
     def seconds(self):
         """How long DOSBox ran, start to end."""
         return self.ended_at - self.started_at
+
+    def _record_times(self):
+        # For scripts/measure-dosbox.sh: one line a run, appended in one write
+        # so that runs side by side never mix their lines.
+        path = os.environ.get("DRIVERDISK_DOSBOX_TIMES")
+        if path:
+            line = "%s %.3f %.3f\n" % (self.program.split()[0], self.ready_at - self.started_at,
+                                       self.seconds())
+            fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+            try:
+                os.write(fd, line.encode())
+            finally:
+                os.close(fd)
 
     def screenshot(self, timeout=10.0):
         """Saves DOSBox's screen as a PNG (Ctrl+F5: DOSBox's own capture, of
