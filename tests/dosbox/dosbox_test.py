@@ -7,7 +7,7 @@ and with the DOS executable started from the driver floppy
 (scripts/make-floppy.sh) in DOSBox (tests/dosbox_harness.py), C: then being a
 mounted host folder. Afterwards both C: drives must hold the same names with
 the same bytes, the ERRORLEVEL must be the host's exit status, and the
-standard output must be the host's.
+standard output must be the host's, with DOS's line ends.
 
 Dates of copies are not compared: Debian's DOSBox 0.74 ignores the call that
 sets a file's date and time (INT 21h 5701h) on mounted folders and images
@@ -75,6 +75,12 @@ def installation(port, windows, dos_directory=None):
     script += [keys("Enter"), see(WINDOWS_QUESTION)]
     script += [keys("y"), see(WINDOWS_DIALOG), keys("Enter")] if windows else [keys("n")]
     return script + [see(CONFIRMATION), keys("y")]
+
+
+def on_dos_console(output):
+    """The host's standard output as the DOS build writes it: a line end is
+    the platform's own, LF on the host and CR LF on DOS."""
+    return output.replace(b"\n", b"\r\n")
 
 
 def snapshot(root):
@@ -193,7 +199,8 @@ class DosboxTestCase(unittest.TestCase):
         and C: drive. Returns the host's status and standard output."""
         host = self.run_host(program, script)
         dos = self.run_dos(program, script)
-        self.assertEqual(dos, host, "ERRORLEVEL and standard output against the host's")
+        self.assertEqual(dos, (host[0], on_dos_console(host[1])),
+                         "ERRORLEVEL and standard output against the host's")
         self.assert_same_c()
         return host
 
