@@ -8,10 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-ci}
 times=$(mktemp)
-trap 'rm -f -- "$times"' EXIT
+log=$(mktemp)
+trap 'rm -f -- "$times" "$log"' EXIT
 start=$(date +%s%N)
 DRIVERDISK_DOSBOX_TIMES=$times ctest --preset "$preset" -R '^dosbox_end_to_end' -j "$(nproc)" \
-  --output-on-failure >/dev/null
+  --output-on-failure >"$log" 2>&1 || { cat "$log"; exit 1; }
 end=$(date +%s%N)
 echo "suite wall time: $(( (end - start) / 1000000 )) ms ($(wc -l <"$times") DOSBox runs, $(nproc) jobs)"
 awk '{ boot[NR] = $2; run[NR] = $3; name[NR] = $1 }

@@ -14,7 +14,8 @@ are in, and removes the folder.
 Keys go in through xdotool (XTEST) into the focused DOSBox window, in the
 BIOS's own way: typed keys wait in its buffer of 15 key words and the
 programs take one a timer tick (55 ms), so typing is paced in chunks (see
-keys()).
+keys()). The batch holds the program at a gate until the first chunk is in
+the buffer.
 
 Usage:
     with DosBox(image, drive_c) as box:
@@ -152,6 +153,7 @@ class DosBox:
         self.ready_at = None
         self.ended_at = None
         self._buffer_empty_at = 0.0
+        self.gate_open = True
         os.makedirs(self.drive_y)
         os.makedirs(self.captures)
         os.makedirs(self.path("home"))
@@ -200,6 +202,12 @@ class DosBox:
                   # Typing waits for this: before it, DOSBox may still be
                   # setting up its BIOS, which empties the key buffer.
                   "echo started > %sSTARTED.TXT" % y,
+                  # The gate: the program starts once the harness deletes
+                  # GATE.TXT (see open_gate()). DOSBox caches a mounted
+                  # folder's names, so a file that appears is not seen; one
+                  # that goes is.
+                  ":gate",
+                  "if exist %sGATE.TXT goto gate" % y,
                   program + (" > %sSTDOUT.TXT" % y if redirect_output else "")]
         # DOSBox's shell has no %ERRORLEVEL%: of 256 tests in rising order,
         # the last that holds sets the status. (An IF with a redirection
@@ -217,11 +225,15 @@ class DosBox:
         return "\n".join(lines) + "\n"
 
     def start(self, program, redirect_output=True, timeout=30.0):
-        """Starts DOSBox running `program`, and returns once its window has
-        the keyboard and the batch is about to start the program."""
+        """Starts DOSBox, and returns once its window has the keyboard and the
+        batch waits at the gate before `program`: the first keys typed then
+        wait for the program in the BIOS buffer."""
         config = self.path("dosbox.conf")
         with open(config, "w") as f:
             f.write(self.configuration(program, redirect_output))
+        with open(os.path.join(self.drive_y, "GATE.TXT"), "w") as f:
+            f.write("the program starts when this file is deleted\n")
+        self.gate_open = False
         self.display = Display(self.path("xvfb.log"))
         env = dict(os.environ, HOME=self.path("home"), DISPLAY=self.display.name,
                    SDL_AUDIODRIVER="dummy")
@@ -280,7 +292,13 @@ class DosBox:
         a tick; at most CHUNK go in at a time, and the next chunk waits until
         the buffer has room again at SLOWDOWN times the tick. That wait is the
         one real race of typing: it is long enough for an emulated PC running
-        at a third of real speed."""
+        at a third of real speed.
+
+        The first chunk goes in before the program starts, and then the gate
+        opens: a key that arrives while the program sets its video mode can
+        be lost (DOSBox's window is set up again; seen in about 1 run of 60,
+        the program's second key gone), and a program sets its mode as it
+        starts."""
         syms = [keysym(k) for k in keys]
         for i in range(0, len(syms), CHUNK):
             chunk = syms[i:i + CHUNK]
@@ -291,6 +309,14 @@ class DosBox:
             if result.returncode != 0:
                 raise Failure("xdotool key %s: %s" % (" ".join(chunk), result.stderr.strip()))
             self._buffer_empty_at = time.monotonic() + len(chunk) * TICK * SLOWDOWN
+            self.open_gate()
+
+    def open_gate(self):
+        """Lets the batch start the program (keys() and wait_ended() do it
+        themselves)."""
+        if not self.gate_open:
+            os.remove(os.path.join(self.drive_y, "GATE.TXT"))
+            self.gate_open = True
 
     def literal(self, text):
         """`text` as typed, one key a character."""
@@ -308,6 +334,7 @@ class DosBox:
     def wait_ended(self, timeout=60.0):
         """Waits for DOSBox to end; the program's ERRORLEVEL and its standard
         output (bytes, None if not redirected)."""
+        self.open_gate()
         try:
             self.process.wait(timeout)
         except subprocess.TimeoutExpired:

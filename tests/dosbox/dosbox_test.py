@@ -237,31 +237,22 @@ class InstallTest(DosboxTestCase):
                 result = self.assert_same_run("install", walk + [keys("F3")])
                 self.assertEqual(result, (install_test.ABORTED, install_test.READING))
 
-    def test_warnings_then_a_good_directory(self):
-        # (the dialog whose field is refused, the field's first text, what is
-        # typed, the warning, the good directory typed after it)
-        cases = [
-            ("DOS", "C:\\TALVORN", "A:\\TALVORN", "Cannot install to floppy disk!", "C:\\DRV"),
-            ("DOS", "C:\\TALVORN", "C:\\MISSING\\TALVORN",
-             "Cannot create the specified directory !", "C:\\TALVORN"),
-            ("Windows", "C:\\WINDOWS", "C:\\DOS",
-             "The specified windows directory does not exist !", "C:\\WINDOWS"),
-        ]
-        for dialog, shown, typed, warning, good in cases:
-            with self.subTest(typed=typed):
-                self.renew()
-                retry = [keys("Enter"), see(warning), keys("Space"),
-                         see(typed + "." * (30 - len(typed)))] + field(typed, good)
-                script = [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG)]
-                if dialog == "DOS":
-                    script += field(shown, typed) + retry
-                    script += [keys("Enter"), see(WINDOWS_QUESTION), keys("n")]
-                else:
-                    script += [keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
-                               see(WINDOWS_DIALOG)] + field(shown, typed) + retry
-                    script += [keys("Enter")]
-                script += [see(CONFIRMATION), keys("y")]
-                self.assert_installed(self.assert_same_run("install", script))
+    def check_warning_then_a_good_directory(self, dialog, shown, typed, warning, good):
+        """`typed` into the field of `dialog` (first showing `shown`) gets
+        `warning`; once it is dismissed, `good` is typed over it and the
+        installation goes on."""
+        retry = [keys("Enter"), see(warning), keys("Space"),
+                 see(typed + "." * (30 - len(typed)))] + field(typed, good)
+        script = [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG)]
+        if dialog == "DOS":
+            script += field(shown, typed) + retry
+            script += [keys("Enter"), see(WINDOWS_QUESTION), keys("n")]
+        else:
+            script += [keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
+                       see(WINDOWS_DIALOG)] + field(shown, typed) + retry
+            script += [keys("Enter")]
+        script += [see(CONFIRMATION), keys("y")]
+        self.assert_installed(self.assert_same_run("install", script))
 
     def test_missing_install_inf(self):
         os.remove(os.path.join(self.host.a, "INSTALL.INF"))
@@ -270,18 +261,34 @@ class InstallTest(DosboxTestCase):
         self.assertEqual(result, (0, b"INSTALL files missing. Run INSTALL from original disk.\n"))
 
 
-def add_installation_cases():
-    """One case a port, with and without Windows, each its own test so that
-    CTest runs them side by side."""
+# (the dialog whose field is refused, the field's first text, what is typed,
+# the warning, the good directory typed after it)
+WARNINGS = {
+    "floppy": ("DOS", "C:\\TALVORN", "A:\\TALVORN", "Cannot install to floppy disk!", "C:\\DRV"),
+    "uncreatable": ("DOS", "C:\\TALVORN", "C:\\MISSING\\TALVORN",
+                    "Cannot create the specified directory !", "C:\\TALVORN"),
+    "no_system_ini": ("Windows", "C:\\WINDOWS", "C:\\DOS",
+                      "The specified windows directory does not exist !", "C:\\WINDOWS"),
+}
+
+
+def add_generated_cases():
+    """The rows of the installation and warning tables, each its own test
+    so that CTest runs them side by side (a DOSBox run that types a long
+    script takes some 13 s)."""
     for port, name in (("1", "com1"), ("2", "com2"), ("3", "ps2")):
         for windows in (True, False):
-            def case(self, port=port, windows=windows):
+            def installs(self, port=port, windows=windows):
                 self.assert_installed(self.assert_same_run("install", installation(port, windows)))
             setattr(InstallTest, "test_full_installation_%s_%s_windows"
-                    % (name, "with" if windows else "without"), case)
+                    % (name, "with" if windows else "without"), installs)
+    for name, row in WARNINGS.items():
+        def warns(self, row=row):
+            self.check_warning_then_a_good_directory(*row)
+        setattr(InstallTest, "test_warning_then_a_good_directory_" + name, warns)
 
 
-add_installation_cases()
+add_generated_cases()
 
 
 class MousetestTest(DosboxTestCase):
