@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Written back, every line end as CR LF; read again, the same text (a CR of
   // the text never meets the LF of a line end: the end's own CR comes first).
   {
-    std::unique_ptr<platform::TextWriter> writer = dos.openTextForWriting("C:\\STREAM.NEW");
+    dos.deleteFile("C:\\STREAM.NEW");  // the last input's
+    std::unique_ptr<platform::TextWriter> writer = dos.createTextFile("C:\\STREAM.NEW");
     check(writer != nullptr);
     check(writer->write(text));
     check(writer->close());

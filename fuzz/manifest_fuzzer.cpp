@@ -123,7 +123,9 @@ Model modelOf(std::string_view bytes) {
     }
     const int line = lineEnds + 1;
     if (text[at + length - 1] == '\n') ++lineEnds;
-    std::string piece(install::cutAtControl(std::string_view(text).substr(at, length)));
+    // A line end or a tab ends the entry; what follows a tab is a comment.
+    std::string piece(std::string_view(text).substr(at, length));
+    piece = piece.substr(0, piece.find_first_of("\t\r\n"));
     at += length;
     const auto header = std::find(headers.begin(), headers.end(), piece);
     if (header != headers.end()) {
@@ -139,6 +141,11 @@ Model modelOf(std::string_view bytes) {
       model.problems.push_back(install::ManifestProblem::NameTooLong);
     }
     if (!install::isBareFileName(piece)) model.problems.push_back(install::ManifestProblem::NotBareName);
+    if (std::any_of(piece.begin(), piece.end(), [](char c) {
+          return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+        })) {
+      model.problems.push_back(install::ManifestProblem::NotPlainName);
+    }
     if (list.size() >= static_cast<std::size_t>(install::ManifestListSize)) {
       model.problems.push_back(install::ManifestProblem::ListFull);
     }

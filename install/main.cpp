@@ -2,4 +2,5 @@
 #include "install/flow/installer_main.h"
 #include "platform/host/host_machine.h"
 
-int main() { return platform::host::runOnHostMachine(&install::installerMain); }
+// The boot files are drive C's: one installer at a time works on them.
+int main() { return platform::host::runOnHostMachine(&install::installerMain, 'C'); }

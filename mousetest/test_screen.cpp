@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -27,52 +26,100 @@ constexpr int FirstButtonRow = 9, LastButtonRow = 12;
 constexpr int LabelRow = 17;
 constexpr int PositionRow = 22;
 
-std::string run(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
+// One row of the screen built from runs of characters, at compile time, so
+// that drawing it is one write of constant text.
+template <std::size_t Width>
+struct Row {
+  std::array<char, Width> cells{};
+  std::size_t length = 0;
+
+  constexpr Row& put(int count, char c) {
+    for (int i = 0; i < count; ++i) cells[length++] = c;
+    return *this;
+  }
+  constexpr Row& put(std::string_view text) {
+    for (const char c : text) cells[length++] = c;
+    return *this;
+  }
+  template <std::size_t Other>
+  constexpr Row& put(const Row<Other>& row) {
+    return put(row.text());
+  }
+  constexpr std::string_view text() const { return std::string_view(cells.data(), length); }
+};
 
 void writeAt(int row, int column, std::string_view text) {
   platform::video().setTextPosition(row, column);
   platform::video().writeText(text);
 }
 
-std::string bodyRow(std::string_view inner) {
-  return DoubleVertical + run(7, ' ') + std::string(inner) + run(6, ' ') + DoubleVertical;
+constexpr int PictureWidth = 40;
+using PictureRow = Row<PictureWidth>;
+
+constexpr PictureRow bodyRow(std::string_view inner) {
+  return PictureRow().put(1, DoubleVertical).put(7, ' ').put(inner).put(6, ' ').put(1, DoubleVertical);
 }
 
-std::string buttonsInsideCase(std::string_view buttons) {
-  return bodyRow(SingleVertical + run(3, ' ') + std::string(buttons) + run(3, ' ') +
-                 SingleVertical);
+constexpr Row<17> threeButtonForm() {
+  return Row<17>().put(3, Shade).put(4, ' ').put(3, Shade).put(4, ' ').put(3, Shade);
 }
 
-std::string threeButtonForm() {
-  return run(3, Shade) + run(4, ' ') + run(3, Shade) + run(4, ' ') + run(3, Shade);
+constexpr Row<17> twoButtonForm() {
+  return Row<17>().put(2, ' ').put(4, Shade).put(5, ' ').put(4, Shade).put(2, ' ');
 }
 
-std::string twoButtonForm() {
-  return run(2, ' ') + run(4, Shade) + run(5, ' ') + run(4, Shade) + run(2, ' ');
+constexpr PictureRow caseRow(std::string_view inside) {
+  return bodyRow(Row<25>().put(1, SingleVertical).put(inside).put(1, SingleVertical).text());
 }
 
-std::array<std::string, 19> devicePicture() {
-  const std::string plain = bodyRow(SingleVertical + run(23, ' ') + SingleVertical);
-  std::array<std::string, 19> rows;
-  rows[0] = DoubleTopLeft + run(38, DoubleHorizontal) + DoubleTopRight;
-  rows[1] = DoubleVertical + run(19, ' ') + DoubleVertical + run(18, ' ') + DoubleVertical;
-  rows[2] = bodyRow(MixedTopLeft + run(11, DoubleHorizontal) + DoubleTeeDown +
-                    run(11, DoubleHorizontal) + MixedTopRight);
+constexpr std::array<PictureRow, 19> devicePicture() {
+  const PictureRow plain = caseRow(Row<23>().put(23, ' ').text());
+  std::array<PictureRow, 19> rows{};
+  rows[0] = PictureRow().put(1, DoubleTopLeft).put(38, DoubleHorizontal).put(1, DoubleTopRight);
+  rows[1] = PictureRow().put(1, DoubleVertical).put(19, ' ').put(1, DoubleVertical).put(18, ' ').put(
+      1, DoubleVertical);
+  rows[2] = bodyRow(Row<25>()
+                        .put(1, MixedTopLeft)
+                        .put(11, DoubleHorizontal)
+                        .put(1, DoubleTeeDown)
+                        .put(11, DoubleHorizontal)
+                        .put(1, MixedTopRight)
+                        .text());
   rows[3] = plain;
-  for (int row = 9; row <= 12; ++row)
-    rows[static_cast<std::size_t>(row - 5)] = buttonsInsideCase(threeButtonForm());
+  for (int row = 9; row <= 12; ++row) {
+    rows[static_cast<std::size_t>(row - 5)] =
+        caseRow(Row<23>().put(3, ' ').put(threeButtonForm()).put(3, ' ').text());
+  }
   for (int row = 13; row <= 16; ++row) rows[static_cast<std::size_t>(row - 5)] = plain;
-  rows[12] =
-      bodyRow(SingleVertical + run(3, ' ') + "Mouse Systems Mode" + run(2, ' ') + SingleVertical);
+  rows[12] = caseRow(Row<23>().put(3, ' ').put("Mouse Systems Mode").put(2, ' ').text());
   rows[13] = plain;
-  rows[14] = bodyRow(SingleBottomLeft + run(23, SingleHorizontal) + SingleBottomRight);
-  rows[15] = DoubleVertical + run(38, ' ') + DoubleVertical;
-  rows[16] = DoubleTeeRight + run(38, SingleHorizontal) + DoubleTeeLeft;
-  rows[17] =
-      DoubleVertical + std::string("  Mouse Cursor Position : [xxx, yyy]  ") + DoubleVertical;
-  rows[18] = DoubleBottomLeft + run(38, DoubleHorizontal) + DoubleBottomRight;
+  rows[14] = bodyRow(
+      Row<25>().put(1, SingleBottomLeft).put(23, SingleHorizontal).put(1, SingleBottomRight).text());
+  rows[15] = PictureRow().put(1, DoubleVertical).put(38, ' ').put(1, DoubleVertical);
+  rows[16] = PictureRow().put(1, DoubleTeeRight).put(38, SingleHorizontal).put(1, DoubleTeeLeft);
+  rows[17] = PictureRow()
+                 .put(1, DoubleVertical)
+                 .put("  Mouse Cursor Position : [xxx, yyy]  ")
+                 .put(1, DoubleVertical);
+  rows[18] =
+      PictureRow().put(1, DoubleBottomLeft).put(38, DoubleHorizontal).put(1, DoubleBottomRight);
   return rows;
 }
+
+constexpr std::array<PictureRow, 19> DevicePicture = devicePicture();
+constexpr Row<17> ThreeButtonForm = threeButtonForm();
+constexpr Row<17> TwoButtonForm = twoButtonForm();
+
+using BannerRow = Row<80>;
+constexpr std::array<BannerRow, 3> Banner{
+    BannerRow().put(1, DoubleTopLeft).put(78, DoubleHorizontal).put(1, DoubleTopRight),
+    BannerRow()
+        .put(1, DoubleVertical)
+        .put(26, ' ')
+        .put("TALVORN Mouse Test Program")
+        .put(26, ' ')
+        .put(1, DoubleVertical),
+    BannerRow().put(1, DoubleBottomLeft).put(78, DoubleHorizontal).put(1, DoubleBottomRight)};
 
 struct ButtonBlock {
   int column = 0;
@@ -104,8 +151,10 @@ ButtonBlock buttonBlock(std::uint16_t button, std::uint16_t mode) {
 void drawBlock(bool monochrome, std::uint16_t button, std::uint16_t mode, bool pressed) {
   const ButtonBlock block = buttonBlock(button, mode);
   platform::video().setTextAttribute(screenAttributes(monochrome).picture);
-  const std::string cells = run(block.width, pressed ? FullBlock : block.released);
-  for (int row = FirstButtonRow; row <= LastButtonRow; ++row) writeAt(row, block.column, cells);
+  const Row<4> cells = Row<4>().put(block.width, pressed ? FullBlock : block.released);
+  for (int row = FirstButtonRow; row <= LastButtonRow; ++row) {
+    writeAt(row, block.column, cells.text());
+  }
 }
 
 void tone(std::uint32_t frequency_hz, std::uint32_t duration_ms) {
@@ -137,16 +186,13 @@ void drawTestScreen(bool monochrome) {
   const ScreenAttributes& attributes = screenAttributes(monochrome);
   auto& video = platform::video();
   video.setTextAttribute(attributes.banner);
-  writeAt(1, 1, DoubleTopLeft + run(78, DoubleHorizontal) + DoubleTopRight);
-  writeAt(
-      2, 1,
-      DoubleVertical + run(26, ' ') + "TALVORN Mouse Test Program" + run(26, ' ') + DoubleVertical);
-  writeAt(3, 1, DoubleBottomLeft + run(78, DoubleHorizontal) + DoubleBottomRight);
+  for (std::size_t i = 0; i < Banner.size(); ++i) {
+    writeAt(1 + static_cast<int>(i), 1, Banner[i].text());
+  }
 
   video.setTextAttribute(attributes.picture);
-  const auto picture = devicePicture();
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    writeAt(5 + static_cast<int>(i), PictureColumn, picture[i]);
+  for (std::size_t i = 0; i < DevicePicture.size(); ++i) {
+    writeAt(5 + static_cast<int>(i), PictureColumn, DevicePicture[i].text());
   }
   video.setTextAttribute(attributes.position);
   writeAt(PositionRow, 22, "  Mouse Cursor Position : [xxx, yyy]  ");
@@ -158,7 +204,7 @@ void drawModePicture(bool monochrome, std::uint16_t mode) {
   const ScreenAttributes& attributes = screenAttributes(monochrome);
   const bool mouseSystems = mode == MouseSystemsMode;
   platform::video().setTextAttribute(attributes.picture);
-  const std::string form = mouseSystems ? threeButtonForm() : twoButtonForm();
+  const std::string_view form = mouseSystems ? ThreeButtonForm.text() : TwoButtonForm.text();
   for (int row = FirstButtonRow; row <= LastButtonRow; ++row) writeAt(row, ButtonColumn, form);
   platform::video().setTextAttribute(attributes.modeLabel);
   writeAt(LabelRow, ButtonColumn, mouseSystems ? "Mouse Systems Mode" : "  Microsoft Mode  ");

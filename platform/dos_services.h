@@ -25,6 +25,7 @@ enum class DosError : std::uint16_t {
   WriteFault = 29,
   ReadFault = 30,
   DiskFull = 39,  // what a short write is reported as by the stream layer
+  FileExists = 80,
 };
 
 // Packed DOS date and time. Date: bits 15-9 year-1980, 8-5 month, 4-0 day.
@@ -49,8 +50,8 @@ class TextReader {
   virtual bool failed() const = 0;
 };
 
-// A text stream opened for writing (created or truncated). Owns its host file;
-// closes on destruction (without flushing to the disk).
+// A text stream writing a file it created (never an existing one). Owns its
+// host file; closes on destruction (without flushing to the disk).
 class TextWriter {
  public:
   virtual ~TextWriter() = default;
@@ -73,7 +74,9 @@ class BinaryFile {
   virtual std::size_t write(std::span<const std::uint8_t> buffer) = 0;
   virtual bool seekToEnd() = 0;
   virtual bool seekToStart() = 0;
-  virtual std::uint32_t tell() = 0;
+  // The position, or none when it is beyond what 32 bits count (a file DOS
+  // can't hold) or can't be told.
+  virtual std::optional<std::uint32_t> tell() = 0;
   virtual bool commit() = 0;
   virtual bool close() = 0;
 };
@@ -105,13 +108,16 @@ class DosServices {
   virtual ~DosServices() = default;
 
   virtual std::unique_ptr<TextReader> openTextForReading(std::string_view path) = 0;
-  virtual std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) = 0;
   virtual std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) = 0;
-  virtual std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) = 0;
+  // Create a new file (5Bh) and write it. No stream when the name exists, so
+  // that nothing is ever written into a file that was there, or through a
+  // link to one: a file is replaced by writing a new one beside it, then
+  // deleting the old name and renaming the new file to it.
+  virtual std::unique_ptr<TextWriter> createTextFile(std::string_view path) = 0;
+  virtual std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) = 0;
 
   virtual DosError deleteFile(std::string_view path) = 0;                             // 41h
   virtual DosError renameFile(std::string_view from, std::string_view to) = 0;        // 56h
-  virtual DosError createFile(std::string_view path, std::uint16_t attribute) = 0;    // 3Ch+3Eh
   virtual std::unique_ptr<FileHandle> openHandle(std::string_view path) = 0;           // 3Dh
   virtual std::optional<FoundFile> findFirstNormalFile(std::string_view path) = 0;    // 4Eh
   virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;                 // 36h
@@ -121,6 +127,11 @@ class DosServices {
   // Full DOS path of the current directory; a drive root ends in "\".
   virtual std::string currentDirectory() = 0;
   virtual bool isRegularFile(std::string_view path) = 0;
+  virtual bool isDirectory(std::string_view path) = 0;
+  // What names the file a path reaches, whatever the way there (TRUENAME,
+  // 60h): two paths give the same identity exactly when they reach one file
+  // (drives on one folder, links). None when the path reaches no file.
+  virtual std::optional<std::string> fileIdentity(std::string_view path) = 0;
   // Full DOS path of the running program file, as DOS hands it to a program.
   virtual std::string programPath() = 0;
 

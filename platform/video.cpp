@@ -1,5 +1,7 @@
 #include "platform/video.h"
 
+#include <utility>
+
 namespace platform {
 namespace {
 constexpr std::uint16_t defaultCursorShape(std::uint8_t mode) {
@@ -7,16 +9,67 @@ constexpr std::uint16_t defaultCursorShape(std::uint8_t mode) {
 }
 }  // namespace
 
+// One memory for both segments, as a view or a test needs it.
+class Video::OwnMemory final : public VideoAdapter {
+ public:
+  std::uint8_t read(std::uint16_t, std::size_t offset) const override { return memory_[offset]; }
+  void write(std::uint16_t, std::size_t offset, std::uint8_t value) override {
+    memory_[offset] = value;
+  }
+
+ private:
+  std::array<std::uint8_t, Video::MemoryBytes> memory_{};
+};
+
 Video::Video(std::uint8_t initialMode, std::uint16_t pageOffset)
-    : mode_(initialMode), pageOffset_(pageOffset), cursorShape_(defaultCursorShape(initialMode)) {
+    : ownMemory_(std::make_unique<OwnMemory>()),
+      adapter_(ownMemory_.get()),
+      mode_(initialMode),
+      pageOffset_(pageOffset),
+      cursorShape_(defaultCursorShape(initialMode)) {
   for (int row = 1; row <= ScreenRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      const std::size_t at = cellOffset(row, column);
-      memory_[at] = ' ';
-      memory_[at + 1] = 0x07;
-    }
+    for (int column = 1; column <= ScreenColumns; ++column) putCell(row, column, ' ');
   }
 }
+
+Video::Video(VideoAdapter& adapter, std::uint8_t mode, std::uint16_t pageOffset,
+             std::uint16_t cursorShape)
+    : adapter_(&adapter), mode_(mode), pageOffset_(pageOffset), cursorShape_(cursorShape) {}
+
+Video::Video(const Video& other)
+    : ownMemory_(other.ownMemory_ ? std::make_unique<OwnMemory>(*other.ownMemory_) : nullptr),
+      adapter_(ownMemory_ ? ownMemory_.get() : other.adapter_),
+      mode_(other.mode_),
+      pageOffset_(other.pageOffset_),
+      cursorShape_(other.cursorShape_),
+      cursorRow_(other.cursorRow_),
+      cursorColumn_(other.cursorColumn_),
+      attribute_(other.attribute_),
+      windowTop_(other.windowTop_),
+      windowLeft_(other.windowLeft_),
+      windowBottom_(other.windowBottom_),
+      windowRight_(other.windowRight_),
+      row_(other.row_),
+      column_(other.column_),
+      changes_(other.changes_) {}
+
+Video& Video::operator=(const Video& other) {
+  if (this != &other) {
+    Video copy(other);
+    std::swap(ownMemory_, copy.ownMemory_);
+    adapter_ = ownMemory_ ? ownMemory_.get() : other.adapter_;
+    mode_ = copy.mode_, pageOffset_ = copy.pageOffset_, cursorShape_ = copy.cursorShape_;
+    cursorRow_ = copy.cursorRow_, cursorColumn_ = copy.cursorColumn_;
+    attribute_ = copy.attribute_;
+    windowTop_ = copy.windowTop_, windowLeft_ = copy.windowLeft_;
+    windowBottom_ = copy.windowBottom_, windowRight_ = copy.windowRight_;
+    row_ = copy.row_, column_ = copy.column_;
+    changes_ = copy.changes_;
+  }
+  return *this;
+}
+
+Video::~Video() = default;
 
 std::size_t Video::cellOffset(int row, int column) const {
   return (pageOffset_ + static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1)) * 2) %
@@ -29,11 +82,13 @@ std::uint16_t Video::segmentBase() const {
 
 void Video::setCursorShape(std::uint16_t shape) {
   cursorShape_ = shape;
+  adapter_->cursorShapeSet(shape);
   ++changes_;
 }
 
 void Video::setVideoMode(std::uint8_t mode) {
   mode_ = mode;
+  adapter_->modeSet(mode);
   cursorShape_ = defaultCursorShape(mode);
   attribute_ = 0x07;
   windowTop_ = 1, windowLeft_ = 1, windowBottom_ = ScreenRows, windowRight_ = ScreenColumns;
@@ -54,6 +109,7 @@ void Video::setTextAttribute(std::uint8_t attribute) { attribute_ = attribute; }
 void Video::moveCursorToPosition() {
   cursorRow_ = windowTop_ + row_ - 1;
   cursorColumn_ = windowLeft_ + column_ - 1;
+  adapter_->cursorMoved(cursorRow_, cursorColumn_);
   ++changes_;
 }
 
@@ -68,8 +124,8 @@ void Video::setTextPosition(int row, int column) {
 
 void Video::putCell(int row, int column, std::uint8_t character) {
   const std::size_t at = cellOffset(row, column);
-  memory_[at] = character;
-  memory_[at + 1] = attribute_;
+  adapter_->write(segmentBase(), at, character);
+  adapter_->write(segmentBase(), at + 1, attribute_);
 }
 
 void Video::scrollWindowUp() {
@@ -77,8 +133,8 @@ void Video::scrollWindowUp() {
     for (int column = windowLeft_; column <= windowRight_; ++column) {
       const std::size_t to = cellOffset(row, column);
       const std::size_t from = cellOffset(row + 1, column);
-      memory_[to] = memory_[from];
-      memory_[to + 1] = memory_[from + 1];
+      adapter_->write(segmentBase(), to, adapter_->read(segmentBase(), from));
+      adapter_->write(segmentBase(), to + 1, adapter_->read(segmentBase(), from + 1));
     }
   }
   for (int column = windowLeft_; column <= windowRight_; ++column) putCell(windowBottom_, column, ' ');
@@ -103,6 +159,7 @@ void Video::writeText(std::string_view cp437) {
   // stays on the last cell until the next character wraps.
   cursorRow_ = windowTop_ + row_ - 1;
   cursorColumn_ = windowLeft_ + (column_ > width ? width : column_) - 1;
+  adapter_->cursorMoved(cursorRow_, cursorColumn_);
   ++changes_;
 }
 
@@ -129,19 +186,19 @@ void Video::clear(ClearArea area) {
 std::uint8_t Video::readByte(std::uint16_t segment, std::uint16_t offset) const {
   const long linear = (static_cast<long>(segment) - segmentBase()) * 16 + offset;
   if (linear < 0 || linear >= static_cast<long>(MemoryBytes)) return 0xFF;  // open bus
-  return memory_[static_cast<std::size_t>(linear)];
+  return adapter_->read(segmentBase(), static_cast<std::size_t>(linear));
 }
 
 void Video::writeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
   const long linear = (static_cast<long>(segment) - segmentBase()) * 16 + offset;
   if (linear < 0 || linear >= static_cast<long>(MemoryBytes)) return;
-  memory_[static_cast<std::size_t>(linear)] = value;
+  adapter_->write(segmentBase(), static_cast<std::size_t>(linear), value);
   ++changes_;
 }
 
 Cell Video::cell(int row, int column) const {
   const std::size_t at = cellOffset(row, column);
-  return Cell{memory_[at], memory_[at + 1]};
+  return Cell{adapter_->read(segmentBase(), at), adapter_->read(segmentBase(), at + 1)};
 }
 
 }  // namespace platform

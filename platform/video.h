@@ -1,7 +1,8 @@
 // The PC's text video: video memory, the BIOS video service (INT 10h) and the
 // text-screen library that programs draw through (current colours, position and
 // window). Pure logic with no host calls: the host's terminal view and the
-// headless test machine both show this same memory.
+// headless test machine both show this same memory, held in an array of its
+// own; on the real PC a VideoAdapter puts it on the adapter and the BIOS.
 //
 // Video memory holds 80x25 cells of two bytes each, from the visible page's
 // offset (the BIOS data word at 0040:004E), 160 bytes a row: the character
@@ -12,7 +13,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace platform {
@@ -34,11 +37,35 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Where video memory lives and what the BIOS does when the mode, the cursor
+// shape or the cursor position change. Offsets run from the adapter's segment
+// (0xB800 or 0xB000, by mode) and stay below Video::MemoryBytes.
+// Thread role: as Video's.
+class VideoAdapter {
+ public:
+  virtual ~VideoAdapter() = default;
+  virtual std::uint8_t read(std::uint16_t segment, std::size_t offset) const = 0;
+  virtual void write(std::uint16_t segment, std::size_t offset, std::uint8_t value) = 0;
+  virtual void modeSet(std::uint8_t /*mode*/) {}                // INT 10h 00h
+  virtual void cursorShapeSet(std::uint16_t /*shape*/) {}       // 01h
+  virtual void cursorMoved(int /*row*/, int /*column*/) {}     // 02h, absolute, 1-based
+};
+
 class Video {
  public:
   static constexpr std::size_t MemoryBytes = 0x8000;
 
+  // Video memory in an array of its own, blank in light grey on black.
   explicit Video(std::uint8_t initialMode = ColourTextMode, std::uint16_t pageOffset = 0);
+  // Video memory and BIOS state on `adapter` (not owned), in the mode, page and
+  // cursor shape it already has; the screen is left as it is.
+  Video(VideoAdapter& adapter, std::uint8_t mode, std::uint16_t pageOffset,
+        std::uint16_t cursorShape);
+  // A copy of a Video with memory of its own has its own copy of that memory
+  // (a snapshot); a copy of one on an adapter shows the same adapter.
+  Video(const Video& other);
+  Video& operator=(const Video& other);
+  ~Video();
 
   // BIOS video service.
   std::uint8_t videoMode() const { return mode_; }                 // 0Fh, AL
@@ -78,7 +105,9 @@ class Video {
   void moveCursorToPosition();
   std::uint16_t segmentBase() const;
 
-  std::array<std::uint8_t, MemoryBytes> memory_{};
+  class OwnMemory;
+  std::unique_ptr<OwnMemory> ownMemory_;
+  VideoAdapter* adapter_;
   std::uint8_t mode_;
   std::uint16_t pageOffset_;
   std::uint16_t cursorShape_;

@@ -9,8 +9,11 @@
 #include "install/flow/manifest.h"
 #include "install/flow/text.h"
 #include "install/sysfiles/autoexec.h"
+#include "install/sysfiles/dos_path.h"
 #include "install/sysfiles/file_copy.h"
+#include "install/sysfiles/system_file.h"
 #include "install/sysfiles/windows_files.h"
+#include "platform/machine.h"
 #include "install/textui/text_output.h"
 #include "install/textui/text_window.h"
 
@@ -33,7 +36,20 @@ std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCo
   return static_cast<std::int16_t>(90 / files);
 }
 
+std::string upperCased(std::string path) {
+  for (char& c : path) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return path;
+}
+
+void notInstalled(std::string path) {
+  installationOutcome.notInstalled.push_back(upperCased(std::move(path)));
+}
+
 }  // namespace
+
+InstallationOutcome installationOutcome;
 
 int progressCells(std::int16_t percentage) { return ProgressBarCells * percentage / 100; }
 
@@ -76,30 +92,44 @@ void runInstallation() {
   } else {
     settings.portParameter = {' ', '/', static_cast<char>('0' + settings.port), '\0'};
   }
-  updateAutoexec();
+  installationOutcome = InstallationOutcome{};
+  forgetReplacedFiles();
+  if (!updateAutoexec()) notInstalled("C:\\AUTOEXEC.BAT");
   showProgress(5);
-  if (settings.forWindows != 0) updateWindowsFiles();
+  const std::string windows(textOf(settings.windowsDirectory));
+  if (settings.forWindows != 0) {
+    if (!rewriteSystemIni()) notInstalled(windows + "\\SYSTEM.INI");
+    if (!rewriteSetupInf()) notInstalled(windows + "\\SYSTEM\\SETUP.INF");
+  }
   showProgress(10);
 
   const std::int16_t step = stepPerFile(manifest.dosFileCount, manifest.windowsFileCount);
   std::int16_t percentage = 10;
   const auto copyList = [&](const auto& names, std::uint16_t count, std::string_view target) {
     for (std::uint16_t i = 0; i < count; ++i) {
-      copyFileKeepingTime(target, textOf(names[i]));
+      if (!copyFileKeepingTime(target, textOf(names[i]))) {
+        notInstalled(joinedPath(target, textOf(names[i])));
+      }
       percentage = static_cast<std::int16_t>(percentage + step);
       showProgress(percentage);
     }
   };
   copyList(manifest.dosFiles, manifest.dosFileCount, textOf(settings.dosDirectory));
   if (settings.forWindows != 0) {
-    std::string system(textOf(settings.windowsDirectory));
-    system += "\\system";
-    copyList(manifest.windowsFiles, manifest.windowsFileCount, system);
+    copyList(manifest.windowsFiles, manifest.windowsFileCount, windows + "\\system");
+  }
+  // A machine is never left booting into a driver that is not there: a run
+  // that failed anywhere puts the boot files back as they were.
+  if (!installationOutcome.notInstalled.empty()) {
+    for (const SystemFileNames& names : restoreReplacedFiles(platform::dos())) {
+      installationOutcome.notRestored.push_back(upperCased(names.file));
+      installationOutcome.previousTextIn.push_back(upperCased(names.backup));
+    }
   }
   showProgress(100);
   waitMilliseconds(FinalPauseMs);
   closeWindow(std::move(window));
-  settings.completed = 1;
+  settings.completed = installationOutcome.notInstalled.empty() ? 1 : 0;
 }
 
 }  // namespace install

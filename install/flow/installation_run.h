@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace install {
@@ -21,6 +22,20 @@ std::vector<std::int16_t> progressPercentages(std::uint16_t dosFileCount,
 // Redraws the bar filled to `percentage`; the bar never shrinks.
 void showProgress(std::int16_t percentage);
 
+// What became of a run that did not complete: the files that could not be
+// installed (DOS paths, in the order of the run), and the boot files that
+// could not be put back to what they held before it.
+struct InstallationOutcome {
+  std::vector<std::string> notInstalled;
+  std::vector<std::string> notRestored;     // the system files
+  std::vector<std::string> previousTextIn;  // their backups, one each
+};
+
+extern InstallationOutcome installationOutcome;
+
+// Every step runs and the bar moves whatever a step achieved; `completed` is
+// set only when every step did its job. Otherwise the system files this run
+// replaced are put back and `installationOutcome` tells what failed.
 void runInstallation();
 
 }  // namespace install

@@ -48,13 +48,36 @@ bool runDialogPasses() {
   }
 }
 
+std::string failureReport() {
+  std::string report =
+      "\n\n\n\n\n\n\n\n"
+      "\nInstallation failed !\n"
+      "\nThese files could not be installed:\n";
+  for (const std::string& path : installationOutcome.notInstalled) report += "  " + path + "\n";
+  report += '\n';
+  if (installationOutcome.notRestored.empty()) {
+    report += "The boot files were left as they were.\n";
+  } else {
+    for (std::size_t i = 0; i < installationOutcome.notRestored.size(); ++i) {
+      report += installationOutcome.notRestored[i] + " could not be put back; its previous text is in " +
+                installationOutcome.previousTextIn[i] + ".\n";
+    }
+  }
+  return report + '\r';
+}
+
 int installerMain() {
   startInstaller();
+  installationOutcome = InstallationOutcome{};
   {
     const Interface interface;
     if (runDialogPasses()) runInstallation();
   }
-  if (installSettings.completed == 0) return ExitAborted;
+  if (installSettings.completed == 0) {
+    if (installationOutcome.notInstalled.empty()) return ExitAborted;
+    platform::dos().writeStandardOutput(failureReport());
+    return ExitFailed;
+  }
   platform::dos().writeStandardOutput(
       "\n\n\n\n\n\n\n\n"
       "\nInstall successfully !\n"

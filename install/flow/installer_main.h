@@ -2,11 +2,19 @@
 // until the user confirms or aborts, the run, shut-down, the closing messages.
 #pragma once
 
+#include <string>
+
 namespace install {
 
 // Exit statuses of a normal end (the missing manifest ends with 0 earlier).
 inline constexpr int ExitInstalled = 0;
 inline constexpr int ExitAborted = 3;
+// The installation ran but some file could not be installed; the boot files
+// were put back.
+inline constexpr int ExitFailed = 4;
+
+// The closing lines after a run that failed.
+std::string failureReport();
 
 // Runs the whole installer on the bound machine; returns the exit status.
 int installerMain();

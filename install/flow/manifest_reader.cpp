@@ -50,6 +50,13 @@ void upperCase(std::string& text) {
   }
 }
 
+// Totals stop at the largest count rather than wrap: a wrapped total would
+// let a free-space check pass that must fail.
+std::uint32_t addedBytes(std::uint32_t total, std::uint32_t more) {
+  constexpr std::uint32_t Most = 0xFFFFFFFFu;
+  return more > Most - total ? Most : total + more;
+}
+
 std::string sourcePath(std::string_view name) {
   std::string path(textOf(installSettings.sourceDirectory));
   path += '\\';
@@ -59,6 +66,7 @@ std::string sourcePath(std::string_view name) {
 
 ManifestProblem storeEntry(ManifestSection section, std::string_view name) {
   if (!isBareFileName(name)) return ManifestProblem::NotBareName;
+  if (!isPlainFileName(name)) return ManifestProblem::NotPlainName;
   if (name.size() > ManifestNameLength) return ManifestProblem::NameTooLong;
   const bool dos = isDosSection(section);
   std::uint16_t& count = dos ? manifest.dosFileCount : manifest.windowsFileCount;
@@ -67,21 +75,23 @@ ManifestProblem storeEntry(ManifestSection section, std::string_view name) {
 
   storeText(list[count], name);
   if (ManifestName* slot = driverSlot(section)) storeText(*slot, name);
-  manifest.totalBytes += manifestFileSize(name);
+  manifest.totalBytes = addedBytes(manifest.totalBytes, manifestFileSize(name));
   ++count;
   return ManifestProblem::None;
 }
 
 }  // namespace
 
-std::string_view cutAtControl(std::string_view piece) {
-  std::size_t end = 0;
-  while (end < piece.size()) {
-    const auto byte = static_cast<unsigned char>(piece[end]);
-    if (byte < 0x20 || byte == 0x7F) break;
-    ++end;
+std::string_view cutAtLineEnd(std::string_view piece) {
+  return piece.substr(0, piece.find_first_of("\t\r\n"));
+}
+
+bool isPlainFileName(std::string_view name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) return false;
   }
-  return piece.substr(0, end);
+  return true;
 }
 
 std::optional<ManifestSection> sectionOfHeader(std::string_view piece) {
@@ -110,7 +120,7 @@ ManifestOutcome readManifestFrom(platform::TextReader& input) {
   while (input.readLine(piece, PieceWidth)) {
     const int pieceLine = line;
     if (!piece.empty() && piece.back() == '\n') ++line;
-    std::string text(cutAtControl(piece));
+    std::string text(cutAtLineEnd(piece));
     if (const std::optional<ManifestSection> header = sectionOfHeader(text)) {
       section = header;
       continue;
@@ -120,7 +130,7 @@ ManifestOutcome readManifestFrom(platform::TextReader& input) {
     const ManifestProblem problem = storeEntry(*section, text);
     if (problem != ManifestProblem::None) return {problem, pieceLine};
   }
-  manifest.totalBytes += SpareBytes;
+  manifest.totalBytes = addedBytes(manifest.totalBytes, SpareBytes);
   return {};
 }
 
@@ -135,6 +145,9 @@ std::string refusalMessage(const ManifestOutcome& outcome) {
       break;
     case ManifestProblem::NotBareName:
       message += "a file outside the installer's directory.";
+      break;
+    case ManifestProblem::NotPlainName:
+      message += "a file name with a blank or a control character.";
       break;
     case ManifestProblem::None:
       return {};

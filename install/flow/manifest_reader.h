@@ -13,21 +13,25 @@ enum class ManifestSection : std::uint8_t {
   WindowsCom1, WindowsCom2, WindowsPs2, WindowsApp, DosDrv, DosApp
 };
 
-// Why a manifest is refused: it would not fit the record, or it names a file
-// outside the installer's own directory.
-enum class ManifestProblem : std::uint8_t { None, ListFull, NameTooLong, NotBareName };
+// Why a manifest is refused: it would not fit the record, it names a file
+// outside the installer's own directory, or a name holds a blank or a control
+// character (it would not name the file it seems to in AUTOEXEC.BAT).
+enum class ManifestProblem : std::uint8_t { None, ListFull, NameTooLong, NotBareName, NotPlainName };
 
 struct ManifestOutcome {
   ManifestProblem problem = ManifestProblem::None;
   int line = 0;  // 1-based line of INSTALL.INF that was refused
 };
 
-// The piece up to its first control character (0x00-0x1F, 0x7F).
-std::string_view cutAtControl(std::string_view piece);
+// The piece up to its line end or its first tab (a comment follows a tab).
+std::string_view cutAtLineEnd(std::string_view piece);
 // The section a piece opens, when it is exactly one of the six headers.
 std::optional<ManifestSection> sectionOfHeader(std::string_view piece);
 // A bare file name: no directory, drive or wildcard part, and not "." or "..".
 bool isBareFileName(std::string_view name);
+
+// A name without blanks and control characters (0x00-0x20, 0x7F).
+bool isPlainFileName(std::string_view name);
 
 // Size of the ordinary file `name` in sourceDirectory, 0 when there is none.
 std::uint32_t manifestFileSize(std::string_view name);

@@ -37,25 +37,33 @@ bool breaksFloppyRule(std::string_view directory, std::string_view sourceDirecto
 }
 
 bool breaksNameRule(std::string_view directory) {
-  // An empty directory or a bare drive ("C:") would be contained in every
-  // line of AUTOEXEC.BAT that names the drive, and its rewrite would drop them
-  // all; neither is a directory to install into.
-  if (directory.empty()) return true;
-  if (directory.size() == 2 && directory[1] == ':') return true;
+  // Only a full path will do: AUTOEXEC.BAT drops every line that contains the
+  // directory's text ("C" or "TALVORN" would take nearly all of them) and its
+  // new lines must name the driver wherever the machine boots from. So a drive
+  // letter, a colon, a backslash and at least one name.
+  const bool letter = !directory.empty() &&
+                      ((directory[0] >= 'A' && directory[0] <= 'Z') ||
+                       (directory[0] >= 'a' && directory[0] <= 'z'));
+  if (!letter || directory.size() < 4 || directory[1] != ':' || directory[2] != '\\') return true;
   // Only one trailing backslash is dropped before the rules run; a second one
   // is two backslashes in a row like any other.
   if (directory.back() == '\\') return true;
   int component = 0;
   int backslashes = 0;
+  bool lastWasDot = false;
   for (const char c : directory) {
     if (c == '\\') {
       component = 0;
       ++backslashes;
+    } else if (c == '.' && (component == 0 || lastWasDot)) {
+      // "." and ".." lead somewhere else than the text says.
+      return true;
     } else {
       ++component;
       backslashes = 0;
     }
     if (component > MaxComponentLength || backslashes >= 2) return true;
+    lastWasDot = c == '.';
   }
   return false;
 }
@@ -93,7 +101,13 @@ std::uint8_t checkDosDirectory() {
     return refuse(FloppyWarning);
   }
   if (breaksNameRule(directory)) return refuse(NameWarning);
-  if (isMissingPath(platform::dos().makeDirectory(directory))) return refuse(CreateWarning);
+  const platform::DosError made = platform::dos().makeDirectory(directory);
+  if (isMissingPath(made)) return refuse(CreateWarning);
+  // "Access denied" is also what an existing name gives: only a directory
+  // will take the files.
+  if (made != platform::DosError::None && !platform::dos().isDirectory(directory)) {
+    return refuse(CreateWarning);
+  }
   if (freeDiskBytes(driveNumberOf(directory)) < manifest.totalBytes) {
     return refuse(SpaceWarning);
   }

@@ -8,7 +8,7 @@
 
 namespace install {
 
-void updateAutoexec() {
+bool updateAutoexec() {
   platform::DosServices& dos = platform::dos();
   const std::string_view directory = textOf(installSettings.dosDirectory);
   const std::string_view driver = textOf(manifest.dosDriver);
@@ -19,8 +19,8 @@ void updateAutoexec() {
   std::unique_ptr<platform::TextReader> old = dos.openTextForReading(names.file);
   // Only a missing file is written afresh: one that is there but can't be read
   // would lose the user's lines, so it is left as it is.
-  if (!old && dos.isRegularFile(names.file)) return;
-  replaceSystemFile(dos, names, old != nullptr, [&](platform::TextWriter& writer) {
+  if (!old && dos.isRegularFile(names.file)) return false;
+  return replaceSystemFile(dos, names, old != nullptr, [&](platform::TextWriter& writer) {
     LineOutput output([&](std::string_view text) { return writer.write(text); });
     output.newText(head);
     if (old) {
@@ -31,7 +31,7 @@ void updateAutoexec() {
       old.reset();  // both files are closed before any name changes
     }
     return output.whole();
-  });
+  }) == ReplaceResult::Replaced;
 }
 
 }  // namespace install

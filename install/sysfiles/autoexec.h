@@ -5,8 +5,8 @@
 namespace install {
 
 // Rewrites "c:\autoexec.bat" from `installSettings` and `manifest`, keeping the
-// previous file as "c:\autoexec.bak". Shows nothing; a failure leaves the old
-// file as it was.
-void updateAutoexec();
+// previous file as "c:\autoexec.bak". Shows nothing; true when the new text
+// stands, false when it does not (the old file then stays as it was).
+bool updateAutoexec();
 
 }  // namespace install

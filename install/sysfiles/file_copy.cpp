@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "install/flow/install_settings.h"
-#include "install/sysfiles/dos_path.h"
 #include "install/flow/text.h"
+#include "install/sysfiles/dos_path.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -27,7 +27,7 @@ bool copyBytes(platform::BinaryFile& source, platform::BinaryFile& destination,
   return true;
 }
 
-void stamp(platform::DosServices& dos, const std::string& source, const std::string& destination) {
+void stamp(platform::DosServices& dos, const std::string& source, std::string_view destination) {
   std::optional<platform::DosDateTime> stamp;
   if (std::unique_ptr<platform::FileHandle> handle = dos.openHandle(source)) {
     stamp = handle->getDateTime();
@@ -42,38 +42,62 @@ void stamp(platform::DosServices& dos, const std::string& source, const std::str
 
 }  // namespace
 
-void copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
-  platform::DosServices& dos = platform::dos();
-  const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
-  const std::string destination = joinedPath(targetDirectory, fileName);
-  // Creating the destination would cut a source that is the same file to nothing.
-  if (sameDosPath(source, destination, dos.currentDirectory())) return;
+std::string temporaryCopyName(std::string_view directory, std::string_view fileName) {
+  std::string name(fileName.substr(0, std::min(fileName.find('.'), std::size_t{8})));
+  name += ".$$$";
+  return joinedPath(directory, name);
+}
 
+bool writeNewCopy(platform::DosServices& dos, std::string_view source,
+                  std::string_view temporary) {
   std::unique_ptr<platform::BinaryFile> input = dos.openBinaryForReading(source);
-  if (!input) return;
-  const bool created = dos.createFile(destination, 0) == platform::DosError::None;
-  std::unique_ptr<platform::BinaryFile> output = dos.openBinaryForWriting(destination);
-  if (!output) {
-    // A file that was there before and refused the create is the user's; only
-    // an empty one made here goes.
-    if (created) dos.deleteFile(destination);
-    return;
-  }
-
+  if (!input) return false;
   bool whole = input->seekToEnd();
-  const std::uint32_t size = input->tell();
-  whole = input->seekToStart() && whole;
-  whole = whole && copyBytes(*input, *output, size);
+  // A file of 4 GiB or more has no 32-bit size: it can't be copied whole.
+  const std::optional<std::uint32_t> size = input->tell();
+  whole = input->seekToStart() && whole && size.has_value();
+  if (!whole) return false;
+
+  dos.deleteFile(temporary);  // a crashed run's leftover
+  std::unique_ptr<platform::BinaryFile> output = dos.createBinaryFile(temporary);
+  if (!output) return false;
+  whole = copyBytes(*input, *output, *size);
+  whole = output->commit() && whole;
   whole = output->close() && whole;
   output.reset();
   input->close();
-  input.reset();
-  if (!whole) {
-    // A truncated driver file must not look installed.
-    dos.deleteFile(destination);
-    return;
+  if (!whole) dos.deleteFile(temporary);
+  return whole;
+}
+
+bool putInPlace(platform::DosServices& dos, std::string_view temporary,
+                std::string_view destination) {
+  const bool hadOldFile = dos.isRegularFile(destination);
+  if (hadOldFile && dos.deleteFile(destination) != platform::DosError::None) {
+    dos.deleteFile(temporary);
+    return false;
   }
-  stamp(dos, source, destination);
+  if (dos.renameFile(temporary, destination) == platform::DosError::None) return true;
+  // With the old file gone the temporary one is the only copy of the new text.
+  if (!hadOldFile) dos.deleteFile(temporary);
+  return false;
+}
+
+bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
+  platform::DosServices& dos = platform::dos();
+  const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
+  const std::string destination = joinedPath(targetDirectory, fileName);
+  // A source that is its own destination is installed already; writing over
+  // it would cut it.
+  if (sameDosPath(source, destination, dos.currentDirectory())) return dos.isRegularFile(source);
+  const std::optional<std::string> sourceFile = dos.fileIdentity(source);
+  if (!sourceFile) return false;
+  if (sourceFile == dos.fileIdentity(destination)) return true;
+
+  const std::string temporary = temporaryCopyName(targetDirectory, fileName);
+  if (!writeNewCopy(dos, source, temporary)) return false;
+  stamp(dos, source, temporary);
+  return putInPlace(dos, temporary, destination);
 }
 
 }  // namespace install

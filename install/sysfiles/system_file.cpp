@@ -1,8 +1,35 @@
 #include "install/sysfiles/system_file.h"
 
+#include <array>
+
 #include "install/sysfiles/dos_path.h"
+#include "install/sysfiles/file_copy.h"
 
 namespace install {
+namespace {
+
+struct ReplacedFile {
+  SystemFileNames names;
+  bool hadOldFile = false;
+  // The renames failed half-way: the file is gone, its old text in the backup.
+  bool stranded = false;
+};
+
+// AUTOEXEC.BAT, SYSTEM.INI and SETUP.INF: the most one run replaces.
+constexpr std::size_t MostReplacedFiles = 3;
+std::array<ReplacedFile, MostReplacedFiles> replacedFiles;
+std::size_t replacedCount = 0;
+
+bool restore(platform::DosServices& dos, const ReplacedFile& replaced) {
+  const SystemFileNames& names = replaced.names;
+  if (replaced.stranded) return dos.renameFile(names.backup, names.file) == platform::DosError::None;
+  if (!replaced.hadOldFile) return dos.deleteFile(names.file) == platform::DosError::None;
+  // The backup holds the old bytes exactly; it stays as it is.
+  return writeNewCopy(dos, names.backup, names.newText) &&
+         putInPlace(dos, names.newText, names.file);
+}
+
+}  // namespace
 
 bool readWholeLine(platform::TextReader& reader, int width, std::string& line) {
   line.clear();
@@ -49,7 +76,10 @@ ReplaceResult replaceSystemFile(platform::DosServices& dos, const SystemFileName
                                 bool hasOldFile,
                                 const std::function<bool(platform::TextWriter&)>& writeText) {
   {
-    std::unique_ptr<platform::TextWriter> writer = dos.openTextForWriting(names.newText);
+    // A leftover ".new" (a crashed run's, or anything planted under the name)
+    // is never written into: it goes, and the text goes into a file of its own.
+    dos.deleteFile(names.newText);
+    std::unique_ptr<platform::TextWriter> writer = dos.createTextFile(names.newText);
     if (!writer) return ReplaceResult::NotCreated;
     // Every step runs even after a failure, so that the stream is closed before
     // the file is removed.
@@ -69,11 +99,27 @@ ReplaceResult replaceSystemFile(platform::DosServices& dos, const SystemFileName
     oldMovedAside = dos.renameFile(names.file, names.backup) == platform::DosError::None;
   }
   if (dos.renameFile(names.newText, names.file) == platform::DosError::None) {
+    if (replacedCount < MostReplacedFiles) replacedFiles[replacedCount++] = {names, hasOldFile, false};
     return ReplaceResult::Replaced;
   }
-  // A system file is never left missing.
-  if (oldMovedAside) dos.renameFile(names.backup, names.file);
+  // A system file is never left missing; should renaming it back fail too, it
+  // is remembered, so that the run tells and tries again.
+  if (oldMovedAside && dos.renameFile(names.backup, names.file) != platform::DosError::None &&
+      replacedCount < MostReplacedFiles) {
+    replacedFiles[replacedCount++] = {names, true, true};
+  }
   return ReplaceResult::NotRenamed;
+}
+
+void forgetReplacedFiles() { replacedCount = 0; }
+
+std::vector<SystemFileNames> restoreReplacedFiles(platform::DosServices& dos) {
+  std::vector<SystemFileNames> notRestored;
+  while (replacedCount > 0) {
+    const ReplacedFile& replaced = replacedFiles[--replacedCount];
+    if (!restore(dos, replaced)) notRestored.push_back(replaced.names);
+  }
+  return notRestored;
 }
 
 SystemFileNames systemFileNames(std::string_view directory, std::string_view stem,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "install/sysfiles/line_edits.h"
 #include "platform/dos_services.h"
@@ -55,18 +56,29 @@ enum class ReplaceResult {
   Replaced,        // the new text stands under the file's name
   NotCreated,      // the ".new" file could not be created; nothing changed
   NotWrittenWhole, // a write, the commit or the close failed; ".new" removed
-  NotRenamed,      // the renames failed; the old file stands, the text stays in ".new"
+  NotRenamed,      // the renames failed; the old file stands (or, should
+                   // renaming it back fail too, its backup), the text in ".new"
 };
 
-// Writes the new text into the ".new" file through `writeText` (false when a
-// write failed), pushes it to the disk and closes it; only a text written whole
-// goes on: the old backup is deleted, the file renamed to the backup and the
-// ".new" file to the file's name. Should that last rename fail, the backup is
-// renamed back. With `hasOldFile` false there is no old file to keep, and no
-// backup is touched.
+// Writes the new text into a new ".new" file through `writeText` (false when
+// a write failed; a leftover ".new" is deleted first, never written into),
+// pushes it to the disk and closes it; only a text written whole goes on: the
+// old backup is deleted, the file renamed to the backup and the ".new" file to
+// the file's name. Should that last rename fail, the backup is renamed back.
+// With `hasOldFile` false there is no old file to keep, and no backup is
+// touched. A replaced file is remembered for restoreReplacedFiles.
 ReplaceResult replaceSystemFile(platform::DosServices& dos, const SystemFileNames& names,
                                 bool hasOldFile,
                                 const std::function<bool(platform::TextWriter&)>& writeText);
+
+// Starts a new run: no replaced file is remembered.
+void forgetReplacedFiles();
+
+// Puts every system file replaced since forgetReplacedFiles back to what it
+// held before, newest first, through the same new-file-then-rename steps (its
+// backup's bytes; a file that did not exist before is deleted). Returns the
+// files that could not be put back; their previous text stays in the backup.
+std::vector<SystemFileNames> restoreReplacedFiles(platform::DosServices& dos);
 
 // `directory` "\" `stem` with ".ini"/".inf"/".bat", ".new" and ".bak".
 SystemFileNames systemFileNames(std::string_view directory, std::string_view stem,

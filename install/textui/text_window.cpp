@@ -147,10 +147,10 @@ TextWindow openWindow(std::uint16_t flags, std::string_view title, std::int16_t 
 
   if ((flags & SaveBackground) != 0) {
     const std::size_t bytes = savedCellBytes(window.width, window.height);
-    try {
-      window.savedCells = std::make_unique<std::uint8_t[]>(bytes);
+    window.savedCells.reset(new (std::nothrow) std::uint8_t[bytes]);
+    if (window.savedCells) {
       saveCells(left, top, right, bottom, std::span(window.savedCells.get(), bytes));
-    } catch (const std::bad_alloc&) {
+    } else {
       window.saveFailed = 1;  // drawn all the same; closing restores nothing
     }
   }

@@ -97,7 +97,7 @@ class FaultyBinaryFile final : public BinaryFile {
   }
   bool seekToEnd() override { return !owner_.call(DosCall::Seek) && inner_->seekToEnd(); }
   bool seekToStart() override { return !owner_.call(DosCall::Seek) && inner_->seekToStart(); }
-  std::uint32_t tell() override { return inner_->tell(); }
+  std::optional<std::uint32_t> tell() override { return inner_->tell(); }
   bool commit() override { return !owner_.call(DosCall::Commit) && inner_->commit(); }
   bool close() override { return closeThrough(owner_, *inner_); }
 
@@ -135,6 +135,7 @@ std::unique_ptr<Stream> wrapped(FaultyDos& owner, std::unique_ptr<Stream> inner)
 std::optional<Fault> FaultyDos::call(DosCall kind) {
   const std::uint32_t count = ++counts_[index(kind)];
   log_.push_back(kind);
+  if (crashAt_ && log_.size() >= *crashAt_) return Fault(kind, count);
   for (const Fault& fault : faults_) {
     if (fault.kind != kind) continue;
     if (count == fault.nth || (fault.andLater && count > fault.nth)) return fault;
@@ -155,57 +156,52 @@ void FaultyDos::recordBinary(DosCall kind, std::size_t bytes) {
 
 std::unique_ptr<TextReader> FaultyDos::openTextForReading(std::string_view path) {
   if (call(DosCall::OpenTextForReading)) return nullptr;
-  return wrapped<FaultyTextReader>(*this, inner_.openTextForReading(path));
+  return wrapped<FaultyTextReader>(*this, inner().openTextForReading(path));
 }
 
-std::unique_ptr<TextWriter> FaultyDos::openTextForWriting(std::string_view path) {
-  if (call(DosCall::OpenTextForWriting)) return nullptr;
-  return wrapped<FaultyTextWriter>(*this, inner_.openTextForWriting(path));
+std::unique_ptr<TextWriter> FaultyDos::createTextFile(std::string_view path) {
+  if (call(DosCall::CreateTextFile)) return nullptr;
+  return wrapped<FaultyTextWriter>(*this, inner().createTextFile(path));
 }
 
 std::unique_ptr<BinaryFile> FaultyDos::openBinaryForReading(std::string_view path) {
   if (call(DosCall::OpenBinaryForReading)) return nullptr;
-  return wrapped<FaultyBinaryFile>(*this, inner_.openBinaryForReading(path));
+  return wrapped<FaultyBinaryFile>(*this, inner().openBinaryForReading(path));
 }
 
-std::unique_ptr<BinaryFile> FaultyDos::openBinaryForWriting(std::string_view path) {
-  if (call(DosCall::OpenBinaryForWriting)) return nullptr;
-  return wrapped<FaultyBinaryFile>(*this, inner_.openBinaryForWriting(path));
+std::unique_ptr<BinaryFile> FaultyDos::createBinaryFile(std::string_view path) {
+  if (call(DosCall::CreateBinaryFile)) return nullptr;
+  return wrapped<FaultyBinaryFile>(*this, inner().createBinaryFile(path));
 }
 
 std::unique_ptr<FileHandle> FaultyDos::openHandle(std::string_view path) {
   if (call(DosCall::OpenHandle)) return nullptr;
-  return wrapped<FaultyHandle>(*this, inner_.openHandle(path));
+  return wrapped<FaultyHandle>(*this, inner().openHandle(path));
 }
 
 DosError FaultyDos::deleteFile(std::string_view path) {
   if (const std::optional<Fault> fault = call(DosCall::Delete)) return fault->error;
-  return inner_.deleteFile(path);
+  return inner().deleteFile(path);
 }
 
 DosError FaultyDos::renameFile(std::string_view from, std::string_view to) {
   if (const std::optional<Fault> fault = call(DosCall::Rename)) return fault->error;
-  return inner_.renameFile(from, to);
-}
-
-DosError FaultyDos::createFile(std::string_view path, std::uint16_t attribute) {
-  if (const std::optional<Fault> fault = call(DosCall::Create)) return fault->error;
-  return inner_.createFile(path, attribute);
+  return inner().renameFile(from, to);
 }
 
 DosError FaultyDos::makeDirectory(std::string_view path) {
   if (const std::optional<Fault> fault = call(DosCall::MakeDirectory)) return fault->error;
-  return inner_.makeDirectory(path);
+  return inner().makeDirectory(path);
 }
 
 std::optional<FoundFile> FaultyDos::findFirstNormalFile(std::string_view path) {
   if (call(DosCall::FindFirst)) return std::nullopt;
-  return inner_.findFirstNormalFile(path);
+  return inner().findFirstNormalFile(path);
 }
 
 std::optional<DiskFree> FaultyDos::freeSpace(std::uint16_t drive) {
   if (call(DosCall::FreeSpace)) return std::nullopt;
-  return inner_.freeSpace(drive);
+  return inner().freeSpace(drive);
 }
 
 }  // namespace platform::fake

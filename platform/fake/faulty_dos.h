@@ -18,15 +18,15 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/fake/forwarding_dos.h"
 
 namespace platform::fake {
 
 enum class DosCall : std::uint8_t {
   OpenTextForReading,
-  OpenTextForWriting,
+  CreateTextFile,
   OpenBinaryForReading,
-  OpenBinaryForWriting,
+  CreateBinaryFile,
   OpenHandle,
   Read,           // TextReader::readLine, BinaryFile::read
   Write,          // TextWriter::write, BinaryFile::write
@@ -35,7 +35,6 @@ enum class DosCall : std::uint8_t {
   Seek,           // BinaryFile seekToEnd and seekToStart
   Delete,
   Rename,
-  Create,
   GetDateTime,
   SetDateTime,
   MakeDirectory,
@@ -64,18 +63,24 @@ struct Fault {
   TransferFailure transfer = TransferFailure::Refused;  // for reads and writes
 };
 
-class FaultyDos final : public DosServices {
+class FaultyDos final : public ForwardingDos {
  public:
-  explicit FaultyDos(DosServices& inner) : inner_(inner) {}
+  explicit FaultyDos(DosServices& inner) : ForwardingDos(inner) {}
 
   void inject(const Fault& fault) { faults_.push_back(fault); }
   // Writes move at most `bytes` more bytes in all (a CR LF counts two); a
   // write that does not fit in what is left is short.
   void limitWrittenBytes(std::uint64_t bytes) { budget_ = bytes; }
+  // A crash (a kill, a power cut) at the n-th call of any kind, from 1: that
+  // call and every later one fail and change nothing.
+  void crashAt(std::uint32_t nthCall) { crashAt_ = nthCall; }
   void clearFaults() {
     faults_.clear();
     budget_.reset();
+    crashAt_.reset();
   }
+  // Calls of every kind so far.
+  std::uint32_t totalCalls() const { return static_cast<std::uint32_t>(log_.size()); }
 
   std::uint32_t calls(DosCall kind) const { return counts_[index(kind)]; }
   // Every call made, in order.
@@ -85,27 +90,15 @@ class FaultyDos final : public DosServices {
   const std::vector<std::size_t>& binaryWriteSizes() const { return writeSizes_; }
 
   std::unique_ptr<TextReader> openTextForReading(std::string_view path) override;
-  std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) override;
+  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override;
   std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override;
-  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) override;
+  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override;
   DosError deleteFile(std::string_view path) override;
   DosError renameFile(std::string_view from, std::string_view to) override;
-  DosError createFile(std::string_view path, std::uint16_t attribute) override;
   std::unique_ptr<FileHandle> openHandle(std::string_view path) override;
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
   DosError makeDirectory(std::string_view path) override;
-  std::optional<std::string> environmentVariable(std::string_view name) override {
-    return inner_.environmentVariable(name);
-  }
-  std::string currentDirectory() override { return inner_.currentDirectory(); }
-  bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
-  std::string programPath() override { return inner_.programPath(); }
-  void writeStandardOutput(std::string_view text) override { inner_.writeStandardOutput(text); }
-  [[noreturn]] void exitProgram(int status) override {
-    inner_.exitProgram(status);
-    std::abort();  // the wrapped program end does not come back
-  }
 
   // Used by the streams it hands out. Counts one call of `kind` and gives the
   // fault that hits it, if any.
@@ -117,11 +110,11 @@ class FaultyDos final : public DosServices {
  private:
   static std::size_t index(DosCall kind) { return static_cast<std::size_t>(kind); }
 
-  DosServices& inner_;
   std::vector<Fault> faults_;
   std::array<std::uint32_t, DosCallKinds> counts_{};
   std::vector<DosCall> log_;
   std::optional<std::uint64_t> budget_;
+  std::optional<std::uint32_t> crashAt_;
   std::vector<std::size_t> readSizes_;
   std::vector<std::size_t> writeSizes_;
 };

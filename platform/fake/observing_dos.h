@@ -3,67 +3,31 @@
 // Single thread: the test's. The wrapped DOS must outlive this one.
 #pragma once
 
-#include <cstdlib>
 #include <functional>
 #include <string_view>
 
-#include "platform/dos_services.h"
+#include "platform/fake/forwarding_dos.h"
 
 namespace platform::fake {
 
-class ObservingDos final : public DosServices {
+class ObservingDos final : public ForwardingDos {
  public:
   // Called with the DOS path before each text or binary open for reading.
   using OpenObserver = std::function<void(std::string_view path)>;
 
   ObservingDos(DosServices& inner, OpenObserver observer)
-      : inner_(inner), observer_(std::move(observer)) {}
+      : ForwardingDos(inner), observer_(std::move(observer)) {}
 
   std::unique_ptr<TextReader> openTextForReading(std::string_view path) override {
     observer_(path);
-    return inner_.openTextForReading(path);
-  }
-  std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) override {
-    return inner_.openTextForWriting(path);
+    return ForwardingDos::openTextForReading(path);
   }
   std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override {
     observer_(path);
-    return inner_.openBinaryForReading(path);
-  }
-  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) override {
-    return inner_.openBinaryForWriting(path);
-  }
-  DosError deleteFile(std::string_view path) override { return inner_.deleteFile(path); }
-  DosError renameFile(std::string_view from, std::string_view to) override {
-    return inner_.renameFile(from, to);
-  }
-  DosError createFile(std::string_view path, std::uint16_t attribute) override {
-    return inner_.createFile(path, attribute);
-  }
-  std::unique_ptr<FileHandle> openHandle(std::string_view path) override {
-    return inner_.openHandle(path);
-  }
-  std::optional<FoundFile> findFirstNormalFile(std::string_view path) override {
-    return inner_.findFirstNormalFile(path);
-  }
-  std::optional<DiskFree> freeSpace(std::uint16_t drive) override {
-    return inner_.freeSpace(drive);
-  }
-  DosError makeDirectory(std::string_view path) override { return inner_.makeDirectory(path); }
-  std::optional<std::string> environmentVariable(std::string_view name) override {
-    return inner_.environmentVariable(name);
-  }
-  std::string currentDirectory() override { return inner_.currentDirectory(); }
-  bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
-  std::string programPath() override { return inner_.programPath(); }
-  void writeStandardOutput(std::string_view text) override { inner_.writeStandardOutput(text); }
-  [[noreturn]] void exitProgram(int status) override {
-    inner_.exitProgram(status);
-    std::abort();  // the wrapped DOS never returns from a program's end
+    return ForwardingDos::openBinaryForReading(path);
   }
 
  private:
-  DosServices& inner_;
   OpenObserver observer_;
 };
 

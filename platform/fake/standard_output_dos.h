@@ -14,14 +14,13 @@ namespace platform::fake {
 class StandardOutputDos final : public DosServices {
  public:
   std::unique_ptr<TextReader> openTextForReading(std::string_view) override { return nullptr; }
-  std::unique_ptr<TextWriter> openTextForWriting(std::string_view) override { return nullptr; }
+  std::unique_ptr<TextWriter> createTextFile(std::string_view) override { return nullptr; }
   std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view) override { return nullptr; }
-  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view) override { return nullptr; }
+  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view) override { return nullptr; }
   DosError deleteFile(std::string_view) override { return DosError::FileNotFound; }
   DosError renameFile(std::string_view, std::string_view) override {
     return DosError::FileNotFound;
   }
-  DosError createFile(std::string_view, std::uint16_t) override { return DosError::AccessDenied; }
   std::unique_ptr<FileHandle> openHandle(std::string_view) override { return nullptr; }
   std::optional<FoundFile> findFirstNormalFile(std::string_view) override { return std::nullopt; }
   std::optional<DiskFree> freeSpace(std::uint16_t) override { return std::nullopt; }
@@ -29,6 +28,8 @@ class StandardOutputDos final : public DosServices {
   std::optional<std::string> environmentVariable(std::string_view) override { return std::nullopt; }
   std::string currentDirectory() override { return "C:\\"; }
   bool isRegularFile(std::string_view) override { return false; }
+  bool isDirectory(std::string_view) override { return false; }
+  std::optional<std::string> fileIdentity(std::string_view) override { return std::nullopt; }
   std::string programPath() override { return "C:\\PROGRAM.EXE"; }
 
   void writeStandardOutput(std::string_view text) override { output_.append(text); }

@@ -138,7 +138,7 @@ struct HostParts {
 
 }  // namespace
 
-int runOnHostMachine(int (*program)()) {
+int runOnHostMachine(int (*program)(), char exclusiveDrive) {
   const SettingsResult settings = hostSettingsFromEnvironment();
   if (!settings.error.empty()) {
     std::fprintf(stderr, "%s\n", settings.error.c_str());
@@ -161,6 +161,15 @@ int runOnHostMachine(int (*program)()) {
   if (!dos.dos) {
     std::fprintf(stderr, "%s\n", dos.error.c_str());
     return 2;
+  }
+  // Two installers on one drive would mix their rewrites of one file.
+  const int exclusiveIndex = exclusiveDrive - 'A';
+  if (exclusiveIndex >= 0 && exclusiveIndex < 26 &&
+      !settings.settings.drives[exclusiveIndex].hostDirectory.empty() &&
+      !dos.dos->lockDrive(exclusiveDrive)) {
+    std::fprintf(stderr, "drive %c: (%s) is in use by another installer; try again when it has ended\n",
+                 exclusiveDrive, settings.settings.drives[exclusiveIndex].hostDirectory.c_str());
+    return ExitDriveInUse;
   }
 
   // Opened before the terminal is taken, so that a failure is one plain line.

@@ -1,10 +1,12 @@
 // The whole installer, dialogs to closing messages, on a fixture PC whose DOS
 // fails one call: for every kind of call and every k up to the number of such
-// calls a clean installation makes, the k-th one fails. Whatever fails, no
-// user's file may be lost or left half written, and the run still ends with
-// its closing messages.
+// calls a clean installation makes, the k-th one fails; and a crash at every
+// call of the run. Whatever fails, no user's file may be lost or left half
+// written, and the run tells the truth: a completed installation with every
+// file right, or the failure report with the boot files as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +125,8 @@ class FixtureDrives {
     writeHostFile(a() / "INSTALL.EXE", "MZ");
     writeHostFile(a() / "INSTALL.INF", manifestText());
     for (const SourceFile& file : sourceFiles()) writeHostFile(a() / file.name, file.bytes);
+    // A stale temporary file of a crashed run is no obstacle.
+    writeHostFile(c() / "AUTOEXEC.NEW", "stale");
     writeHostFile(c() / "WINDOWS/WIN.COM", "\xC3");
     for (const SystemFile& file : systemFiles()) writeHostFile(c() / file.path, file.old);
   }
@@ -136,8 +140,21 @@ class FixtureDrives {
   std::filesystem::path a() const { return root_ / "a"; }
   std::filesystem::path c() const { return root_ / "c"; }
 
+  // A new version of the disk: every driver file changes, so that an old copy
+  // tells from a new one.
+  void upgradeDisk() {
+    upgraded_ = true;
+    for (const SourceFile& file : sourceFiles()) writeHostFile(a() / file.name, bytesOf(file));
+  }
+  std::string bytesOf(const SourceFile& file) const {
+    return upgraded_ ? "v2" + file.bytes : file.bytes;
+  }
+  std::string earlierBytesOf(const SourceFile& file) const { return file.bytes; }
+  bool upgraded() const { return upgraded_; }
+
  private:
   std::filesystem::path root_;
+  bool upgraded_ = false;
 };
 
 // A user who answers whatever the screen asks: COM1, the default DOS directory,
@@ -196,6 +213,7 @@ struct RunResult {
   std::string output;
   bool userGaveUp = false;
   std::array<std::uint32_t, platform::fake::DosCallKinds> calls{};
+  std::uint32_t totalCalls = 0;
 };
 
 // How a run is disturbed: faults counted from the start of the program, or a
@@ -204,6 +222,7 @@ struct Disturbance {
   std::vector<Fault> faults;
   std::optional<std::uint64_t> writableBytes;
   bool startUpOnly = false;  // stop after start-up, to count its calls
+  std::optional<std::uint32_t> crashAt;  // every call from this one on fails
 };
 
 RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
@@ -231,6 +250,7 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
   FaultyDos faulty(*host.dos);
   for (const Fault& fault : disturbance.faults) faulty.inject(fault);
   if (disturbance.writableBytes) faulty.limitWrittenBytes(*disturbance.writableBytes);
+  if (disturbance.crashAt) faulty.crashAt(*disturbance.crashAt);
 
   platform::fake::HeadlessOptions headlessOptions;
   headlessOptions.dos = &faulty;
@@ -261,6 +281,7 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
   for (std::size_t kind = 0; kind < platform::fake::DosCallKinds; ++kind) {
     result.calls[kind] = faulty.calls(static_cast<DosCall>(kind));
   }
+  result.totalCalls = faulty.totalCalls();
   return result;
 }
 
@@ -272,44 +293,85 @@ Files systemFilesNow(const FixtureDrives& drives) {
   return files;
 }
 
+// Which copies a run makes: the DOS files always, the Windows files with Windows.
+std::vector<const SourceFile*> copiedFiles(bool windows) {
+  std::vector<const SourceFile*> copied;
+  for (const SourceFile& source : sourceFiles()) {
+    if (windows || source.target == "TALVORN") copied.push_back(&source);
+  }
+  return copied;
+}
+
+// Every copy under its own name is a whole file: the earlier installation's
+// or the new one, never a short one.
+void expectNoShortCopy(const FixtureDrives& drives) {
+  for (const SourceFile& source : sourceFiles()) {
+    const std::filesystem::path copy = drives.c() / source.target / source.name;
+    if (const std::optional<std::string> bytes = readHostFile(copy)) {
+      EXPECT_TRUE(*bytes == drives.bytesOf(source) ||
+                  (drives.upgraded() && *bytes == drives.earlierBytesOf(source)))
+          << copy << " holds " << bytes->size() << " bytes, neither a whole old nor new copy";
+    }
+  }
+}
+
 // The promises that hold whatever failed: `before` is what the system files
 // held before this run, `complete` what a clean run leaves.
-// `renamesBroken`: every rename from some point on fails, so that a file renamed
-// to its backup can't be renamed back; it may then stand under the backup's
-// name alone.
-void expectNothingLost(const FixtureDrives& drives, const RunResult& run, const Files& before,
-                       const Files& complete, bool renamesBroken = false) {
+void expectTheTruth(const FixtureDrives& drives, const RunResult& run, const Files& before,
+                    const Files& complete, bool windows = true) {
+  expectNoShortCopy(drives);
   if (run.userGaveUp) {
     // Aborted in a dialog: no closing messages, no system file touched.
     EXPECT_EQ(run.status, install::ExitAborted);
     EXPECT_EQ(run.completed, 0);
     EXPECT_EQ(run.output, "Reading INSTALL.INF ....\n");
     EXPECT_EQ(systemFilesNow(drives), before);
-  } else {
-    EXPECT_EQ(run.status, install::ExitInstalled);
+    return;
+  }
+  if (run.status == install::ExitInstalled) {
+    // Success is told only for an installation that is all there.
     EXPECT_EQ(run.completed, 1);
     EXPECT_NE(run.output.find("Install successfully !"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Please reboot your system to load the driver."), std::string::npos);
+    EXPECT_EQ(systemFilesNow(drives), complete) << "success told, but a system file is not new";
+    for (const SourceFile* source : copiedFiles(windows)) {
+      EXPECT_EQ(readHostFile(drives.c() / source->target / source->name), drives.bytesOf(*source))
+          << "success told, but " << source->name << " is not installed";
+    }
+    return;
   }
+  EXPECT_EQ(run.status, install::ExitFailed);
+  EXPECT_EQ(run.completed, 0);
+  EXPECT_EQ(run.output.find("Install successfully !"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Installation failed !"), std::string::npos) << run.output;
+  for (const SystemFile& file : systemFiles()) {
+    const std::optional<std::string>& old = before.at(file.path);
+    const std::optional<std::string> own = readHostFile(drives.c() / file.path);
+    if (own == old) continue;
+    // Only a file the report names may differ, and its old text is in its backup.
+    std::string dosPath = "C:\\" + file.path;
+    std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+    EXPECT_NE(run.output.find(dosPath + " could not be put back"), std::string::npos)
+        << file.path << " was left changed without a word:\n" << run.output;
+    EXPECT_EQ(readHostFile(drives.c() / file.backup), old) << file.path;
+  }
+}
 
+// After a crash nothing more happens: each system file holds its old or its
+// complete new text, or is gone with its old text whole in the backup.
+void expectCrashLosesNothing(const FixtureDrives& drives, const RunResult& run,
+                             const Files& before, const Files& complete) {
+  expectNoShortCopy(drives);
   for (const SystemFile& file : systemFiles()) {
     const std::optional<std::string>& old = before.at(file.path);
     const std::optional<std::string> own = readHostFile(drives.c() / file.path);
     const std::optional<std::string> backup = readHostFile(drives.c() / file.backup);
-    EXPECT_TRUE(own == old || backup == old)
-        << file.path << ": the old content is neither under its name nor its backup's";
-    if (!own && renamesBroken) continue;
-    EXPECT_TRUE(own.has_value()) << file.path << " is gone";
-    EXPECT_TRUE(own == old || own == complete.at(file.path))
-        << file.path << " holds neither the old nor the complete new text:\n"
+    EXPECT_TRUE(own == old || own == complete.at(file.path) || (!own && backup == old))
+        << file.path << " holds neither its old nor its complete new text:\n"
         << own.value_or("(none)");
   }
-  for (const SourceFile& source : sourceFiles()) {
-    const std::filesystem::path copy = drives.c() / source.target / source.name;
-    if (const std::optional<std::string> bytes = readHostFile(copy)) {
-      EXPECT_EQ(bytes->size(), source.bytes.size()) << copy << " left truncated";
-      EXPECT_TRUE(*bytes == source.bytes) << copy << " differs from its source";
-    }
+  if (run.status == install::ExitInstalled) {
+    EXPECT_EQ(systemFilesNow(drives), complete) << "success told after a crash";
   }
 }
 
@@ -352,6 +414,7 @@ std::unique_ptr<FixtureDrives> machineFor(Scenario scenario) {
   if (scenario == Scenario::OverEarlierInstall) {
     const RunResult earlier = runInstaller(*drives, {});
     EXPECT_EQ(earlier.completed, 1);
+    drives->upgradeDisk();
   }
   return drives;
 }
@@ -362,7 +425,7 @@ class InstallationFaults : public ::testing::TestWithParam<std::tuple<CallKind, 
   // before the dialogs; failing them is the start-up's own business.
   static std::uint32_t startUpCalls(Scenario scenario, DosCall kind) {
     const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
-    return runInstaller(*drives, {{}, std::nullopt, true}, answersFor(scenario))
+    return runInstaller(*drives, {{}, std::nullopt, true, std::nullopt}, answersFor(scenario))
         .calls[static_cast<std::size_t>(kind)];
   }
 };
@@ -372,7 +435,8 @@ TEST(InstallationFaults, CleanRunRewritesEverySystemFileAndCopiesEveryFile) {
   const Files before = systemFilesNow(drives);
   const RunResult run = runInstaller(drives, {});
   const Files complete = systemFilesNow(drives);
-  expectNothingLost(drives, run, before, complete);
+  EXPECT_EQ(run.status, install::ExitInstalled);
+  expectTheTruth(drives, run, before, complete);
   for (const SystemFile& file : systemFiles()) {
     EXPECT_NE(complete.at(file.path), file.old) << file.path << " was not rewritten";
     EXPECT_EQ(readHostFile(drives.c() / file.backup), file.old);
@@ -386,7 +450,8 @@ TEST(InstallationFaults, CleanRunWithoutWindowsLeavesWindowsAlone) {
   FixtureDrives drives;
   const Files before = systemFilesNow(drives);
   const RunResult run = runInstaller(drives, {}, answersFor(Scenario::Ps2WithoutWindows));
-  expectNothingLost(drives, run, before, systemFilesNow(drives));
+  EXPECT_EQ(run.status, install::ExitInstalled);
+  expectTheTruth(drives, run, before, systemFilesNow(drives), false);
   // The PS/2 port takes no port parameter.
   EXPECT_NE(readHostFile(drives.c() / "AUTOEXEC.BAT")->find("C:\\TALVORN\\TALVMOUS.COM\r\n"),
             std::string::npos);
@@ -424,9 +489,8 @@ TEST_P(InstallationFaults, KthCallFailingLosesNothing) {
     fault.error = kind.error;
     fault.andLater = scenario == Scenario::DiskStaysBroken;
     const RunResult run =
-        runInstaller(*drives, {{fault}, std::nullopt, false}, answersFor(scenario));
-    expectNothingLost(*drives, run, before, complete,
-                      fault.andLater && kind.kind == DosCall::Rename);
+        runInstaller(*drives, {{fault}, std::nullopt, false, std::nullopt}, answersFor(scenario));
+    expectTheTruth(*drives, run, before, complete, answersFor(scenario).windows);
     if (::testing::Test::HasFailure()) break;  // the first k that breaks tells it all
   }
 }
@@ -436,9 +500,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             CallKind{"OpenTextForReading", DosCall::OpenTextForReading},
-            CallKind{"OpenTextForWriting", DosCall::OpenTextForWriting},
+            CallKind{"CreateTextFile", DosCall::CreateTextFile},
             CallKind{"OpenBinaryForReading", DosCall::OpenBinaryForReading},
-            CallKind{"OpenBinaryForWriting", DosCall::OpenBinaryForWriting},
+            CallKind{"CreateBinaryFile", DosCall::CreateBinaryFile},
             CallKind{"OpenHandle", DosCall::OpenHandle},
             CallKind{"ReadRefused", DosCall::Read},
             CallKind{"ReadShort", DosCall::Read, TransferFailure::Short},
@@ -449,7 +513,6 @@ INSTANTIATE_TEST_SUITE_P(
             CallKind{"Seek", DosCall::Seek},
             CallKind{"Delete", DosCall::Delete},
             CallKind{"Rename", DosCall::Rename},
-            CallKind{"Create", DosCall::Create},
             CallKind{"GetDateTime", DosCall::GetDateTime},
             CallKind{"SetDateTime", DosCall::SetDateTime},
             CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
@@ -480,9 +543,43 @@ TEST(InstallationFaults, DiskFillingUpAtAnyByteLosesNothing) {
     SCOPED_TRACE("the disk holds " + std::to_string(budget) + " more bytes");
     FixtureDrives drives;
     const Files before = systemFilesNow(drives);
-    const RunResult run = runInstaller(drives, {{}, budget, false});
-    expectNothingLost(drives, run, before, complete);
+    const RunResult run = runInstaller(drives, {{}, budget, false, std::nullopt});
+    expectTheTruth(drives, run, before, complete);
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// A kill or a power cut at any call of the run, a first installation and one
+// over an earlier installation of an older disk.
+TEST(InstallationFaults, ACrashAtAnyCallLosesNothing) {
+  for (const Scenario scenario : {Scenario::FirstInstall, Scenario::OverEarlierInstall}) {
+    Files complete;
+    std::uint32_t total = 0;
+    std::uint32_t startUp = 0;
+    {
+      const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+      startUp = runInstaller(*drives, {{}, std::nullopt, true, std::nullopt}).totalCalls;
+    }
+    {
+      const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+      const RunResult clean = runInstaller(*drives, {});
+      ASSERT_EQ(clean.status, install::ExitInstalled);
+      complete = systemFilesNow(*drives);
+      total = clean.totalCalls;
+    }
+    ::testing::Test::RecordProperty(std::string("crash_points_") + nameOf(scenario),
+                                    std::to_string(total - startUp));
+    for (std::uint32_t n = startUp + 1; n <= total; ++n) {
+      SCOPED_TRACE("crash at call " + std::to_string(n) + " of " + std::to_string(total) + ", " +
+                   nameOf(scenario));
+      const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+      const Files before = systemFilesNow(*drives);
+      Disturbance crash;
+      crash.crashAt = n;
+      const RunResult run = runInstaller(*drives, crash);
+      expectCrashLosesNothing(*drives, run, before, complete);
+      if (::testing::Test::HasFailure()) break;
+    }
   }
 }
 

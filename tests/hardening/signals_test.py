@@ -255,12 +255,13 @@ class SignalsTest(unittest.TestCase):
 
     def start_large_copy(self):
         """Confirms an installation whose MTEST.EXE is large and waits until its
-        copy is under way; the copy's host path and the full size."""
+        copy is under way; the copy's host path (the temporary file it is
+        written to before it goes under its name) and the full size."""
         self.fresh_machine(large_file="MTEST.EXE")
         self.start(INSTALL_BIN)
         self.walk_to(len(DIALOGS) - 1)
         self.pane.keys(DIALOGS[-1][2])
-        copy = os.path.join(self.machine.c, "TALVORN", "MTEST.EXE")
+        copy = os.path.join(self.machine.c, "TALVORN", "MTEST.$$$")
         size = len(self.machine.driver_files["MTEST.EXE"])
         wait_until(lambda: os.path.exists(copy) and 0 < os.path.getsize(copy) < size,
                    "the large copy under way", 20)
@@ -334,7 +335,21 @@ class SignalsTest(unittest.TestCase):
         self.pane.send_signal(signal.SIGTERM)
         self.assertEqual(self.pane.wait_ended(2.0), 128 + signal.SIGTERM)
         self.assertLess(os.path.getsize(copy), size, "the first request was not kept waiting")
+        self.assertFalse(os.path.exists(os.path.join(self.machine.c, "TALVORN", "MTEST.EXE")),
+                         "a short copy stands under the driver's name")
         self.assert_terminal_restored()
+
+    def test_kill_during_a_copy_leaves_no_short_file_under_its_name(self):
+        # SIGKILL gives the program no say: what is on the disk must be whole
+        # under every name that counts, whenever it falls.
+        complete = self.complete_installation()
+        for delay in (0.0, 0.05, 0.2):
+            with self.subTest(delay=delay):
+                self.start_large_copy()
+                time.sleep(delay)
+                self.pane.send_signal(signal.SIGKILL)
+                self.assertEqual(self.pane.wait_ended(5.0), 128 + signal.SIGKILL)
+                self.assert_files_whole(complete)
 
     def test_finished_installation_leaves_terminal_as_it_was(self):
         self.start(INSTALL_BIN)

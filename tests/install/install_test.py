@@ -34,6 +34,8 @@ READING = b"Reading INSTALL.INF ....\n"
 CLOSING = (b"\n" * 8 + b"\nInstall successfully !\n"
            b"\nPlease reboot your system to load the driver.\n\r")
 ABORTED = 3
+FAILED = 4
+DRIVE_IN_USE = 5
 
 DOS_FILES = ("TALVORN.COM", "TALVTEST.EXE", "README.TXT")
 WINDOWS_FILES = ("TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP")
@@ -406,6 +408,58 @@ class InstallTest(unittest.TestCase):
         start = tail.index("Reading INSTALL.INF ....")
         self.assertEqual(tail[start + 1:], [""] * 9 + [
             "Install successfully !", "", "Please reboot your system to load the driver."])
+
+
+    def test_a_failed_installation_says_so_and_puts_the_boot_files_back(self):
+        """An old read-only driver in the DOS directory can't be replaced: the
+        run goes on, then puts AUTOEXEC.BAT and the Windows files back, names
+        the file and ends with its own status."""
+        old_driver = os.path.join(self.machine.c, "TALVORN", "TALVORN.COM")
+        os.makedirs(os.path.dirname(old_driver))
+        with open(old_driver, "wb") as f:
+            f.write(b"an old driver")
+        os.chmod(old_driver, 0o444)
+        self.machine.before = self.machine.snapshot()
+        pane = self.start()
+        self.choose_port("1")
+        pane.keys("Enter")
+        pane.wait_for(WINDOWS_QUESTION)
+        pane.keys("y")
+        pane.wait_for(WINDOWS_DIALOG)
+        pane.keys("Enter")
+        pane.wait_for(CONFIRMATION)
+        pane.keys("y")
+        pane.wait_for("Please wait while copying files !")
+        status, output = pane.wait_result()
+        self.assertEqual(status, FAILED)
+        self.assertEqual(output, READING + b"\n" * 8 + b"\nInstallation failed !\n"
+                         b"\nThese files could not be installed:\n  C:\\TALVORN\\TALVORN.COM\n"
+                         b"\nThe boot files were left as they were.\n\r")
+        self.assertNotIn("Install successfully", pane.screen())
+        after = self.machine.snapshot()
+        for rel in ("AUTOEXEC.BAT", "WINDOWS/SYSTEM.INI", "WINDOWS/SYSTEM/SETUP.INF",
+                    "TALVORN/TALVORN.COM"):
+            self.assertEqual(after[rel], self.machine.before[rel], rel)
+        # The other copies are whole; no temporary file is left.
+        for name in DOS_FILES[1:]:
+            self.assertEqual(after["TALVORN/" + name],
+                             read_bytes(os.path.join(self.machine.a, name)), name)
+        self.assertFalse([rel for rel in after if rel.endswith((".NEW", ".$$$"))])
+
+    def test_a_second_installer_on_the_same_drive_c_ends_at_once(self):
+        self.start()
+        second = Pane(self.machine)
+        try:
+            status, output = second.wait_result(10.0)
+            self.assertEqual(status, DRIVE_IN_USE)
+            self.assertEqual(output, b"")
+            self.assertIn("is in use by another installer", second.screen())
+        finally:
+            second.close()
+        self.assertEqual(self.machine.snapshot(), self.machine.before)
+        # The first one goes on as if nothing had happened.
+        self.pane.keys("F3")
+        self.assertEqual(self.pane.wait_result(), (ABORTED, READING))
 
 
 if __name__ == "__main__":

@@ -28,10 +28,14 @@ TempDrives::~TempDrives() {
 }
 
 std::filesystem::path TempDrives::drive(char letter) {
-  const std::filesystem::path directory = root_ / std::string(1, letter);
-  std::filesystem::create_directories(directory);
-  settings.drives[static_cast<std::size_t>(letter - 'A')].hostDirectory = directory.string();
-  return directory;
+  std::string& mapped = settings.drives[static_cast<std::size_t>(letter - 'A')].hostDirectory;
+  // A test may map a drive elsewhere (onto another drive's folder) first.
+  if (mapped.empty()) {
+    const std::filesystem::path directory = root_ / std::string(1, letter);
+    std::filesystem::create_directories(directory);
+    mapped = directory.string();
+  }
+  return mapped;
 }
 
 std::filesystem::path TempDrives::path(char letter, std::string_view relative) {
@@ -43,6 +47,10 @@ void TempDrives::write(char letter, std::string_view relative, std::string_view 
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TempDrives::remove(char letter, std::string_view relative) {
+  std::filesystem::remove(path(letter, relative));
 }
 
 void TempDrives::makeDirectory(char letter, std::string_view relative) {

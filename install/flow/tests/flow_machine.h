@@ -27,7 +27,8 @@ class TempDrives {
   TempDrives(const TempDrives&) = delete;
   TempDrives& operator=(const TempDrives&) = delete;
 
-  // The host directory of a drive, created and mapped on first use.
+  // The host directory of a drive, created and mapped on first use unless
+  // `settings` maps it already.
   std::filesystem::path drive(char letter);
   // Host path of a DOS-style relative path ("WINDOWS/SYSTEM.INI") on a drive.
   std::filesystem::path path(char letter, std::string_view relative);
@@ -35,6 +36,7 @@ class TempDrives {
   void write(char letter, std::string_view relative, std::string_view bytes);
   void makeDirectory(char letter, std::string_view relative);
   bool exists(char letter, std::string_view relative);
+  void remove(char letter, std::string_view relative);
   std::string read(char letter, std::string_view relative);
 
   platform::host::HostSettings settings;

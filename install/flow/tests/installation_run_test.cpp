@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -270,8 +274,197 @@ TEST(RunInstallation, GoesOnWhateverEachStepAchieved) {
   int barAtPause = 0;
   machine.pc().thenAction([&] { barAtPause = fullBarCells(machine.pc()); });
   runInstallation();
+  // Every step ran and the bar filled, but the run does not claim success:
+  // it names each file it could not install, and puts AUTOEXEC.BAT back.
   EXPECT_EQ(barAtPause, 30);
+  EXPECT_EQ(installSettings.completed, 0);
+  EXPECT_EQ(installationOutcome.notInstalled,
+            (std::vector<std::string>{"C:\\NOWIN\\SYSTEM.INI", "C:\\NODIR\\MISSING.COM",
+                                      "C:\\NODIR\\TALVORN.COM"}));
+  EXPECT_TRUE(installationOutcome.notRestored.empty());
+  EXPECT_FALSE(drives.exists('C', "AUTOEXEC.BAT"));
+}
+
+// A failed step anywhere puts back every boot file the run rewrote, byte for
+// byte, and the success is not claimed.
+TEST(RunInstallation, AFailedCopyPutsTheBootFilesBack) {
+  TempDrives drives;
+  drives.write('A', "TALVORN.COM", "driver");
+  const std::string autoexec = "@ECHO OFF\r\nPATH C:\\DOS\r\n\x1a";
+  const std::string systemIni = "[boot]\r\nmouse.drv=mouse.drv\r\n";
+  const std::string setupInf = "[pointing.device]\r\nx=1\r\n";
+  drives.write('C', "AUTOEXEC.BAT", autoexec);
+  drives.write('C', "AUTOEXEC.BAK", "an earlier backup\r\n");
+  drives.write('C', "WINDOWS/SYSTEM.INI", systemIni);
+  drives.write('C', "WINDOWS/SYSTEM/SETUP.INF", setupInf);
+  drives.makeDirectory('C', "TALVORN");
+  FlowMachine machine(drives);
+  const EventsRunning events;
+  storeText(installSettings.sourceDirectory, "A:");
+  storeText(installSettings.windowsDirectory, "C:\\WINDOWS");
+  storeText(installSettings.dosDirectory, "C:\\TALVORN");
+  installSettings.port = PortCom2;
+  installSettings.forWindows = 1;
+  storeText(manifest.dosFiles[0], "TALVORN.COM");
+  storeText(manifest.windowsFiles[0], "TALV2.DRV");  // not on the disk
+  manifest.dosFileCount = 1;
+  manifest.windowsFileCount = 1;
+  storeText(manifest.dosDriver, "TALVORN.COM");
+  storeText(manifest.windowsDriver[1], "TALV2.DRV");
+  runInstallation();
+  EXPECT_EQ(installSettings.completed, 0);
+  EXPECT_EQ(installationOutcome.notInstalled,
+            (std::vector<std::string>{"C:\\WINDOWS\\SYSTEM\\TALV2.DRV"}));
+  EXPECT_EQ(drives.read('C', "AUTOEXEC.BAT"), autoexec);
+  EXPECT_EQ(drives.read('C', "WINDOWS/SYSTEM.INI"), systemIni);
+  EXPECT_EQ(drives.read('C', "WINDOWS/SYSTEM/SETUP.INF"), setupInf);
+  EXPECT_FALSE(drives.exists('C', "AUTOEXEC.NEW"));
+  EXPECT_FALSE(drives.exists('C', "WINDOWS/SYSTEM.NEW"));
+  // The copy that did succeed may stay; it is whole.
+  EXPECT_EQ(drives.read('C', "TALVORN/TALVORN.COM"), "driver");
+}
+
+}  // namespace
+}  // namespace install
+
+namespace install {
+namespace {
+
+// One DOS driver, PS/2, no Windows: the smallest run that copies a file.
+void setUpDriverRun(std::string_view sourceDirectory) {
+  storeText(installSettings.sourceDirectory, sourceDirectory);
+  storeText(installSettings.dosDirectory, "C:\\TALVORN");
+  installSettings.port = PortPs2;
+  installSettings.forWindows = 0;
+  storeText(manifest.dosFiles[0], "TALVORN.COM");
+  manifest.dosFileCount = 1;
+  storeText(manifest.dosDriver, "TALVORN.COM");
+}
+
+// Two DOS names that reach one host file: the copy is that file already, and
+// writing it would cut the disk's own driver.
+TEST(RunInstallation, ACopyNeverCutsItsOwnSource) {
+  const std::string driver(5000, 'd');
+  const struct {
+    const char* what;
+    const char* sourceDirectory;
+    std::function<void(TempDrives&)> layOut;
+  } cases[] = {
+      {"the disk unpacked into C:\\TALVORN and mapped as A:", "A:",
+       [&](TempDrives& d) {
+         d.write('C', "TALVORN/TALVORN.COM", driver);
+         d.settings.drives[0].hostDirectory = d.path('C', "TALVORN").string();
+       }},
+      {"A: and C: on one folder", "A:\\TALVORN",
+       [&](TempDrives& d) {
+         d.write('C', "TALVORN/TALVORN.COM", driver);
+         d.settings.drives[0].hostDirectory = d.drive('C').string();
+       }},
+      {"an in-drive link to the disk's folder", "A:",
+       [&](TempDrives& d) {
+         d.write('C', "DISK/TALVORN.COM", driver);
+         std::filesystem::create_directory_symlink("DISK", d.path('C', "TALVORN"));
+         d.settings.drives[0].hostDirectory = d.path('C', "DISK").string();
+       }},
+      {"a hard link left by an earlier installation", "A:",
+       [&](TempDrives& d) {
+         d.write('A', "TALVORN.COM", driver);
+         d.makeDirectory('C', "TALVORN");
+         std::filesystem::create_hard_link(d.path('A', "TALVORN.COM"),
+                                           d.path('C', "TALVORN/TALVORN.COM"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrives drives;
+    drives.drive('A');
+    drives.drive('C');
+    c.layOut(drives);
+    FlowMachine machine(drives);
+    const EventsRunning events;
+    setUpDriverRun(c.sourceDirectory);
+    runInstallation();
+    EXPECT_EQ(installSettings.completed, 1) << ::testing::PrintToString(installationOutcome.notInstalled);
+    EXPECT_EQ(drives.read('C', "TALVORN/TALVORN.COM"), driver);
+  }
+}
+
+// Nothing outside the drives changes, and no planted name redirects a write:
+// every file is written new and put in place by name.
+TEST(RunInstallation, WritesNeverReachAFileThroughALink) {
+  TempDrives drives;
+  drives.write('A', "TALVORN.COM", "new driver");
+  drives.write('C', "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+  drives.write('C', "KEEP.TXT", "the user's own file");
+  drives.makeDirectory('C', "TALVORN");
+  // Beside the drives' folders, on no drive.
+  const std::filesystem::path outside = drives.drive('C').parent_path() / "outside.txt";
+  { std::ofstream(outside) << "outside the drives"; }
+  std::filesystem::create_hard_link(outside, drives.path('C', "TALVORN/TALVORN.COM"));
+  std::filesystem::create_hard_link(outside, drives.path('C', "TALVORN/TALVORN.$$$"));
+  std::filesystem::create_symlink("KEEP.TXT", drives.path('C', "AUTOEXEC.NEW"));
+  FlowMachine machine(drives);
+  const EventsRunning events;
+  setUpDriverRun("A:");
+  runInstallation();
   EXPECT_EQ(installSettings.completed, 1);
+  std::ifstream kept(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "outside the drives");
+  EXPECT_EQ(drives.read('C', "KEEP.TXT"), "the user's own file");
+  EXPECT_EQ(drives.read('C', "TALVORN/TALVORN.COM"), "new driver");
+  EXPECT_NE(drives.read('C', "AUTOEXEC.BAT").find("C:\\TALVORN\\TALVORN.COM"), std::string::npos);
+}
+
+// What keeps a step from its job is told, and the machine is left as it was.
+TEST(RunInstallation, FailuresThatLookedLikeSuccess) {
+  const struct {
+    const char* what;
+    std::function<void(TempDrives&)> layOut;
+    std::vector<std::string> notInstalled;
+  } cases[] = {
+      {"an old read-only driver in the DOS directory",
+       [](TempDrives& d) {
+         d.write('C', "TALVORN/TALVORN.COM", "old driver");
+         std::filesystem::permissions(d.path('C', "TALVORN/TALVORN.COM"),
+                                      std::filesystem::perms::owner_read);
+       },
+       {"C:\\TALVORN\\TALVORN.COM"}},
+      {"no AUTOEXEC.BAT and a stale read-only AUTOEXEC.NEW",
+       [](TempDrives& d) {
+         d.remove('C', "AUTOEXEC.BAT");
+         d.write('C', "AUTOEXEC.NEW", "stale");
+         std::filesystem::permissions(d.path('C', "AUTOEXEC.NEW"),
+                                      std::filesystem::perms::owner_read);
+       },
+       {"C:\\AUTOEXEC.BAT"}},
+      // A file DOS can't hold (4 GiB or more, sparse here) is never cut short.
+      {"a driver of 4 GiB",
+       [](TempDrives& d) {
+         std::filesystem::resize_file(d.path('A', "TALVORN.COM"), std::uintmax_t{1} << 32);
+       },
+       {"C:\\TALVORN\\TALVORN.COM"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrives drives;
+    drives.write('A', "TALVORN.COM", "new driver");
+    drives.write('C', "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+    drives.makeDirectory('C', "TALVORN");
+    c.layOut(drives);
+    const bool hadAutoexec = drives.exists('C', "AUTOEXEC.BAT");
+    FlowMachine machine(drives);
+    const EventsRunning events;
+    setUpDriverRun("A:");
+    runInstallation();
+    EXPECT_EQ(installSettings.completed, 0);
+    EXPECT_EQ(installationOutcome.notInstalled, c.notInstalled);
+    EXPECT_TRUE(installationOutcome.notRestored.empty());
+    EXPECT_EQ(drives.exists('C', "AUTOEXEC.BAT"), hadAutoexec);
+    if (hadAutoexec) {
+      EXPECT_EQ(drives.read('C', "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+    }
+    EXPECT_FALSE(drives.exists('C', "TALVORN/TALVORN.$$$"));
+  }
 }
 
 }  // namespace

@@ -17,21 +17,28 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(CutAtControl, StopsAtTheFirstControlCharacter) {
+// A line end or a tab ends an entry; any other control character, and any
+// blank, stays in it, so that the plain-name rule refuses it.
+TEST(CutAtLineEnd, StopsAtTheLineEndOrATab) {
   const struct {
     std::string piece;
-    std::string_view kept;
+    std::string kept;
+    bool plain;
   } cases[] = {
-      {"MOUSE.COM\n", "MOUSE.COM"},
-      {"MOUSE.COM\tthe driver\n", "MOUSE.COM"},
-      {"A\x7f" "B", "A"},
-      {"\x80\xfe\xff", "\x80\xfe\xff"},  // the upper half is text, not control
-      {"AB\0CD"s, "AB"},
-      {"\x1f" "X", ""},
-      {"  ", "  "},
+      {"MOUSE.COM\n", "MOUSE.COM", true},
+      {"MOUSE.COM\tthe driver\n", "MOUSE.COM", true},
+      {"MOUSE.COM\r\n", "MOUSE.COM", true},
+      {"A\x7f" "B", "A\x7f" "B", false},
+      {"\x80\xfe\xff", "\x80\xfe\xff", true},  // the upper half is text, not control
+      {"AB\0CD"s, "AB\0CD"s, false},
+      {"TALV\x01X.COM\n", "TALV\x01X.COM", false},  // would be cut to "TALV" in AUTOEXEC.BAT
+      {"\x1f" "X", "\x1f" "X", false},
+      {"  ", "  ", false},
+      {"TALVORN.COM \n", "TALVORN.COM ", false},  // a trailing blank names no file
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cutAtControl(c.piece), c.kept) << "piece " << c.piece;
+    EXPECT_EQ(cutAtLineEnd(c.piece), c.kept) << "piece " << c.piece;
+    EXPECT_EQ(isPlainFileName(cutAtLineEnd(c.piece)), c.plain) << "piece " << c.piece;
   }
 }
 
@@ -138,6 +145,21 @@ Parsed readWholeManifest(std::string_view text) {
   return parsedManifest();
 }
 
+// A byte total that wrapped past 4 GiB would pass a free-space check that
+// must fail: it stops at the largest 32-bit count instead.
+TEST(ReadManifest, TheByteTotalNeverWraps) {
+  TempDrives drives;
+  layOutDisk(drives, "[dos.drv]\r\nHUGE.COM\r\n[dos.app]\r\nTALVORN.COM\r\n");
+  drives.write('A', "HUGE.COM", "");
+  std::filesystem::resize_file(drives.path('A', "HUGE.COM"), std::uintmax_t{1} << 32);  // sparse
+  FlowMachine machine(drives);
+  storeText(installSettings.sourceDirectory, "A:");
+  ::testing::internal::CaptureStdout();
+  readManifest();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(manifest.totalBytes, 0xFFFFFFFFu);
+}
+
 TEST(ReadManifest, FillsTheRecordByTheFileRules) {
   const std::string seventyNine(79, ';');
   const struct {
@@ -155,14 +177,11 @@ TEST(ReadManifest, FillsTheRecordByTheFileRules) {
        {{"TALVORN.COM", "README.TXT"}, {}, "", {}, 9004}},
       {"a tab starts a comment", "[dos.drv]\r\nTALVORN.COM\tthe resident driver\r\n",
        {{"TALVORN.COM"}, {}, "TALVORN.COM", {}, 9000}},
-      {"a leading blank stays and finds nothing", "[dos.app]\r\n TALVORN.COM\r\n",
-       {{" TALVORN.COM"}, {}, "", {}, 8000}},
-      {"one character is ignored, two blanks are an entry", "[dos.app]\r\nX\r\n  \r\n",
-       {{"  "}, {}, "", {}, 8000}},
-      {"comments", "[dos.app]\r\n;TALVORN.COM\r\n; x\r\nTALVORN.COM ;x\r\n",
-       {{"TALVORN.COM ;X"}, {}, "", {}, 8000}},
-      {"headers only in lower case", "[Dos.Drv]\r\n[dos.app]\r\n[DOS.DRV]\r\n[dos.app] \r\n",
-       {{"[DOS.DRV]", "[DOS.APP] "}, {}, "", {}, 8000}},
+      {"one character is ignored", "[dos.app]\r\nX\r\n", {{}, {}, "", {}, 8000}},
+      {"comments", "[dos.app]\r\n;TALVORN.COM\r\n; x\r\nTALVORN.COM;x\r\n",
+       {{"TALVORN.COM;X"}, {}, "", {}, 8000}},
+      {"headers only in lower case", "[Dos.Drv]\r\n[dos.app]\r\n[DOS.DRV]\r\n[DOS.APP]\r\n",
+       {{"[DOS.DRV]", "[DOS.APP]"}, {}, "", {}, 8000}},
       {"two COM2 entries: the second is the driver",
        "[windows.com2]\r\nTALVCOM1.DRV\r\nTALVCOM2.DRV\r\n",
        {{}, {"TALVCOM1.DRV", "TALVCOM2.DRV"}, "", {"", "TALVCOM2.DRV", ""}, 8230}},
@@ -246,6 +265,11 @@ TEST(ReadManifestFrom, RefusesWhatTheRecordCannotHoldOrWhatLeavesTheDirectory) {
       {"[windows.app]\r\nSYSTEM/WIN.INI\r\n", {ManifestProblem::NotBareName, 2}},
       {"[windows.app]\r\n..\r\n", {ManifestProblem::NotBareName, 2}},
       {"[dos.app]\r\n*.*\r\n", {ManifestProblem::NotBareName, 2}},
+      {"[dos.drv]\r\nTALVORN.COM \r\n", {ManifestProblem::NotPlainName, 2}},
+      {"[dos.drv]\r\nTALV\x01.COM\r\n", {ManifestProblem::NotPlainName, 2}},
+      {"[dos.app]\r\nOK.COM\r\n  \r\n", {ManifestProblem::NotPlainName, 3}},
+      {"[dos.app]\r\n TALVORN.COM\r\n", {ManifestProblem::NotPlainName, 2}},
+      {"[dos.app]\r\nOK.COM\tthe driver, with blanks\r\n", {ManifestProblem::None, 0}},
       {"[dos.app]\r\nOK.COM\r\n", {ManifestProblem::None, 0}},
       // Outside every section nothing is an entry, so nothing is refused.
       {"..\\AUTOEXEC.BAT\r\nABCDEFGHIJK.COM\r\n", {ManifestProblem::None, 0}},

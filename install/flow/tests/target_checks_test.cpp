@@ -30,14 +30,25 @@ TEST(NameRule, CountsComponentsAndBackslashes) {
       {"C:\\123456789", true},
       {"C:\\TALVORN.DIR", true},  // 11 characters: the dot and extension count
       {"C:\\TALV.DIR", false},
-      {"C:TALVORN", true},  // the drive counts into the first component
-      {"C:TALVO", false},
+      {"C:TALVORN", true},  // relative to drive C's current directory
+      {"C:TALVO", true},
       {"C:\\\\TALVORN", true},
       {"C:\\A\\\\B", true},
       {"\\\\", true},
       {"C:\\A\\B\\C\\D\\E\\F\\G", false},
-      {"TALVORN", false},
-      {"\\TALVORN", false},
+      // Only full paths: relative ones would make AUTOEXEC.BAT drop every line
+      // that holds their text, and start the driver from nowhere at boot.
+      {"TALVORN", true},
+      {"\\TALVORN", true},
+      {"C", true},
+      {"..\\X", true},
+      {"C:\\..", true},
+      {"C:\\TALVORN\\..\\DOS", true},
+      {"C:\\.", true},
+      {"C:\\.HIDDEN", true},
+      {"C:\\TALV..", true},
+      {"c:\\talvorn", false},
+      {"C:\\TALV.D", false},
       {"C:\\TALVORN\\", true},  // still a trailing backslash after the one dropped
       {"C:", true},             // a drive's root
       {"D:", true},
@@ -118,7 +129,11 @@ TEST(CheckDosDirectory, RunsTheTestsInOrderWithTheirWarnings) {
       {"floppy A", "A:\\TALVORN", "C:\\DRV", {}, {}, 8000, FloppyWarning, "A:\\TALVORN"},
       {"floppy B root", "B:", "C:\\DRV", {}, {}, 8000, FloppyWarning, "B:"},
       {"no drive, from a floppy", "\\TALVORN", "A:", {}, {}, 8000, FloppyWarning, "\\TALVORN"},
-      {"no drive, from C", "\\TALVORN", "C:\\DRV", {}, {}, 8000, {}, "\\TALVORN", "TALVORN"},
+      // Not a full path: refused before anything is made.
+      {"no drive, from C", "\\TALVORN", "C:\\DRV", {}, {}, 8000, NameWarning, "\\TALVORN"},
+      {"a bare name", "TALVORN", "C:\\DRV", {}, {}, 8000, NameWarning, "TALVORN"},
+      {"a parent step", "C:\\TALVORN\\..\\DOS", "A:", {"TALVORN"}, {}, 8000, NameWarning,
+       "C:\\TALVORN\\..\\DOS"},
       {"eight characters", "C:\\12345678", "A:", {}, {}, 8000, {}, "C:\\12345678", "12345678"},
       {"nine characters", "C:\\123456789", "A:", {}, {}, 8000, NameWarning, "C:\\123456789"},
       {"extension counts", "C:\\TALVORN.DIR", "A:", {}, {}, 8000, NameWarning, "C:\\TALVORN.DIR"},
@@ -182,6 +197,26 @@ TEST(CheckDosDirectory, RunsTheTestsInOrderWithTheirWarnings) {
       }
       EXPECT_EQ(entries, c.hostDirectories.size());
     }
+  }
+}
+
+// "Access denied" is what an existing name gives: a plain file of that name
+// is no directory to install into, nor is a path through it.
+TEST(CheckDosDirectory, RefusesAPlainFileWhereTheDirectoryShouldBe) {
+  for (const std::string_view typed : {"C:\\TALVORN", "C:\\TALVORN\\SUB"}) {
+    SCOPED_TRACE(typed);
+    TempDrives drives;
+    drives.drive('A');
+    drives.write('C', "TALVORN", "a plain file");
+    FlowMachine machine(drives);
+    const EventsRunning events;
+    storeText(installSettings.sourceDirectory, "A:");
+    storeText(installSettings.dosDirectory, typed);
+    manifest.totalBytes = 8000;
+    const CheckOutcome outcome = runCheck(machine, &checkDosDirectory);
+    EXPECT_EQ(outcome.accepted, 0);
+    EXPECT_NE(outcome.screen.find(CreateWarning), std::string::npos) << outcome.screen;
+    EXPECT_EQ(drives.read('C', "TALVORN"), "a plain file");
   }
 }
 

@@ -140,7 +140,7 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
        [](auto& dos) { dos.inject(Fault(DosCall::Write, 2).shortTransfer()); }},
       {"flush error", [](auto& dos) { dos.inject(Fault(DosCall::Commit, 1)); }},
       {"close error", [](auto& dos) { dos.inject(Fault(DosCall::Close, 1)); }},
-      {"no new file", [](auto& dos) { dos.inject(Fault(DosCall::OpenTextForWriting, 1)); }},
+      {"no new file", [](auto& dos) { dos.inject(Fault(DosCall::CreateTextFile, 1)); }},
       // The old file is there but can't be read: writing the two new lines
       // alone would lose every line of the user's.
       {"old file unreadable", [](auto& dos) { dos.inject(Fault(DosCall::OpenTextForReading, 1)); }},
@@ -153,7 +153,7 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
     fresh.writeFile(Bat, "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\n");
     fresh.writeFile(Bak, "EARLIER\r\n");
     c.inject(fresh.faulty());
-    updateAutoexec();
+    EXPECT_FALSE(updateAutoexec()) << c.what;
     EXPECT_EQ(fresh.readFile(Bat), "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\n") << c.what;
     EXPECT_EQ(fresh.readFile(Bak), "EARLIER\r\n") << c.what;
     EXPECT_FALSE(fresh.readFile(New)) << c.what;
@@ -170,15 +170,15 @@ TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
   for (DosCall call : disk.faulty().callLog()) {
     if (call != DosCall::Write && call != DosCall::Read) fileCalls.push_back(call);
   }
-  EXPECT_EQ(fileCalls, (std::vector<DosCall>{DosCall::OpenTextForReading,
-                                             DosCall::OpenTextForWriting, DosCall::Commit,
+  EXPECT_EQ(fileCalls, (std::vector<DosCall>{DosCall::OpenTextForReading, DosCall::Delete,
+                                             DosCall::CreateTextFile, DosCall::Commit,
                                              DosCall::Close, DosCall::Delete, DosCall::Rename,
                                              DosCall::Rename}));
 }
 
 TEST_F(Autoexec, FirstWriteFailsWithoutAnOldFile) {
   disk.faulty().inject(Fault(DosCall::Write, 1));
-  updateAutoexec();
+  EXPECT_FALSE(updateAutoexec());
   EXPECT_FALSE(disk.readFile(Bat));
   EXPECT_FALSE(disk.readFile(New));
 }

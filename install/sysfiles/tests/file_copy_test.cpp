@@ -99,7 +99,7 @@ TEST_F(FileCopy, AnEmptyFileGetsItsDateAndTime) {
 TEST_F(FileCopy, AMissingSourceLeavesNoTrace) {
   copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
   EXPECT_FALSE(disk.readFile(Destination));
-  EXPECT_EQ(disk.faulty().calls(DosCall::Create), 0u);
+  EXPECT_EQ(disk.faulty().calls(DosCall::CreateBinaryFile), 0u);
 }
 
 TEST_F(FileCopy, AReadOnlyDestinationStaysAsItWas) {
@@ -107,10 +107,10 @@ TEST_F(FileCopy, AReadOnlyDestinationStaysAsItWas) {
   disk.writeFile(Destination, "old driver");
   disk.setStamp(Destination, dosStamp(1990, 1, 2, 3, 4, 6));
   disk.makeReadOnly(Destination);
-  copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
+  EXPECT_FALSE(copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM"));
   EXPECT_EQ(disk.readFile(Destination), "old driver");
   EXPECT_EQ(disk.stamp(Destination), dosStamp(1990, 1, 2, 3, 4, 6));
-  EXPECT_EQ(disk.faulty().calls(DosCall::SetDateTime), 0u);
+  EXPECT_FALSE(disk.readFile("C:\\TALVORN\\TMOUSE.$$$"));
 }
 
 // A copy that fails part-way removes what it wrote: no truncated driver file

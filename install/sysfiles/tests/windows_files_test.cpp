@@ -55,11 +55,11 @@ struct RewriteCase {
 
 // Each case's old bytes in `file`, rewritten: the expected bytes there, the old
 // ones in `backup`, and no `temporary` file left.
-void expectRewrites(DosDisk& disk, std::span<const RewriteCase> cases, void (*rewrite)(),
+void expectRewrites(DosDisk& disk, std::span<const RewriteCase> cases, bool (*rewrite)(),
                     std::string_view file, std::string_view temporary, std::string_view backup) {
   for (const RewriteCase& c : cases) {
     disk.writeFile(file, c.old);
-    rewrite();
+    EXPECT_TRUE(rewrite()) << c.what;
     EXPECT_EQ(disk.readFile(file), c.expected) << c.what;
     EXPECT_EQ(disk.readFile(backup), c.old) << c.what;
     EXPECT_FALSE(disk.readFile(temporary)) << c.what;

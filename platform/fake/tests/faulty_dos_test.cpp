@@ -54,7 +54,7 @@ class MemoryDos final : public DosServices {
     }
     bool seekToEnd() override { return at_ = file_.size(), true; }
     bool seekToStart() override { return at_ = 0, true; }
-    std::uint32_t tell() override { return static_cast<std::uint32_t>(at_); }
+    std::optional<std::uint32_t> tell() override { return static_cast<std::uint32_t>(at_); }
     bool commit() override { return true; }
     bool close() override { return ++dos_.closes, true; }
 
@@ -75,7 +75,7 @@ class MemoryDos final : public DosServices {
     if (found == files.end()) return nullptr;
     return std::make_unique<Reader>(found->second);
   }
-  std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) override {
+  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override {
     std::string& file = files[std::string(path)];
     file.clear();
     return std::make_unique<Writer>(*this, file);
@@ -85,7 +85,7 @@ class MemoryDos final : public DosServices {
     if (found == files.end()) return nullptr;
     return std::make_unique<Binary>(*this, found->second);
   }
-  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) override {
+  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override {
     std::string& file = files[std::string(path)];
     file.clear();
     return std::make_unique<Binary>(*this, file);
@@ -100,10 +100,6 @@ class MemoryDos final : public DosServices {
     files.erase(std::string(from));
     return DosError::None;
   }
-  DosError createFile(std::string_view path, std::uint16_t) override {
-    files[std::string(path)].clear();
-    return DosError::None;
-  }
   std::unique_ptr<FileHandle> openHandle(std::string_view) override {
     return std::make_unique<Handle>();
   }
@@ -113,6 +109,10 @@ class MemoryDos final : public DosServices {
   std::optional<std::string> environmentVariable(std::string_view) override { return "x"; }
   std::string currentDirectory() override { return "C:\\"; }
   bool isRegularFile(std::string_view) override { return true; }
+  bool isDirectory(std::string_view) override { return false; }
+  std::optional<std::string> fileIdentity(std::string_view path) override {
+    return std::string(path);
+  }
   std::string programPath() override { return "C:\\INSTALL.EXE"; }
   void writeStandardOutput(std::string_view) override {}
   [[noreturn]] void exitProgram(int) override { std::abort(); }
@@ -124,7 +124,7 @@ TEST(FaultyDos, PassesCallsOnAndCountsThem) {
   MemoryDos memory;
   FaultyDos dos(memory);
   {
-    auto writer = dos.openTextForWriting("A");
+    auto writer = dos.createTextFile("A");
     ASSERT_TRUE(writer);
     EXPECT_TRUE(writer->write("one\n"));
     EXPECT_TRUE(writer->write("two\n"));
@@ -134,7 +134,7 @@ TEST(FaultyDos, PassesCallsOnAndCountsThem) {
   EXPECT_EQ(memory.files["A"], "one\r\ntwo\r\n");
   EXPECT_EQ(dos.renameFile("A", "B"), DosError::None);
   EXPECT_EQ(dos.deleteFile("B"), DosError::None);
-  EXPECT_EQ(dos.calls(DosCall::OpenTextForWriting), 1u);
+  EXPECT_EQ(dos.calls(DosCall::CreateTextFile), 1u);
   EXPECT_EQ(dos.calls(DosCall::Write), 2u);
   EXPECT_EQ(dos.calls(DosCall::Commit), 1u);
   EXPECT_EQ(dos.calls(DosCall::Close), 1u);
@@ -143,7 +143,7 @@ TEST(FaultyDos, PassesCallsOnAndCountsThem) {
   EXPECT_EQ(dos.calls(DosCall::OpenHandle), 0u);
   EXPECT_TRUE(memory.files.empty());
   EXPECT_EQ(dos.callLog(),
-            (std::vector<DosCall>{DosCall::OpenTextForWriting, DosCall::Write, DosCall::Write,
+            (std::vector<DosCall>{DosCall::CreateTextFile, DosCall::Write, DosCall::Write,
                                   DosCall::Commit, DosCall::Close, DosCall::Rename,
                                   DosCall::Delete}));
 }
@@ -153,7 +153,7 @@ TEST(FaultyDos, FailsTheNthCallOfAKind) {
   FaultyDos dos(memory);
   dos.inject(Fault(DosCall::Write, 2));
   dos.inject(Fault(DosCall::Rename, 1).giving(DosError::WriteFault));
-  auto writer = dos.openTextForWriting("A");
+  auto writer = dos.createTextFile("A");
   EXPECT_TRUE(writer->write("1\n"));
   EXPECT_FALSE(writer->write("2\n"));
   EXPECT_TRUE(writer->write("3\n"));
@@ -166,11 +166,11 @@ TEST(FaultyDos, FailsTheNthCallOfAKind) {
 TEST(FaultyDos, AStickyFaultFailsEveryLaterCall) {
   MemoryDos memory;
   FaultyDos dos(memory);
-  dos.inject(Fault(DosCall::OpenBinaryForWriting, 2).everyLater());
-  EXPECT_TRUE(dos.openBinaryForWriting("A"));
-  EXPECT_FALSE(dos.openBinaryForWriting("B"));
-  EXPECT_FALSE(dos.openBinaryForWriting("C"));
-  EXPECT_EQ(dos.calls(DosCall::OpenBinaryForWriting), 3u);
+  dos.inject(Fault(DosCall::CreateBinaryFile, 2).everyLater());
+  EXPECT_TRUE(dos.createBinaryFile("A"));
+  EXPECT_FALSE(dos.createBinaryFile("B"));
+  EXPECT_FALSE(dos.createBinaryFile("C"));
+  EXPECT_EQ(dos.calls(DosCall::CreateBinaryFile), 3u);
   EXPECT_FALSE(memory.files.contains("C"));
 }
 
@@ -179,10 +179,10 @@ TEST(FaultyDos, ShortWritesMoveHalf) {
   FaultyDos dos(memory);
   dos.inject(Fault(DosCall::Write, 1).shortTransfer());
   dos.inject(Fault(DosCall::Write, 2).shortTransfer());
-  auto text = dos.openTextForWriting("T");
+  auto text = dos.createTextFile("T");
   EXPECT_FALSE(text->write("abcdef"));
   EXPECT_EQ(memory.files["T"], "abc");
-  auto binary = dos.openBinaryForWriting("B");
+  auto binary = dos.createBinaryFile("B");
   EXPECT_EQ(binary->write(bytes(10)), 5u);
   EXPECT_EQ(memory.files["B"].size(), 5u);
   EXPECT_EQ(dos.binaryWriteSizes(), std::vector<std::size_t>{10});
@@ -192,13 +192,13 @@ TEST(FaultyDos, AByteBudgetFillsTheDisk) {
   MemoryDos memory;
   FaultyDos dos(memory);
   dos.limitWrittenBytes(10);
-  auto text = dos.openTextForWriting("T");
+  auto text = dos.createTextFile("T");
   EXPECT_TRUE(text->write("abc\n"));      // 5 bytes on the disk
   EXPECT_FALSE(text->write("de\nfgh\n"));  // 5 of 9 fit: "de", CR LF, "f"
   EXPECT_FALSE(text->write("x"));
   EXPECT_EQ(memory.files["T"], "abc\r\nde\r\nf");
   dos.clearFaults();
-  auto binary = dos.openBinaryForWriting("B");
+  auto binary = dos.createBinaryFile("B");
   EXPECT_EQ(binary->write(bytes(3)), 3u);
   dos.limitWrittenBytes(2);
   EXPECT_EQ(binary->write(bytes(3)), 2u);
@@ -236,19 +236,34 @@ TEST(FaultyDos, DirectoryAndDiskCallsFail) {
   MemoryDos memory;
   FaultyDos dos(memory);
   dos.inject(Fault(DosCall::MakeDirectory, 1).giving(DosError::PathNotFound));
-  dos.inject(Fault(DosCall::Create, 1));
   dos.inject(Fault(DosCall::FreeSpace, 1));
   dos.inject(Fault(DosCall::FindFirst, 1));
   dos.inject(Fault(DosCall::OpenHandle, 1));
   EXPECT_EQ(dos.makeDirectory("C:\\X"), DosError::PathNotFound);
   EXPECT_EQ(dos.makeDirectory("C:\\X"), DosError::None);
-  EXPECT_EQ(dos.createFile("C:\\F", 0), DosError::AccessDenied);
-  EXPECT_FALSE(memory.files.contains("C:\\F"));
   EXPECT_FALSE(dos.freeSpace(3));
   EXPECT_TRUE(dos.freeSpace(3));
   EXPECT_FALSE(dos.findFirstNormalFile("C:\\F"));
   EXPECT_FALSE(dos.openHandle("C:\\F"));
   EXPECT_EQ(dos.currentDirectory(), "C:\\");
+}
+
+// A crash: from the n-th call of any kind on, nothing reaches the disk.
+TEST(FaultyDos, CrashStopsEveryLaterCall) {
+  MemoryDos memory;
+  memory.files["C:\\OLD"] = "old";
+  FaultyDos dos(memory);
+  dos.crashAt(3);
+  EXPECT_EQ(dos.makeDirectory("C:\\X"), DosError::None);
+  std::unique_ptr<TextWriter> writer = dos.createTextFile("C:\\NEW");
+  ASSERT_NE(writer, nullptr);
+  EXPECT_FALSE(writer->write("text"));
+  EXPECT_EQ(memory.files["C:\\NEW"], "");
+  EXPECT_NE(dos.deleteFile("C:\\OLD"), DosError::None);
+  EXPECT_NE(dos.renameFile("C:\\NEW", "C:\\OLD"), DosError::None);
+  EXPECT_EQ(dos.createBinaryFile("C:\\MORE"), nullptr);
+  EXPECT_EQ(memory.files["C:\\OLD"], "old");
+  EXPECT_FALSE(memory.files.contains("C:\\MORE"));
 }
 
 }  // namespace

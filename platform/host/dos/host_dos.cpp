@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -210,32 +211,20 @@ HostDos::Opened HostDos::openForReading(std::string_view path) {
   return {std::move(fd), DosError::None};
 }
 
-HostDos::Opened HostDos::openForWriting(std::string_view path) {
+HostDos::Opened HostDos::createNew(std::string_view path) {
   Resolution found = resolve(path, true);
   if (found.error != DosError::None) return {UniqueFd(), found.error};
   WalkResult& entry = found.entry;
-  if (entry.kind == EntryKind::Missing) {
-    // A dangling link would create a host name that is no DOS name.
-    if (entry.viaLink) return {UniqueFd(), DosError::AccessDenied};
-    UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid())
-      return {UniqueFd(), errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno)};
-    return {std::move(fd), DosError::None};
+  if (entry.kind != EntryKind::Missing) {
+    return {UniqueFd(), entry.kind == EntryKind::File ? DosError::FileExists : DosError::AccessDenied};
   }
-  if (entry.kind != EntryKind::File) return {UniqueFd(), DosError::AccessDenied};
-  // Open without truncating, so that a read-only file is refused before it is
-  // touched; root passes the kernel's check, this one it does not.
+  // A dangling link would create a host name that is no DOS name.
+  if (entry.viaLink) return {UniqueFd(), DosError::AccessDenied};
+  // O_EXCL with O_NOFOLLOW: a name that appeared since the walk, a link
+  // included, is never opened.
   UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
-                       O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return {UniqueFd(), errorOfErrno(errno)};
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !ownerMayWrite(st)) {
-    return {UniqueFd(), DosError::AccessDenied};
-  }
-  if (::ftruncate(fd.get(), 0) != 0) return {UniqueFd(), errorOfErrno(errno)};
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.valid()) return {UniqueFd(), errno == EEXIST ? DosError::FileExists : errorOfErrno(errno)};
   return {std::move(fd), DosError::None};
 }
 
@@ -245,8 +234,8 @@ std::unique_ptr<TextReader> HostDos::openTextForReading(std::string_view path) {
   return makeTextReader(std::move(opened.fd));
 }
 
-std::unique_ptr<TextWriter> HostDos::openTextForWriting(std::string_view path) {
-  Opened opened = openForWriting(path);
+std::unique_ptr<TextWriter> HostDos::createTextFile(std::string_view path) {
+  Opened opened = createNew(path);
   if (!opened.fd.valid()) return nullptr;
   return makeTextWriter(std::move(opened.fd));
 }
@@ -257,8 +246,8 @@ std::unique_ptr<BinaryFile> HostDos::openBinaryForReading(std::string_view path)
   return makeBinaryFile(std::move(opened.fd), false);
 }
 
-std::unique_ptr<BinaryFile> HostDos::openBinaryForWriting(std::string_view path) {
-  Opened opened = openForWriting(path);
+std::unique_ptr<BinaryFile> HostDos::createBinaryFile(std::string_view path) {
+  Opened opened = createNew(path);
   if (!opened.fd.valid()) return nullptr;
   return makeBinaryFile(std::move(opened.fd), true);
 }
@@ -308,28 +297,20 @@ DosError HostDos::renameFile(std::string_view from, std::string_view to) {
   const int toDir = target.entry.directory.get();
   const char* fromName = source.entry.name.c_str();
   const char* toName = target.entry.name.c_str();
-  if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0) return DosError::None;
-  if (errno != EINVAL && errno != ENOSYS) {
-    return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
-  }
-  // A file system without RENAME_NOREPLACE: look, then rename.
-  struct stat st {};
-  if (::fstatat(toDir, toName, &st, AT_SYMLINK_NOFOLLOW) == 0) return DosError::AccessDenied;
-  if (::renameat(fromDir, fromName, toDir, toName) != 0) return errorOfErrno(errno);
-  return DosError::None;
-}
-
-DosError HostDos::createFile(std::string_view path, std::uint16_t attribute) {
-  if ((attribute & (VolumeAttribute | DirectoryAttribute)) != 0) return DosError::AccessDenied;
-  Opened opened = openForWriting(path);
-  if (!opened.fd.valid()) return opened.error;
-  if ((attribute & ReadOnlyAttribute) != 0) {
-    struct stat st {};
-    if (::fstat(opened.fd.get(), &st) == 0) {
-      (void)::fchmod(opened.fd.get(), st.st_mode & 07555);
+  if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
+      return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
     }
+    // A file system without RENAME_NOREPLACE: look, then rename.
+    struct stat st {};
+    if (::fstatat(toDir, toName, &st, AT_SYMLINK_NOFOLLOW) == 0) return DosError::AccessDenied;
+    if (::renameat(fromDir, fromName, toDir, toName) != 0) return errorOfErrno(errno);
   }
-  return opened.fd.close() ? DosError::None : DosError::WriteFault;
+  // A file put in place by delete and rename is on the disk only once its
+  // directory is.
+  (void)::fsync(toDir);
+  if (fromDir != toDir) (void)::fsync(fromDir);
+  return DosError::None;
 }
 
 std::optional<FoundFile> HostDos::findFirstNormalFile(std::string_view path) {
@@ -404,6 +385,34 @@ std::string HostDos::currentDirectory() { return dosPathText(currentDrive_, curr
 bool HostDos::isRegularFile(std::string_view path) {
   const Resolution found = resolve(path, true);
   return found.error == DosError::None && found.entry.kind == EntryKind::File;
+}
+
+bool HostDos::isDirectory(std::string_view path) {
+  const Resolution found = resolve(path, true);
+  return found.error == DosError::None && found.entry.kind == EntryKind::Directory;
+}
+
+std::optional<std::string> HostDos::fileIdentity(std::string_view path) {
+  const Resolution found = resolve(path, true);
+  if (found.error != DosError::None || found.entry.kind != EntryKind::File) return std::nullopt;
+  // Device and inode: the same for every name of one host file, hard links,
+  // nested drives and drives on one folder included.
+  return std::to_string(found.entry.status.st_dev) + ":" +
+         std::to_string(found.entry.status.st_ino);
+}
+
+bool HostDos::lockDrive(char letter) {
+  const int index = upperAscii(std::string(1, letter))[0] - 'A';
+  if (index < 0 || index >= 26 || !drives_[index].root.valid()) return false;
+  Drive& drive = drives_[index];
+  if (drive.locked) return true;
+  // flock on the drive's directory: held by the open descriptor, so it ends
+  // with the process, however that ends.
+  while (::flock(drive.root.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return false;
+  }
+  drive.locked = true;
+  return true;
 }
 
 std::string HostDos::programPath() { return programPath_; }

@@ -63,13 +63,12 @@ class HostDos final : public DosServices {
   explicit HostDos(Passkey) {}
 
   std::unique_ptr<TextReader> openTextForReading(std::string_view path) override;
-  std::unique_ptr<TextWriter> openTextForWriting(std::string_view path) override;
   std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override;
-  std::unique_ptr<BinaryFile> openBinaryForWriting(std::string_view path) override;
+  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override;
+  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override;
 
   DosError deleteFile(std::string_view path) override;
   DosError renameFile(std::string_view from, std::string_view to) override;
-  DosError createFile(std::string_view path, std::uint16_t attribute) override;
   std::unique_ptr<FileHandle> openHandle(std::string_view path) override;
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
@@ -78,10 +77,17 @@ class HostDos final : public DosServices {
   std::optional<std::string> environmentVariable(std::string_view name) override;
   std::string currentDirectory() override;
   bool isRegularFile(std::string_view path) override;
+  bool isDirectory(std::string_view path) override;
+  std::optional<std::string> fileIdentity(std::string_view path) override;
   std::string programPath() override;
 
   void writeStandardOutput(std::string_view text) override;
   [[noreturn]] void exitProgram(int status) override;
+
+  // Takes the host's lock of drive `letter`'s directory for the rest of this
+  // object's life, without waiting: false when another process holds it (or
+  // the drive is not mapped). One installer at a time works on a drive.
+  bool lockDrive(char letter);
 
   // The DOS path of a host file or directory, when it lies on a mapped drive
   // and every name below the drive's directory is a valid 8.3 name.
@@ -92,6 +98,7 @@ class HostDos final : public DosServices {
     UniqueFd root;
     std::string hostRoot;  // the directory's real path, for mapping host paths
     std::optional<std::uint64_t> freeBytesCap;
+    bool locked = false;
   };
   struct Location {
     int drive = 0;
@@ -113,7 +120,7 @@ class HostDos final : public DosServices {
   Resolution resolve(std::string_view path, bool followLast) const;
   Resolution resolveSteps(Location where, bool followLast) const;
   Opened openForReading(std::string_view path);
-  Opened openForWriting(std::string_view path);
+  Opened createNew(std::string_view path);
 
   std::array<Drive, 26> drives_;
   std::map<std::string, std::string> environment_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/dos/dos_time.h"
+#include "platform/text_lines.h"
 
 namespace platform::host {
 
@@ -61,73 +62,23 @@ std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed) {
 
 namespace {
 
-constexpr char CtrlZ = 0x1A;
-
 class HostTextReader final : public TextReader {
  public:
   explicit HostTextReader(UniqueFd fd) : fd_(std::move(fd)) {}
 
   bool readLine(std::string& piece, int width) override {
-    piece.clear();
-    if (width < 2) return false;  // no room for a single character
-    const auto limit = static_cast<std::size_t>(width - 1);
-    while (piece.size() < limit) {
-      const int c = next();
-      if (c < 0) break;
-      if (c == '\r' && peek() == '\n') {
-        next();
-        piece += '\n';
-        break;
-      }
-      piece += static_cast<char>(c);
-      if (c == '\n') break;
-    }
-    if (failed_) {
-      piece.clear();
-      return false;
-    }
-    return !piece.empty();
+    // A short read that is not the end (a pipe) is fine: readFully waits for
+    // the buffer or the end, so zero bytes means the end.
+    return lines_.readLine(piece, width, [this](std::span<std::uint8_t> buffer, bool& failed) {
+      return readFully(fd_.get(), buffer, failed);
+    });
   }
 
-  bool failed() const override { return failed_; }
+  bool failed() const override { return lines_.failed(); }
 
  private:
-  // The next byte, or -1 at the end of the input (a Ctrl-Z, the end of the
-  // file or a read error, all of them lasting).
-  int next() {
-    const int c = peek();
-    if (c >= 0) ++position_;
-    return c;
-  }
-
-  int peek() {
-    if (ended_) return -1;
-    if (position_ == filled_) {
-      bool failed = false;
-      filled_ = readFully(fd_.get(), buffer_, failed);
-      position_ = 0;
-      if (failed) failed_ = true;
-      // A short read that is not the end (a pipe) is fine: readFully waits for
-      // the buffer or the end, so zero bytes means the end.
-      if (filled_ == 0) {
-        ended_ = true;
-        return -1;
-      }
-    }
-    const char c = static_cast<char>(buffer_[position_]);
-    if (c == CtrlZ) {
-      ended_ = true;
-      return -1;
-    }
-    return static_cast<unsigned char>(c);
-  }
-
   UniqueFd fd_;
-  std::array<std::uint8_t, 4096> buffer_{};
-  std::size_t filled_ = 0;
-  std::size_t position_ = 0;
-  bool ended_ = false;
-  bool failed_ = false;
+  TextLines<4096> lines_;
 };
 
 class HostTextWriter final : public TextWriter {
@@ -178,12 +129,14 @@ class HostBinaryFile final : public BinaryFile {
   bool seekToEnd() override { return fd_.valid() && ::lseek(fd_.get(), 0, SEEK_END) >= 0; }
   bool seekToStart() override { return fd_.valid() && ::lseek(fd_.get(), 0, SEEK_SET) >= 0; }
 
-  std::uint32_t tell() override {
-    if (!fd_.valid()) return 0;
+  std::optional<std::uint32_t> tell() override {
+    if (!fd_.valid()) return std::nullopt;
     const off_t at = ::lseek(fd_.get(), 0, SEEK_CUR);
-    if (at < 0) return 0;
-    constexpr auto Max = std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint64_t>(at) > Max ? Max : static_cast<std::uint32_t>(at);
+    if (at < 0) return std::nullopt;
+    if (static_cast<std::uint64_t>(at) > std::numeric_limits<std::uint32_t>::max()) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(at);
   }
 
   bool commit() override { return fd_.valid() && ::fsync(fd_.get()) == 0; }

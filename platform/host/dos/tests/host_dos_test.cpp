@@ -50,7 +50,7 @@ class HostDosTest : public ::testing::Test {
   }
 
   bool writeText(std::string_view path, std::string_view text) {
-    std::unique_ptr<TextWriter> writer = dos().openTextForWriting(path);
+    std::unique_ptr<TextWriter> writer = dos().createTextFile(path);
     return writer && writer->write(text) && writer->close();
   }
 
@@ -115,10 +115,10 @@ TEST_F(HostDosTest, LongNamesAreCutAndNewNamesAreUpperCase) {
   EXPECT_TRUE(writeText("c:\\verylongname.extension\\newfile.text", "hello\n"));
   EXPECT_EQ(tree.readFile("c/VERYLONG.EXT/NEWFILE.TEX"), "hello\r\n");
   EXPECT_EQ(readAll("C:\\VERYLONG.EXT\\NEWFILE.TEXT"), "hello\n");
-  // An existing host name keeps its own case when DOS writes over it.
+  // An existing host name, whatever its case, is never created over.
   tree.writeFile("c/lower.txt", "old");
-  EXPECT_TRUE(writeText("C:\\LOWER.TXT", "new"));
-  EXPECT_EQ(tree.readFile("c/lower.txt"), "new");
+  EXPECT_FALSE(writeText("C:\\LOWER.TXT", "new"));
+  EXPECT_EQ(tree.readFile("c/lower.txt"), "old");
   EXPECT_FALSE(tree.exists("c/LOWER.TXT"));
 }
 
@@ -129,8 +129,8 @@ TEST_F(HostDosTest, NamesOutsideTheDosNameSetAreRefused) {
                          "C:\\A=B", "C:\\...",   "C:\\A[B]"};
   for (const char* name : names) {
     EXPECT_EQ(dos().makeDirectory(name), DosError::PathNotFound) << name;
-    EXPECT_EQ(dos().openTextForWriting(name), nullptr) << name;
-    EXPECT_EQ(dos().createFile(name, 0), DosError::PathNotFound) << name;
+    EXPECT_EQ(dos().createTextFile(name), nullptr) << name;
+    EXPECT_EQ(dos().createBinaryFile(name), nullptr) << name;
   }
   // The name set's symbols are names.
   EXPECT_EQ(dos().makeDirectory("C:\\!#$%&'()"), DosError::None);
@@ -170,9 +170,9 @@ TEST_F(HostDosTest, NoPathReachesAHostFileOutsideTheDrives) {
     EXPECT_EQ(dos().openTextForReading(path), nullptr) << path;
     EXPECT_EQ(dos().openHandle(path), nullptr) << path;
     EXPECT_FALSE(dos().findFirstNormalFile(path)) << path;
-    EXPECT_EQ(dos().openTextForWriting(path), nullptr) << path;
-    EXPECT_EQ(dos().openBinaryForWriting(path), nullptr) << path;
-    EXPECT_NE(dos().createFile(path, 0), DosError::None) << path;
+    EXPECT_EQ(dos().createTextFile(path), nullptr) << path;
+    EXPECT_EQ(dos().createBinaryFile(path), nullptr) << path;
+    EXPECT_FALSE(dos().fileIdentity(path)) << path;
     EXPECT_NE(dos().deleteFile(path), DosError::None) << path;
   }
   EXPECT_NE(dos().makeDirectory("C:\\OUT\\NEWDIR"), DosError::None);
@@ -305,9 +305,8 @@ TEST_F(HostDosTest, TextPiecesFollowLineEndsWidthAndCtrlZ) {
   }
 }
 
-TEST_F(HostDosTest, TextWritesLineEndsAsCrLfAndTruncates) {
-  tree.writeFile("c/OUT.TXT", std::string(500, 'z'));
-  std::unique_ptr<TextWriter> writer = dos().openTextForWriting("C:\\OUT.TXT");
+TEST_F(HostDosTest, TextWritesLineEndsAsCrLf) {
+  std::unique_ptr<TextWriter> writer = dos().createTextFile("C:\\OUT.TXT");
   ASSERT_NE(writer, nullptr);
   EXPECT_TRUE(writer->write("one\ntwo\n"));
   EXPECT_TRUE(
@@ -327,10 +326,10 @@ TEST_F(HostDosTest, BinaryStreamsCopyBytesAndTellThePosition) {
   std::unique_ptr<BinaryFile> in = dos().openBinaryForReading("C:\\DRIVER.SYS");
   ASSERT_NE(in, nullptr);
   EXPECT_TRUE(in->seekToEnd());
-  EXPECT_EQ(in->tell(), 5000u);
+  EXPECT_EQ(in->tell(), std::optional<std::uint32_t>(5000u));
   EXPECT_TRUE(in->seekToStart());
-  EXPECT_EQ(in->tell(), 0u);
-  std::unique_ptr<BinaryFile> out = dos().openBinaryForWriting("C:\\COPY.SYS");
+  EXPECT_EQ(in->tell(), std::optional<std::uint32_t>(0u));
+  std::unique_ptr<BinaryFile> out = dos().createBinaryFile("C:\\COPY.SYS");
   ASSERT_NE(out, nullptr);
   std::vector<std::uint8_t> buffer(2000);
   std::size_t total = 0;
@@ -351,9 +350,8 @@ TEST_F(HostDosTest, BinaryStreamsCopyBytesAndTellThePosition) {
 TEST_F(HostDosTest, ReadOnlyFilesRefuseWritingCreatingAndDeletingEvenForRoot) {
   tree.writeFile("c/locked.txt", "keep");
   ASSERT_EQ(::chmod(tree.at("c/locked.txt").c_str(), 0444), 0);
-  EXPECT_EQ(dos().openTextForWriting("C:\\LOCKED.TXT"), nullptr);
-  EXPECT_EQ(dos().openBinaryForWriting("C:\\LOCKED.TXT"), nullptr);
-  EXPECT_EQ(dos().createFile("C:\\LOCKED.TXT", 0), DosError::AccessDenied);
+  EXPECT_EQ(dos().createTextFile("C:\\LOCKED.TXT"), nullptr);
+  EXPECT_EQ(dos().createBinaryFile("C:\\LOCKED.TXT"), nullptr);
   EXPECT_EQ(dos().deleteFile("C:\\LOCKED.TXT"), DosError::AccessDenied);
   EXPECT_EQ(tree.readFile("c/locked.txt"), "keep");
   // Reading, finding and renaming stay open to it, as in DOS.
@@ -362,46 +360,44 @@ TEST_F(HostDosTest, ReadOnlyFilesRefuseWritingCreatingAndDeletingEvenForRoot) {
   EXPECT_EQ(dos().findFirstNormalFile("C:\\LOCKED.TXT")->sizeBytes, 4u);
   EXPECT_EQ(dos().renameFile("C:\\LOCKED.TXT", "C:\\STILL.TXT"), DosError::None);
   EXPECT_EQ(dos().deleteFile("C:\\STILL.TXT"), DosError::AccessDenied);
-
-  // Created with the read-only attribute: the file is made, then refuses writing.
-  EXPECT_EQ(dos().createFile("C:\\RO.TXT", 0x01), DosError::None);
-  struct stat st {};
-  ASSERT_EQ(::stat(tree.at("c/RO.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0222, 0u);
-  EXPECT_EQ(dos().openBinaryForWriting("C:\\RO.TXT"), nullptr);
 }
 
-TEST_F(HostDosTest, CreateAndDeleteFiles) {
+TEST_F(HostDosTest, CreateMakesNewFilesOnlyAndDeleteRemovesThem) {
   tree.writeFile("c/LONG.DAT", std::string(300, 'q'));
   tree.makeDirectory("c/DIR");
   struct Row {
     const char* path;
-    std::uint16_t attribute;
-    DosError error;
+    bool created;
   };
   const Row create[] = {
-      {"C:\\NEW.DAT", 0, DosError::None},
-      {"C:\\LONG.DAT", 0, DosError::None},  // cut to length 0
-      {"C:\\DIR", 0, DosError::AccessDenied},
-      {"C:\\MISSING\\NEW.DAT", 0, DosError::PathNotFound},
-      {"E:\\NEW.DAT", 0, DosError::InvalidDrive},
-      {"C:\\LABEL", 0x08, DosError::AccessDenied},
-      {"C:\\SUBDIR", 0x10, DosError::AccessDenied},
+      {"C:\\NEW.DAT", true},
+      {"C:\\LONG.DAT", false},  // an existing file is never cut
+      {"C:\\DIR", false},
+      {"C:\\MISSING\\NEW.DAT", false},
+      {"E:\\NEW.DAT", false},
   };
-  for (const Row& row : create)
-    EXPECT_EQ(dos().createFile(row.path, row.attribute), row.error) << row.path;
-  EXPECT_EQ(tree.readFile("c/LONG.DAT"), "");
+  for (const Row& row : create) {
+    std::unique_ptr<BinaryFile> file = dos().createBinaryFile(row.path);
+    EXPECT_EQ(file != nullptr, row.created) << row.path;
+    if (file) {
+      EXPECT_TRUE(file->close());
+    }
+  }
+  EXPECT_EQ(tree.readFile("c/LONG.DAT"), std::string(300, 'q'));
   EXPECT_TRUE(tree.exists("c/NEW.DAT"));
-  EXPECT_FALSE(tree.exists("c/LABEL"));
 
-  const Row remove[] = {
-      {"C:\\NEW.DAT", 0, DosError::None},
-      {"C:\\NEW.DAT", 0, DosError::FileNotFound},
-      {"C:\\DIR", 0, DosError::AccessDenied},
-      {"C:\\MISSING\\NEW.DAT", 0, DosError::PathNotFound},
-      {"E:\\NEW.DAT", 0, DosError::InvalidDrive},
+  struct Removal {
+    const char* path;
+    DosError error;
   };
-  for (const Row& row : remove) EXPECT_EQ(dos().deleteFile(row.path), row.error) << row.path;
+  const Removal remove[] = {
+      {"C:\\NEW.DAT", DosError::None},
+      {"C:\\NEW.DAT", DosError::FileNotFound},
+      {"C:\\DIR", DosError::AccessDenied},
+      {"C:\\MISSING\\NEW.DAT", DosError::PathNotFound},
+      {"E:\\NEW.DAT", DosError::InvalidDrive},
+  };
+  for (const Removal& row : remove) EXPECT_EQ(dos().deleteFile(row.path), row.error) << row.path;
   EXPECT_FALSE(tree.exists("c/NEW.DAT"));
   EXPECT_TRUE(tree.exists("c/DIR"));
 }
@@ -441,7 +437,7 @@ TEST_F(HostDosTest, FindFirstSeesNormalFilesOnly) {
   }
   // A FIFO is nothing DOS opens: no stream, and no hang.
   EXPECT_EQ(dos().openTextForReading("C:\\PIPE"), nullptr);
-  EXPECT_EQ(dos().openTextForWriting("C:\\PIPE"), nullptr);
+  EXPECT_EQ(dos().createTextFile("C:\\PIPE"), nullptr);
 }
 
 TEST_F(HostDosTest, DateAndTimeRoundTripExactly) {

@@ -97,7 +97,7 @@ TEST(HostFiles, StreamsRefuseWorkAfterClose) {
   std::uint8_t buffer[4];
   EXPECT_EQ(file->read(buffer), 0u);
   EXPECT_FALSE(file->seekToEnd());
-  EXPECT_EQ(file->tell(), 0u);
+  EXPECT_EQ(file->tell(), std::nullopt);
   EXPECT_FALSE(file->commit());
 }
 

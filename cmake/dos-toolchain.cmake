@@ -1,0 +1,28 @@
+# The DOS target: GCC's 16-bit real-mode code (-m16) for a 386 or later, with
+# no C library but our own run-time (platform/dos/runtime), linked by GNU ld
+# into small-model MZ executables with our linker script.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_ASM_COMPILER gcc)
+set(CMAKE_LINKER ld)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+# -mpreferred-stack-boundary=2: 4-byte stack slots, no 16-byte realignment;
+# -mregparm=3: the first three arguments in registers (smaller code: every
+# 32-bit push in 16-bit code carries a prefix).
+set(dos_code_flags "-m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector \
+-fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2 \
+-mregparm=3")
+set(CMAKE_C_FLAGS_INIT "${dos_code_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${dos_code_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
+set(CMAKE_ASM_FLAGS_INIT "-m32")
+set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
+
+# Executables: ld with our script into an ELF file beside the program (every
+# library in one group, since the run-time and the program libraries need each
+# other), then the file DOS loads, header included, from its load addresses.
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "<CMAKE_LINKER> -m elf_i386 --gc-sections -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/runtime/small_model.ld <LINK_FLAGS> <OBJECTS> -o <TARGET>.elf --start-group <LINK_LIBRARIES> --end-group"
+    "objcopy -O binary <TARGET>.elf <TARGET>")

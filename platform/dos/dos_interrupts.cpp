@@ -1,0 +1,203 @@
+#include "platform/dos/dos_interrupts.h"
+
+#include <array>
+
+#include "platform/dos/runtime/real_mode.h"
+
+extern "C" {
+void dos_interrupt_entry_0();
+void dos_interrupt_entry_1();
+void dos_interrupt_entry_2();
+void dos_interrupt_entry_3();
+void dos_break_entry();
+void dos_critical_error_entry();
+extern std::uint32_t dos_previous_break;           // in the code segment
+extern volatile std::uint16_t dos_interrupt_depth;  // our entries' nesting
+// Read by the Ctrl-C handler: non-zero while any vector is hooked.
+volatile std::uint16_t dos_hooked_vectors = 0;
+DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t slot);
+}
+
+namespace platform::dospc {
+namespace {
+
+// One hookable vector: its entry, the handler found there before, and ours.
+struct HookSlot {
+  std::uint8_t vector = 0;
+  bool inUse = false;
+  bool hooked = false;
+  std::uint32_t previous = 0;  // far address
+  InterruptHandler handler = nullptr;
+  volatile bool running = false;
+  volatile bool passOn = false;
+};
+constexpr int SlotCount = 4;
+std::array<HookSlot, SlotCount> slots;
+
+using Entry = void (*)();
+constexpr std::array<Entry, SlotCount> entries = {&dos_interrupt_entry_0, &dos_interrupt_entry_1,
+                                                  &dos_interrupt_entry_2, &dos_interrupt_entry_3};
+
+std::uint16_t codeOffset(Entry entry) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(entry));
+}
+
+// The previous handler, as the program holds it: called from inside our
+// handler it passes the interrupt on once ours returns (the entry jumps there
+// with every register as it came); called anywhere else it runs it at once.
+template <int Slot>
+void passOn() {
+  HookSlot& slot = slots[Slot];
+  if (slot.running) {
+    slot.passOn = true;
+  } else if (slot.previous != 0) {
+    dos_call_handler(slot.previous);
+  }
+}
+constexpr std::array<InterruptHandler, SlotCount> passOnHandlers = {&passOn<0>, &passOn<1>,
+                                                                    &passOn<2>, &passOn<3>};
+
+std::uint32_t vectorAt(std::uint8_t vector) {
+  Registers r;
+  r.ax = static_cast<std::uint16_t>(0x3500 | vector);
+  dosCall(r);
+  return static_cast<std::uint32_t>(r.es) << 16 | r.bx;
+}
+
+void setVectorTo(std::uint8_t vector, std::uint32_t far_address) {
+  Registers r;
+  r.ax = static_cast<std::uint16_t>(0x2500 | vector);
+  r.ds = static_cast<std::uint16_t>(far_address >> 16);
+  r.dx = static_cast<std::uint16_t>(far_address);
+  dosCall(r);
+}
+
+HookSlot* slotFor(std::uint8_t vector) {
+  for (HookSlot& slot : slots) {
+    if (slot.inUse && slot.vector == vector) return &slot;
+  }
+  for (HookSlot& slot : slots) {
+    if (!slot.inUse) {
+      slot.inUse = true;
+      slot.vector = vector;
+      slot.previous = vectorAt(vector);
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+int indexOf(const HookSlot& slot) { return static_cast<int>(&slot - slots.data()); }
+
+void countHooked() {
+  std::uint16_t count = 0;
+  for (const HookSlot& slot : slots) count = static_cast<std::uint16_t>(count + (slot.hooked ? 1 : 0));
+  dos_hooked_vectors = count;
+}
+
+}  // namespace
+
+InterruptHandler DosInterrupts::getVector(std::uint8_t vector) {
+  const std::uint32_t current = vectorAt(vector);
+  HookSlot* slot = slotFor(vector);
+  if (slot == nullptr) return nullptr;
+  if (slot->hooked && current == farCodeAddress(codeOffset(entries[indexOf(*slot)]))) {
+    return slot->handler;
+  }
+  slot->hooked = false;
+  slot->previous = current;
+  return passOnHandlers[indexOf(*slot)];
+}
+
+void DosInterrupts::setVector(std::uint8_t vector, InterruptHandler handler) {
+  HookSlot* slot = slotFor(vector);
+  if (slot == nullptr) return;  // more vectors than entries: not hooked
+  // A handler found earlier (or none) puts back what was there before ours.
+  const HookSlot* restored = handler == nullptr ? slot : nullptr;
+  for (int other = 0; other < SlotCount; ++other) {
+    if (handler == passOnHandlers[other]) restored = &slots[other];
+  }
+  const std::uint32_t flags = saveFlagsAndDisableInterrupts();
+  slot->hooked = restored == nullptr;
+  slot->handler = restored == nullptr ? handler : nullptr;
+  setVectorTo(vector, restored != nullptr ? restored->previous
+                                          : farCodeAddress(codeOffset(entries[indexOf(*slot)])));
+  countHooked();
+  restoreFlags(flags);
+}
+
+void DosInterrupts::disableInterrupts() { dospc::disableInterrupts(); }
+void DosInterrupts::enableInterrupts() { dospc::enableInterrupts(); }
+void DosInterrupts::waitForInterrupt() { haltUntilInterrupt(); }
+
+void DosInterrupts::restoreVectors() {
+  for (HookSlot& slot : slots) {
+    if (slot.hooked) setVector(slot.vector, nullptr);
+  }
+}
+
+void DosInterrupts::takeBreakAndCriticalErrors() {
+  // The Ctrl-C entry passes the break on to DOS's handler when nothing is
+  // hooked; it finds that handler in the code segment.
+  const std::uint32_t previous = vectorAt(0x23);
+  const std::uint16_t at = offsetOf(&dos_previous_break);
+  for (std::uint16_t i = 0; i < 4; ++i) {
+    pokeByte(codeSegment(), static_cast<std::uint16_t>(at + i),
+             static_cast<std::uint8_t>(previous >> (8 * i)));
+  }
+  setVectorTo(0x23, farCodeAddress(codeOffset(&dos_break_entry)));
+  setVectorTo(0x24, farCodeAddress(codeOffset(&dos_critical_error_entry)));
+}
+
+bool DosInterrupts::inHandler() { return dos_interrupt_depth != 0; }
+
+TimeOfDay DosClock::timeOfDay() {
+  Registers r;
+  r.ax = 0x2C00;
+  dosCall(r);
+  const std::uint32_t hours = r.cx >> 8, minutes = r.cx & 0xFF, seconds = r.dx >> 8;
+  return TimeOfDay{hours * 3600 + minutes * 60 + seconds,
+                   static_cast<std::uint16_t>((r.dx & 0xFF) * 10)};
+}
+
+void DosClock::pauseMilliseconds(std::uint32_t delay_ms) {
+  if (delay_ms == 0) return;
+  // The BIOS sets bit 7 of the flag once the interval has passed, counting on
+  // the real-time clock's 1024 Hz interrupt, which also ends each HLT.
+  static volatile std::uint8_t elapsedFlag;
+  elapsedFlag = 0;
+  const std::uint32_t microseconds = delay_ms * 1000;
+  Registers r;
+  r.ax = 0x8300;
+  r.cx = static_cast<std::uint16_t>(microseconds >> 16);
+  r.dx = static_cast<std::uint16_t>(microseconds);
+  r.bx = offsetOf(const_cast<std::uint8_t*>(&elapsedFlag));
+  systemBios(r);
+  if (!r.carry()) {
+    while ((elapsedFlag & 0x80) == 0) haltUntilInterrupt();
+    return;
+  }
+  // No event wait (or one already running): count timer ticks, 54.9 ms each.
+  constexpr std::uint16_t BiosData = 0x40, TickCount = 0x6C;
+  const std::uint32_t ticks = (delay_ms * 91 + 4999) / 5000;
+  const std::uint16_t start = peekWord(BiosData, TickCount);
+  while (static_cast<std::uint16_t>(peekWord(BiosData, TickCount) - start) < ticks) {
+    haltUntilInterrupt();
+  }
+}
+
+}  // namespace platform::dospc
+
+extern "C" DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t index) {
+  using platform::dospc::slots;
+  platform::dospc::HookSlot& slot = slots[index];
+  slot.passOn = false;
+  slot.running = true;
+  if (slot.handler != nullptr) {
+    slot.handler();
+  } else {
+    slot.passOn = true;
+  }
+  slot.running = false;
+  return slot.passOn ? slot.previous : 0;
+}

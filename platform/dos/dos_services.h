@@ -1,0 +1,40 @@
+// The DOS services over INT 21h, with the program's environment and path from
+// the PSP's environment block. Thread role: program code only.
+#pragma once
+
+#include <string>
+
+#include "platform/dos_services.h"
+
+namespace platform::dospc {
+
+class RealDos final : public DosServices {
+ public:
+  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override;
+  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override;
+  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override;    // 5Bh
+  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override;  // 5Bh
+
+  DosError deleteFile(std::string_view path) override;
+  DosError renameFile(std::string_view from, std::string_view to) override;
+  std::unique_ptr<FileHandle> openHandle(std::string_view path) override;
+  std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
+  std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
+  DosError makeDirectory(std::string_view path) override;
+
+  std::optional<std::string> environmentVariable(std::string_view name) override;
+  std::string currentDirectory() override;
+  bool isRegularFile(std::string_view path) override;
+  bool isDirectory(std::string_view path) override;
+  // The file's canonical name (TRUENAME, 60h), which DOS gives the same for
+  // every path to it on one drive; two drive letters mounted on one folder
+  // by an emulator stay two names.
+  std::optional<std::string> fileIdentity(std::string_view path) override;
+  std::string programPath() override;
+
+  // '\n' goes out as CR LF, as a DOS C library's text-mode output writes it.
+  void writeStandardOutput(std::string_view text) override;
+  [[noreturn]] void exitProgram(int status) override;
+};
+
+}  // namespace platform::dospc

@@ -1,0 +1,65 @@
+// A DOS that passes every call on to another one: the base of the fakes that
+// change or watch a few calls and leave the rest as they are.
+// Single thread: the test's. The wrapped DOS must outlive this one.
+#pragma once
+
+#include <cstdlib>
+
+#include "platform/dos_services.h"
+
+namespace platform::fake {
+
+class ForwardingDos : public DosServices {
+ public:
+  explicit ForwardingDos(DosServices& inner) : inner_(inner) {}
+
+  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override {
+    return inner_.openTextForReading(path);
+  }
+  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override {
+    return inner_.openBinaryForReading(path);
+  }
+  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override {
+    return inner_.createTextFile(path);
+  }
+  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override {
+    return inner_.createBinaryFile(path);
+  }
+  DosError deleteFile(std::string_view path) override { return inner_.deleteFile(path); }
+  DosError renameFile(std::string_view from, std::string_view to) override {
+    return inner_.renameFile(from, to);
+  }
+  std::unique_ptr<FileHandle> openHandle(std::string_view path) override {
+    return inner_.openHandle(path);
+  }
+  std::optional<FoundFile> findFirstNormalFile(std::string_view path) override {
+    return inner_.findFirstNormalFile(path);
+  }
+  std::optional<DiskFree> freeSpace(std::uint16_t drive) override {
+    return inner_.freeSpace(drive);
+  }
+  DosError makeDirectory(std::string_view path) override { return inner_.makeDirectory(path); }
+  std::optional<std::string> environmentVariable(std::string_view name) override {
+    return inner_.environmentVariable(name);
+  }
+  std::string currentDirectory() override { return inner_.currentDirectory(); }
+  bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
+  bool isDirectory(std::string_view path) override { return inner_.isDirectory(path); }
+  std::optional<std::string> fileIdentity(std::string_view path) override {
+    return inner_.fileIdentity(path);
+  }
+  std::string programPath() override { return inner_.programPath(); }
+  void writeStandardOutput(std::string_view text) override { inner_.writeStandardOutput(text); }
+  [[noreturn]] void exitProgram(int status) override {
+    inner_.exitProgram(status);
+    std::abort();  // the wrapped program end does not come back
+  }
+
+ protected:
+  DosServices& inner() { return inner_; }
+
+ private:
+  DosServices& inner_;
+};
+
+}  // namespace platform::fake
