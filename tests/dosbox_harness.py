@@ -93,7 +93,11 @@ def _kill(process, grace=2.0):
 
 
 class Display:
-    """An Xvfb server on a display number it chose itself."""
+    """An Xvfb server on a display number it chose itself.
+
+    -noreset: otherwise Xvfb resets itself whenever its last client leaves,
+    and SDL, which opens the display twice in a row, then often finds none
+    ("Couldn't open X11 display", seen in 2 of 10 starts)."""
 
     def __init__(self, log_path, timeout=20.0):
         read_end, write_end = os.pipe()
@@ -235,6 +239,9 @@ class DosBox:
             f.write("the program starts when this file is deleted\n")
         self.gate_open = False
         self.display = Display(self.path("xvfb.log"))
+        # The pointer off the window (800x600 screen, 640x400 window at the
+        # top left), so that no mouse movement reaches the program unasked.
+        self.xdotool("mousemove", "799", "599")
         env = dict(os.environ, HOME=self.path("home"), DISPLAY=self.display.name,
                    SDL_AUDIODRIVER="dummy")
         with open(self.path("dosbox.log"), "wb") as log:
