@@ -23,6 +23,9 @@ Usage:
         box.keys("Enter", "Down")
         box.literal("C:\\TALVORN")
         status, stdout = box.wait_ended()
+With DosBox(image, drive_c, calibration_program=".../CALIBRAT.EXE") the run
+first shows the calibration screen, and box.wait_for("text") then reads
+DOSBox's screen (dosbox_screen.py).
 """
 
 import glob
@@ -33,6 +36,8 @@ import signal
 import subprocess
 import tempfile
 import time
+
+import dosbox_screen
 
 DOSBOX = os.environ.get("DOSBOX_PROGRAM", "dosbox")
 XVFB = os.environ.get("XVFB_PROGRAM", "Xvfb")
@@ -53,6 +58,14 @@ BIOS_BUFFER = 15  # key words the BIOS keyboard buffer holds
 # Keys typed at once; fewer than the buffer holds, so that a key the program
 # leaves in the buffer (a dialog that takes one more) never makes it overflow.
 CHUNK = 12
+# DOSBox's keyboard controller queues at most 32 scan code bytes, and keys
+# typed while the batch waits at the gate all reach it at once when the
+# program starts (DOSBox takes no window events while its shell runs a
+# batch): 12 Down keys gave 8. A chunk therefore also stays within that.
+SCANCODE_BUFFER = 32
+EXTENDED_KEYSYMS = {"Up", "Down", "Left", "Right", "Home", "End", "Insert", "Delete",
+                    "Prior", "Next", "KP_Enter", "KP_Divide"}
+SHIFTED_KEYSYMS = {"colon", "underscore", "asciitilde", "exclam", "dollar"}
 # How much slower than real time the emulated PC may run before a chunk of
 # keys could overflow the buffer: DOSBox drops emulated time when the host
 # falls behind, so the ticks that empty the buffer can come late.
@@ -74,6 +87,29 @@ def keysym(key):
     if len(key) == 1 and key.isalnum() or key[0] == "F" and key[1:].isdigit():
         return key
     raise ValueError("no keysym for %r" % key)
+
+
+def scancode_bytes(sym):
+    """The scan code bytes of a keysym pressed and let go: an extended key's
+    codes have an E0h prefix each, a shifted one brings Shift's two."""
+    if sym in EXTENDED_KEYSYMS:
+        return 4
+    if sym in SHIFTED_KEYSYMS or len(sym) == 1 and sym.isupper():
+        return 6
+    return 2
+
+
+def chunks(syms):
+    """`syms` in chunks of at most CHUNK keys and SCANCODE_BUFFER bytes."""
+    chunk, size = [], 0
+    for sym in syms:
+        if chunk and (len(chunk) == CHUNK or size + scancode_bytes(sym) > SCANCODE_BUFFER):
+            yield chunk
+            chunk, size = [], 0
+        chunk.append(sym)
+        size += scancode_bytes(sym)
+    if chunk:
+        yield chunk
 
 
 class Failure(AssertionError):
@@ -137,9 +173,14 @@ class DosBox:
     """One DOSBox run: C: on the folder `drive_c` (mounted, so its files are
     host files), A: on the floppy image `image`, the harness's drive Y:.
     `settings` adds to or replaces the generated configuration, by section
-    ({"dosbox": {"machine": "hercules"}})."""
+    ({"dosbox": {"machine": "hercules"}}). `tools` are host files put on Y:
+    under the DOS names given ({"CALIBRAT.EXE": path}). With
+    `calibration_program` (the dos preset's CALIBRAT.EXE) the run first
+    shows its calibration screen, which screen() and wait_for() read the
+    screen by."""
 
-    def __init__(self, image, drive_c, settings=None, environment=None):
+    def __init__(self, image, drive_c, settings=None, environment=None, tools=None,
+                 calibration_program=None):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-dosbox-")
         self.image = os.path.abspath(image)
         self.drive_c = os.path.abspath(drive_c)
@@ -159,6 +200,13 @@ class DosBox:
         self._buffer_empty_at = 0.0
         self.gate_open = True
         os.makedirs(self.drive_y)
+        tools = dict(tools or {})
+        if calibration_program:
+            tools["CALIBRAT.EXE"] = calibration_program
+        self.calibrating = bool(calibration_program)
+        self.calibration = None
+        for name, source in tools.items():
+            shutil.copy(source, os.path.join(self.drive_y, name))
         os.makedirs(self.captures)
         os.makedirs(self.path("home"))
 
@@ -205,7 +253,10 @@ class DosBox:
         batch += ["a:", "cd \\",
                   # Typing waits for this: before it, DOSBox may still be
                   # setting up its BIOS, which empties the key buffer.
-                  "echo started > %sSTARTED.TXT" % y,
+                  "echo started > %sSTARTED.TXT" % y]
+        if self.calibrating:
+            batch.append("%sCALIBRAT.EXE" % y)
+        batch += [
                   # The gate: the program starts once the harness deletes
                   # GATE.TXT (see open_gate()). DOSBox caches a mounted
                   # folder's names, so a file that appears is not seen; one
@@ -253,6 +304,8 @@ class DosBox:
         self._focus(end)
         self._wait(lambda: os.path.exists(os.path.join(self.drive_y, "STARTED.TXT")),
                    "the batch to start the program", end)
+        if self.calibrating:
+            self._calibrate(end)
         self.ready_at = time.monotonic()
         self.program = program
         return self
@@ -290,13 +343,27 @@ class DosBox:
             return self.xdotool("getwindowfocus").stdout.strip() == self.window
         self._wait(focused, "the DOSBox window to take the keyboard focus", end)
 
+    def _calibrate(self, end):
+        # The calibration screen is drawn once the program has started; until
+        # then the picture is the shell's, which calibrates nothing.
+        while True:
+            shot = self.screenshot(max(1.0, end - time.monotonic()))
+            try:
+                self.calibration = dosbox_screen.Calibration(shot)
+                break
+            except dosbox_screen.ScreenError as e:
+                if time.monotonic() > end:
+                    raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
+        self._type(["space"])  # ends the calibration program; the gate stays shut
+
     # --- keys --------------------------------------------------------------
 
     def keys(self, *keys):
         """Types tmux key names ("Enter", "F3", "BSpace"), letters and digits.
 
         Keys typed at once wait in the BIOS buffer and the program takes one
-        a tick; at most CHUNK go in at a time, and the next chunk waits until
+        a tick; at most CHUNK go in at a time (and no more than DOSBox's
+        keyboard controller queues), and the next chunk waits until
         the buffer has room again at SLOWDOWN times the tick. That wait is the
         one real race of typing: it is long enough for an emulated PC running
         at a third of real speed.
@@ -306,17 +373,18 @@ class DosBox:
         be lost (DOSBox's window is set up again; seen in about 1 run of 60,
         the program's second key gone), and a program sets its mode as it
         starts."""
-        syms = [keysym(k) for k in keys]
-        for i in range(0, len(syms), CHUNK):
-            chunk = syms[i:i + CHUNK]
-            delay = self._buffer_empty_at - time.monotonic()
-            if delay > 0:
-                time.sleep(delay)
-            result = self.xdotool("key", "--delay", "12", *chunk)
-            if result.returncode != 0:
-                raise Failure("xdotool key %s: %s" % (" ".join(chunk), result.stderr.strip()))
-            self._buffer_empty_at = time.monotonic() + len(chunk) * TICK * SLOWDOWN
+        for chunk in chunks([keysym(k) for k in keys]):
+            self._type(chunk)
             self.open_gate()
+
+    def _type(self, chunk):
+        delay = self._buffer_empty_at - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        result = self.xdotool("key", "--delay", "12", *chunk)
+        if result.returncode != 0:
+            raise Failure("xdotool key %s: %s" % (" ".join(chunk), result.stderr.strip()))
+        self._buffer_empty_at = time.monotonic() + len(chunk) * TICK * SLOWDOWN
 
     def open_gate(self):
         """Lets the batch start the program (keys() and wait_ended() do it
@@ -381,24 +449,59 @@ class DosBox:
 
     def screenshot(self, timeout=10.0):
         """Saves DOSBox's screen as a PNG (Ctrl+F5: DOSBox's own capture, of
-        the emulated picture, 640x400 in the 80x25 text modes); its path."""
-        before = set(glob.glob(os.path.join(self.captures, "*.png")))
-        self.xdotool("key", "ctrl+F5")
+        the emulated picture, 640x400 in the 80x25 text modes); its path.
+
+        The keys are pressed again when no picture comes within a second and
+        a half: like any key, they can be lost while the program sets its
+        video mode."""
         end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            new = set(glob.glob(os.path.join(self.captures, "*.png"))) - before
-            if new:
-                path = new.pop()
-                # DOSBox writes the file in one go; wait for it to be whole.
-                size = -1
-                while size != os.path.getsize(path):
-                    size = os.path.getsize(path)
-                    time.sleep(0.05)
-                return path
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.02)
+        while time.monotonic() < end and self.process.poll() is None:
+            before = set(glob.glob(os.path.join(self.captures, "*.png")))
+            self.xdotool("key", "ctrl+F5")
+            again = min(end, time.monotonic() + 1.5)
+            while time.monotonic() < again:
+                new = set(glob.glob(os.path.join(self.captures, "*.png"))) - before
+                # Whole once it ends with its IEND chunk.
+                if new and self._ends_whole(next(iter(new))):
+                    return new.pop()
+                time.sleep(0.02)
         raise Failure("no screenshot came")
+
+    @staticmethod
+    def _ends_whole(path):
+        with open(path, "rb") as f:
+            f.seek(0, os.SEEK_END)
+            if f.tell() < 12:
+                return False
+            f.seek(-12, os.SEEK_END)
+            return f.read() == b"\0\0\0\0IEND\xaeB`\x82"
+
+    def screen(self):
+        """The screen now, read with the calibration of this run (a
+        dosbox_screen.Screen)."""
+        if self.calibration is None:
+            raise Failure("this run has no calibration (DosBox(calibration_program=...))")
+        return self.calibration.read(self.screenshot())
+
+    def wait_for(self, text, timeout=20.0):
+        """Waits until `text` stands on the screen; the screen.
+
+        A picture taken while the program draws can be torn (DOSBox builds
+        the frame line by line as the program changes the cells), so a
+        picture that does not read is taken again; if none reads until the
+        time-out, the error names the cell."""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                screen = self.screen()
+                if text in screen.text():
+                    return screen
+                seen = screen.text()
+            except dosbox_screen.ScreenError as e:
+                seen = "no screen: %s" % e
+            if time.monotonic() > end:
+                raise Failure("timed out waiting for %r on screen; it shows:\n%s\n%s"
+                              % (text, seen, self.describe()))
 
     def describe(self):
         """What a failure message shows: DOSBox's last log lines and, while

@@ -291,6 +291,49 @@ def add_generated_cases():
 add_generated_cases()
 
 
+class ScreenTest(DosboxTestCase):
+    """DOSBox's screen read back through the calibration screen
+    (tests/dosbox_screen.py), against the host's terminal."""
+
+    def setUp(self):
+        super().setUp()
+        self.calibration_program = os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")
+
+    def test_port_menu_and_directory_field_as_the_host_shows_them(self):
+        host = HostPane("install", self.host)
+        try:
+            host.play([see(PORT_MENU)])
+            host_menu = host.rows()
+            host.play([keys("Enter"), see(DOS_DIALOG)])
+            host_cursor = tuple(int(v) + 1 for v in host.display("#{cursor_y} #{cursor_x}").split())
+            host.play([keys("F3")])
+            host_status = host.result()[0]
+        finally:
+            host.close()
+        with dosbox_harness.DosBox(self.image, self.dos.c,
+                                   calibration_program=self.calibration_program) as box:
+            box.start("A:\\INSTALL.EXE")
+            box.open_gate()
+            menu = box.wait_for(PORT_MENU).text().split("\n")
+            # The rows of plain text, and the window's inside on the item rows.
+            for row in (2, 3, 21, 22):
+                self.assertEqual(menu[row - 1].rstrip(), host_menu[row - 1].rstrip(), row)
+            for row in (11, 12, 13):
+                self.assertEqual(menu[row - 1][17:62], host_menu[row - 1][17:62], row)
+            box.keys("Enter")
+            # The field's cursor blinks: read until it is caught.
+            for _ in range(20):
+                screen = box.wait_for(DOS_DIALOG)
+                cursor = [(r + 1, c + 1) for r, row in enumerate(screen.cells)
+                          for c, cell in enumerate(row) if cell.cursor()]
+                if cursor:
+                    break
+            self.assertEqual(cursor, [host_cursor])
+            self.assertEqual(host_cursor, (12, 25 + len("C:\\TALVORN")))
+            box.keys("F3")
+            self.assertEqual(box.wait_ended()[0], host_status)
+
+
 class MousetestTest(DosboxTestCase):
     def test_ends_on_escape(self):
         status, output = self.assert_same_run(
