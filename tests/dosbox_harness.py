@@ -256,13 +256,10 @@ class DosBox:
                   "echo started > %sSTARTED.TXT" % y]
         if self.calibrating:
             batch.append("%sCALIBRAT.EXE" % y)
-        batch += [
-                  # The gate: the program starts once the harness deletes
-                  # GATE.TXT (see open_gate()). DOSBox caches a mounted
-                  # folder's names, so a file that appears is not seen; one
-                  # that goes is.
-                  ":gate",
-                  "if exist %sGATE.TXT goto gate" % y,
+        # The gate: the program starts once the harness deletes GATE.TXT
+        # (see open_gate()). DOSBox caches a mounted folder's names, so a
+        # file that appears is not seen; one that goes is.
+        batch += [":gate", "if exist %sGATE.TXT goto gate" % y,
                   program + (" > %sSTDOUT.TXT" % y if redirect_output else "")]
         # DOSBox's shell has no %ERRORLEVEL%: of 256 tests in rising order,
         # the last that holds sets the status. (An IF with a redirection
