@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev libasound2-dev
           tmux ncurses-term clang libclang-rt-14-dev python3 whiptail
+          dosbox xvfb xdotool mtools dosfstools  # the DOSBox suite and the floppy
           g++-multilib)  # the 32-bit headers that the DOS build's -m16 code uses
 
 missing=()

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the plain build (warnings as errors),
-# AddressSanitizer+UBSan, ThreadSanitizer, the short fuzz runs, and the DOS
-# executables (dos preset).
+# Sets up, builds and runs every test: the DOS executables (dos preset), the
+# plain build (warnings as errors) whose tests include the DOSBox suite
+# against those executables, AddressSanitizer+UBSan, ThreadSanitizer, and the
+# short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
+
+# First, so that the ci preset's DOSBox suite finds them in build/dos/bin.
+echo "== dos"
+cmake --preset dos >/dev/null
+cmake --build --preset dos -j "$jobs"
 
 for preset in ci asan tsan; do
   echo "== $preset"
@@ -20,7 +26,3 @@ if [ -f fuzz/CMakeLists.txt ]; then
   cmake --build --preset fuzz -j "$jobs"
   scripts/run-fuzzers.sh build/fuzz 20
 fi
-
-echo "== dos"
-cmake --preset dos >/dev/null
-cmake --build --preset dos -j "$jobs"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Lays out the driver floppy: a 1.44 MB FAT12 image holding INSTALL.EXE,
+# MOUSETST.EXE, INSTALL.INF and the sample driver files (driver-disk-files.sh),
+# every file with a fixed date and time.
+#   IMAGE   the image to write (default build/dos/driverdisk.img)
+#   BINDIR  where the DOS build put INSTALL.EXE and MOUSETST.EXE
+#           (default build/dos/bin)
+# Built twice from the same files, the image is the same to the byte.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -le 2 ] || { echo "usage: $0 [IMAGE [BINDIR]]" >&2; exit 2; }
+image=${1:-$root/build/dos/driverdisk.img}
+bin=${2:-$root/build/dos/bin}
+
+for program in INSTALL.EXE MOUSETST.EXE; do
+  [ -f "$bin/$program" ] || {
+    echo "$0: no $bin/$program; build the DOS target first:" >&2
+    echo "  cmake --preset dos && cmake --build --preset dos" >&2
+    exit 1
+  }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+files=$work/files
+"$root/scripts/driver-disk-files.sh" "$files"
+for program in INSTALL.EXE MOUSETST.EXE; do
+  cp "$bin/$program" "$files/$program"
+  touch -d "1994-03-15 09:00:00" "$files/$program"
+done
+
+# mtools reads no user configuration; mkfs.fat lives in sbin, which a user's
+# PATH may lack.
+export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 PATH=$PATH:/usr/sbin:/sbin
+mkdir -p "$(dirname "$image")"
+rm -f -- "$image.tmp"
+# 1440 KB gives the standard 3.5" high-density layout (18 sectors a track,
+# 2 heads, 224 root entries, media byte F0h). --invariant and a fixed volume
+# serial keep the boot sector free of the time of building.
+mkfs.fat -C -F 12 -n TALVORN --invariant -i 19940315 "$image.tmp" 1440 >/dev/null
+(cd "$files" && LC_ALL=C ls | sort) | while read -r name; do
+  mcopy -m -i "$image.tmp" "$files/$name" "::$name"
+done
+mv -- "$image.tmp" "$image"
+echo "Driver floppy written: $image"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Figures of the DOSBox suite (tests/dosbox): its wall time as CTest runs it
+# side by side, and per DOSBox run the time to the program's start (DOSBox and
+# Xvfb up, drives mounted) and from DOSBox's start to its end.
+# Last, the time from INSTALL.EXE's start to its first dialog on screen.
+#   PRESET  the host build that gives the reference (default ci); the DOS
+#           executables come from build/dos/bin.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-ci}
+times=$(mktemp)
+log=$(mktemp)
+trap 'rm -f -- "$times" "$log"' EXIT
+start=$(date +%s%N)
+DRIVERDISK_DOSBOX_TIMES=$times ctest --preset "$preset" -R '^dosbox_end_to_end' -j "$(nproc)" \
+  --output-on-failure >"$log" 2>&1 || { cat "$log"; exit 1; }
+end=$(date +%s%N)
+echo "suite wall time: $(( (end - start) / 1000000 )) ms ($(wc -l <"$times") DOSBox runs, $(nproc) jobs)"
+awk '{ boot[NR] = $2; run[NR] = $3; name[NR] = $1 }
+  function stats(a, n, what,   i, j, t, sum) {
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+    for (i = 1; i <= n; i++) sum += a[i]
+    printf "%s: min %.2f s, median %.2f s, max %.2f s, mean %.2f s\n", what, a[1], a[int((n + 1) / 2)], a[n], sum / n
+  }
+  END { stats(boot, NR, "to the program start"); stats(run, NR, "DOSBox start to end") }' "$times"
+
+# From the program's start (the gate opening) to its first dialog read on
+# DOSBox's screen, five times; the reading's own pace (a screenshot takes some
+# 0.2 s) is in the figure.
+python3 - "$PWD" <<'PY'
+import os, statistics, sys, tempfile, shutil, subprocess, time
+root = sys.argv[1]
+sys.path.insert(0, os.path.join(root, "tests"))
+import dosbox_harness
+work = tempfile.mkdtemp()
+try:
+    image = os.path.join(work, "driverdisk.img")
+    subprocess.run([os.path.join(root, "scripts", "make-floppy.sh"), image], check=True,
+                   capture_output=True)
+    figures = []
+    for _ in range(5):
+        c = tempfile.mkdtemp(dir=work)
+        subprocess.run([os.path.join(root, "scripts", "make-demo-machine.sh"), c], check=True,
+                       capture_output=True)
+        with dosbox_harness.DosBox(image, os.path.join(c, "c"), calibration_program=os.path.join(
+                root, "build", "dos", "bin", "CALIBRAT.EXE")) as box:
+            box.start("A:\\INSTALL.EXE")
+            start = time.monotonic()
+            box.open_gate()
+            box.wait_for("Mouse Port Selection")
+            figures.append(time.monotonic() - start)
+            box.keys("F3")
+            box.wait_ended()
+    print("INSTALL.EXE start to the port menu on screen: min %.2f s, median %.2f s, max %.2f s"
+          % (min(figures), statistics.median(figures), max(figures)))
+finally:
+    shutil.rmtree(work)
+PY

@@ -1,0 +1,5 @@
+// The calibration program's entry on DOS.
+#include "platform/dos/dos_machine.h"
+#include "tests/dosbox/calibration/calibration.h"
+
+int main() { return platform::dospc::runOnDosMachine(&calibration::calibrationMain); }

@@ -1,0 +1,525 @@
+"""What the DOSBox suites share: a DOS program run in a real DOSBox on an X
+display of its own, keys typed into its window, its exit status and standard
+output read back, and its screen saved as a picture.
+
+Each DosBox has a temporary folder of its own that holds everything of one
+run: DOSBox's configuration, its home (so no user configuration is read or
+written), its capture folder, and the folder mounted as the harness's own
+drive Y:, where the batch lines of [autoexec] leave the program's standard
+output (STDOUT.TXT) and its ERRORLEVEL (STATUS.TXT). Xvfb picks a free
+display itself (-displayfd), so runs never share a display and any number run
+side by side. close() ends DOSBox and Xvfb by their pids, whatever state they
+are in, and removes the folder.
+
+Keys go in through xdotool (XTEST) into the focused DOSBox window, in the
+BIOS's own way: typed keys wait in its buffer of 15 key words and the
+programs take one a timer tick (55 ms), so typing is paced in chunks (see
+keys()). The batch holds the program at a gate until the first chunk is in
+the buffer.
+
+Usage:
+    with DosBox(image, drive_c) as box:
+        box.start("A:\\INSTALL.EXE")
+        box.keys("Enter", "Down")
+        box.literal("C:\\TALVORN")
+        status, stdout = box.wait_ended()
+With DosBox(image, drive_c, calibration_program=".../CALIBRAT.EXE") the run
+first shows the calibration screen, and box.wait_for("text") then reads
+DOSBox's screen (dosbox_screen.py).
+"""
+
+import glob
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import dosbox_screen
+
+DOSBOX = os.environ.get("DOSBOX_PROGRAM", "dosbox")
+XVFB = os.environ.get("XVFB_PROGRAM", "Xvfb")
+XDOTOOL = os.environ.get("XDOTOOL_PROGRAM", "xdotool")
+
+# A fixed count rather than "max": the emulated PC then runs the same number
+# of instructions per emulated millisecond on any host, DOSBox sleeps when
+# ahead instead of taking a whole core (runs go side by side), and the count
+# is small enough for a loaded CI machine to keep up with real time.
+CYCLES = 30000
+
+# The harness's drive: the run's results, out of sight of C:, which is
+# compared with the host's.
+HARNESS_DRIVE = "Y"
+
+TICK = 0.055  # seconds between BIOS timer ticks
+BIOS_BUFFER = 15  # key words the BIOS keyboard buffer holds
+# Keys typed at once; fewer than the buffer holds, so that a key the program
+# leaves in the buffer (a dialog that takes one more) never makes it overflow.
+CHUNK = 12
+# DOSBox's keyboard controller queues at most 32 scan code bytes, and keys
+# typed while the batch waits at the gate all reach it at once when the
+# program starts (DOSBox takes no window events while its shell runs a
+# batch): 12 Down keys gave 8. A chunk therefore also stays within that.
+SCANCODE_BUFFER = 32
+EXTENDED_KEYSYMS = {"Up", "Down", "Left", "Right", "Home", "End", "Insert", "Delete",
+                    "Prior", "Next", "KP_Enter", "KP_Divide"}
+SHIFTED_KEYSYMS = {"colon", "underscore", "asciitilde", "exclam", "dollar"}
+# How much slower than real time the emulated PC may run before a chunk of
+# keys could overflow the buffer: DOSBox drops emulated time when the host
+# falls behind, so the ticks that empty the buffer can come late.
+SLOWDOWN = 3.0
+
+# tmux key names, as the host suites use them, and the characters typed into
+# fields, as X keysyms.
+KEYSYMS = {"Enter": "Return", "BSpace": "BackSpace", "Space": "space", "Escape": "Escape",
+           "Tab": "Tab", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right",
+           "\\": "backslash", ":": "colon", ".": "period", " ": "space", "-": "minus",
+           "_": "underscore", "~": "asciitilde", "!": "exclam", "$": "dollar", "/": "slash"}
+
+
+def keysym(key):
+    """The X keysym of a tmux key name ("Enter", "F3"), a letter or digit, or
+    one of the characters in KEYSYMS."""
+    if key in KEYSYMS:
+        return KEYSYMS[key]
+    if len(key) == 1 and key.isalnum() or key[0] == "F" and key[1:].isdigit():
+        return key
+    raise ValueError("no keysym for %r" % key)
+
+
+def scancode_bytes(sym):
+    """The scan code bytes of a keysym pressed and let go: an extended key's
+    codes have an E0h prefix each, a shifted one brings Shift's two."""
+    if sym in EXTENDED_KEYSYMS:
+        return 4
+    if sym in SHIFTED_KEYSYMS or len(sym) == 1 and sym.isupper():
+        return 6
+    return 2
+
+
+def chunks(syms):
+    """`syms` in chunks of at most CHUNK keys and SCANCODE_BUFFER bytes."""
+    chunk, size = [], 0
+    for sym in syms:
+        if chunk and (len(chunk) == CHUNK or size + scancode_bytes(sym) > SCANCODE_BUFFER):
+            yield chunk
+            chunk, size = [], 0
+        chunk.append(sym)
+        size += scancode_bytes(sym)
+    if chunk:
+        yield chunk
+
+
+class Failure(AssertionError):
+    """A run that did not go as it should; the message says what was seen."""
+
+
+def _kill(process, grace=2.0):
+    """Ends `process` by its pid: SIGTERM, then SIGKILL after `grace` seconds."""
+    if process is None or process.poll() is not None:
+        return
+    try:
+        process.send_signal(signal.SIGTERM)
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class Display:
+    """An Xvfb server on a display number it chose itself.
+
+    -noreset: otherwise Xvfb resets itself whenever its last client leaves,
+    and SDL, which opens the display twice in a row, then often finds none
+    ("Couldn't open X11 display", seen in 2 of 10 starts)."""
+
+    def __init__(self, log_path, timeout=20.0):
+        read_end, write_end = os.pipe()
+        try:
+            with open(log_path, "wb") as log:
+                self.process = subprocess.Popen(
+                    [XVFB, "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+                     "-nolisten", "tcp", "-noreset"],
+                    pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            os.close(write_end)
+            write_end = -1
+            # Xvfb writes the number once it takes connections.
+            text = b""
+            end = time.monotonic() + timeout
+            while not text.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    with open(log_path, "rb") as f:
+                        raise Failure("Xvfb gave no display number: %r"
+                                      % f.read().decode(errors="replace")[-400:])
+                text += chunk
+            self.name = ":" + text.decode().strip()
+        except BaseException:
+            self.close()
+            raise
+        finally:
+            if write_end >= 0:
+                os.close(write_end)
+            os.close(read_end)
+
+    def close(self):
+        _kill(getattr(self, "process", None))
+
+
+class DosBox:
+    """One DOSBox run: C: on the folder `drive_c` (mounted, so its files are
+    host files), A: on the floppy image `image`, the harness's drive Y:.
+    `settings` adds to or replaces the generated configuration, by section
+    ({"dosbox": {"machine": "hercules"}}). `tools` are host files put on Y:
+    under the DOS names given ({"CALIBRAT.EXE": path}). With
+    `calibration_program` (the dos preset's CALIBRAT.EXE) the run first
+    shows its calibration screen, which screen() and wait_for() read the
+    screen by."""
+
+    def __init__(self, image, drive_c, settings=None, environment=None, tools=None,
+                 calibration_program=None):
+        self.dir = tempfile.mkdtemp(prefix="driverdisk-dosbox-")
+        self.image = os.path.abspath(image)
+        self.drive_c = os.path.abspath(drive_c)
+        self.drive_y = self.path("y")
+        self.captures = self.path("captures")
+        self.settings = settings or {}
+        # The DOS environment of the run; the same as the host suites give.
+        self.environment = environment if environment is not None else {
+            "PATH": "C:\\WINDOWS;C:\\DOS"}
+        self.display = None
+        self.process = None
+        self.window = None
+        self.program = None
+        self.started_at = None
+        self.ready_at = None
+        self.ended_at = None
+        self._buffer_empty_at = 0.0
+        self.gate_open = True
+        os.makedirs(self.drive_y)
+        tools = dict(tools or {})
+        if calibration_program:
+            tools["CALIBRAT.EXE"] = calibration_program
+        self.calibrating = bool(calibration_program)
+        self.calibration = None
+        for name, source in tools.items():
+            shutil.copy(source, os.path.join(self.drive_y, name))
+        os.makedirs(self.captures)
+        os.makedirs(self.path("home"))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def path(self, name):
+        """A file in the run's own folder."""
+        return os.path.join(self.dir, name)
+
+    # --- start -------------------------------------------------------------
+
+    def configuration(self, program, redirect_output=True):
+        """The DOSBox configuration that runs `program` (a DOS command line,
+        run with A:\\ as the current directory) and leaves its results on Y:;
+        writes the batch it calls there."""
+        sections = {
+            "sdl": {"fullscreen": "false", "output": "surface", "autolock": "false",
+                    "waitonerror": "false"},
+            "dosbox": {"machine": "svga_s3", "memsize": "16", "captures": self.captures},
+            "render": {"frameskip": "0", "aspect": "false", "scaler": "none"},
+            "cpu": {"core": "normal", "cputype": "auto", "cycles": "fixed %d" % CYCLES},
+            "mixer": {"nosound": "true"},
+            "midi": {"mpu401": "none", "mididevice": "none"},
+            "sblaster": {"sbtype": "none"},
+            "dos": {"xms": "true", "ems": "true", "umb": "true", "keyboardlayout": "none"},
+            "ipx": {"ipx": "false"},
+        }
+        for section, values in self.settings.items():
+            sections.setdefault(section, {}).update(values)
+        # [autoexec] only mounts the drives and calls the batch on Y:
+        # (Debian's 0.74 aborts at start on an [autoexec] of some 4 KB).
+        y = HARNESS_DRIVE + ":\\"
+        autoexec = ['mount c "%s"' % self.drive_c,
+                    'imgmount a "%s" -t floppy' % self.image,
+                    'mount %s "%s"' % (HARNESS_DRIVE.lower(), self.drive_y),
+                    "call %sRUN.BAT" % y,
+                    "exit"]
+        batch = ["@echo off"]
+        batch += ["set %s=%s" % item for item in self.environment.items()]
+        batch += ["a:", "cd \\",
+                  # Typing waits for this: before it, DOSBox may still be
+                  # setting up its BIOS, which empties the key buffer.
+                  "echo started > %sSTARTED.TXT" % y]
+        if self.calibrating:
+            batch.append("%sCALIBRAT.EXE" % y)
+        # The gate: the program starts once the harness deletes GATE.TXT
+        # (see open_gate()). DOSBox caches a mounted folder's names, so a
+        # file that appears is not seen; one that goes is.
+        batch += [":gate", "if exist %sGATE.TXT goto gate" % y,
+                  program + (" > %sSTDOUT.TXT" % y if redirect_output else "")]
+        # DOSBox's shell has no %ERRORLEVEL%: of 256 tests in rising order,
+        # the last that holds sets the status. (An IF with a redirection
+        # would open the file, and empty it, even when it does not hold.)
+        batch += ["if errorlevel %d set STATUS=%d" % (n, n) for n in range(256)]
+        batch.append("echo %%STATUS%% > %sSTATUS.TXT" % y)
+        with open(os.path.join(self.drive_y, "RUN.BAT"), "w", newline="\r\n") as f:
+            f.write("\n".join(batch) + "\n")
+        lines = []
+        for section, values in sections.items():
+            lines.append("[%s]" % section)
+            lines += ["%s=%s" % item for item in values.items()]
+        lines.append("[autoexec]")
+        lines += autoexec
+        return "\n".join(lines) + "\n"
+
+    def start(self, program, redirect_output=True, timeout=30.0):
+        """Starts DOSBox, and returns once its window has the keyboard and the
+        batch waits at the gate before `program`: the first keys typed then
+        wait for the program in the BIOS buffer."""
+        config = self.path("dosbox.conf")
+        with open(config, "w") as f:
+            f.write(self.configuration(program, redirect_output))
+        with open(os.path.join(self.drive_y, "GATE.TXT"), "w") as f:
+            f.write("the program starts when this file is deleted\n")
+        self.gate_open = False
+        self.display = Display(self.path("xvfb.log"))
+        # The pointer off the window (800x600 screen, 640x400 window at the
+        # top left), so that no mouse movement reaches the program unasked.
+        self.xdotool("mousemove", "799", "599")
+        env = dict(os.environ, HOME=self.path("home"), DISPLAY=self.display.name,
+                   SDL_AUDIODRIVER="dummy")
+        with open(self.path("dosbox.log"), "wb") as log:
+            self.started_at = time.monotonic()
+            self.process = subprocess.Popen([DOSBOX, "-conf", config], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        end = time.monotonic() + timeout
+        self.window = self._wait_for_window(end)
+        self._focus(end)
+        self._wait(lambda: os.path.exists(os.path.join(self.drive_y, "STARTED.TXT")),
+                   "the batch to start the program", end)
+        if self.calibrating:
+            self._calibrate(end)
+        self.ready_at = time.monotonic()
+        self.program = program
+        return self
+
+    def xdotool(self, *args, timeout=10.0):
+        return subprocess.run([XDOTOOL, *args], env=dict(os.environ, DISPLAY=self.display.name),
+                              capture_output=True, text=True, timeout=timeout)
+
+    def _wait(self, condition, what, end):
+        while not condition():
+            if self.process.poll() is not None:
+                raise Failure("DOSBox ended (status %d) before %s\n%s"
+                              % (self.process.returncode, what, self.describe()))
+            if time.monotonic() > end:
+                raise Failure("timed out waiting for %s\n%s" % (what, self.describe()))
+            time.sleep(0.02)
+
+    def _wait_for_window(self, end):
+        found = []
+
+        def mapped():
+            result = self.xdotool("search", "--onlyvisible", "--name", "^DOSBox")
+            found[:] = result.stdout.split()
+            return bool(found)
+        self._wait(mapped, "the DOSBox window to be mapped", end)
+        return found[0]
+
+    def _focus(self, end):
+        # With no window manager on the display nobody gives the window the
+        # keyboard; XTEST keys go to the focus. Setting it can fail while SDL
+        # is still setting the window up (BadMatch until it is viewable), so
+        # it is tried again until the focus is seen to be there.
+        def focused():
+            self.xdotool("windowfocus", "--sync", self.window, timeout=5.0)
+            return self.xdotool("getwindowfocus").stdout.strip() == self.window
+        self._wait(focused, "the DOSBox window to take the keyboard focus", end)
+
+    def _calibrate(self, end):
+        # The calibration screen is drawn once the program has started; until
+        # then the picture is the shell's, which calibrates nothing.
+        while True:
+            shot = self.screenshot(max(1.0, end - time.monotonic()))
+            try:
+                self.calibration = dosbox_screen.Calibration(shot)
+                break
+            except dosbox_screen.ScreenError as e:
+                if time.monotonic() > end:
+                    raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
+        self._type(["space"])  # ends the calibration program; the gate stays shut
+
+    # --- keys --------------------------------------------------------------
+
+    def keys(self, *keys):
+        """Types tmux key names ("Enter", "F3", "BSpace"), letters and digits.
+
+        Keys typed at once wait in the BIOS buffer and the program takes one
+        a tick; at most CHUNK go in at a time (and no more than DOSBox's
+        keyboard controller queues), and the next chunk waits until
+        the buffer has room again at SLOWDOWN times the tick. That wait is the
+        one real race of typing: it is long enough for an emulated PC running
+        at a third of real speed.
+
+        The first chunk goes in before the program starts, and then the gate
+        opens: a key that arrives while the program sets its video mode can
+        be lost (DOSBox's window is set up again; seen in about 1 run of 60,
+        the program's second key gone), and a program sets its mode as it
+        starts."""
+        for chunk in chunks([keysym(k) for k in keys]):
+            self._type(chunk)
+            self.open_gate()
+
+    def _type(self, chunk):
+        delay = self._buffer_empty_at - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        result = self.xdotool("key", "--delay", "12", *chunk)
+        if result.returncode != 0:
+            raise Failure("xdotool key %s: %s" % (" ".join(chunk), result.stderr.strip()))
+        self._buffer_empty_at = time.monotonic() + len(chunk) * TICK * SLOWDOWN
+
+    def open_gate(self):
+        """Lets the batch start the program (keys() and wait_ended() do it
+        themselves)."""
+        if not self.gate_open:
+            os.remove(os.path.join(self.drive_y, "GATE.TXT"))
+            self.gate_open = True
+
+    def literal(self, text):
+        """`text` as typed, one key a character."""
+        self.keys(*text)
+
+    def wait_keys_taken(self):
+        """Waits until the keys typed so far have left the BIOS buffer (by the
+        same estimate keys() paces itself with)."""
+        delay = self._buffer_empty_at - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+
+    # --- results -----------------------------------------------------------
+
+    def wait_ended(self, timeout=60.0):
+        """Waits for DOSBox to end; the program's ERRORLEVEL and its standard
+        output (bytes, None if not redirected)."""
+        self.open_gate()
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("DOSBox still runs after %.0f s\n%s" % (timeout, self.describe())) \
+                from None
+        self.ended_at = time.monotonic()
+        self._record_times()
+        status_file = os.path.join(self.drive_y, "STATUS.TXT")
+        if not os.path.exists(status_file):
+            raise Failure("DOSBox ended (status %d) with no ERRORLEVEL written\n%s"
+                          % (self.process.returncode, self.describe()))
+        with open(status_file, "rb") as f:
+            status = int(f.read().strip())
+        stdout = None
+        stdout_file = os.path.join(self.drive_y, "STDOUT.TXT")
+        if os.path.exists(stdout_file):
+            with open(stdout_file, "rb") as f:
+                stdout = f.read()
+        return status, stdout
+
+    def seconds(self):
+        """How long DOSBox ran, start to end."""
+        return self.ended_at - self.started_at
+
+    def _record_times(self):
+        # For scripts/measure-dosbox.sh: one line a run, appended in one write
+        # so that runs side by side never mix their lines.
+        path = os.environ.get("DRIVERDISK_DOSBOX_TIMES")
+        if path:
+            line = "%s %.3f %.3f\n" % (self.program.split()[0], self.ready_at - self.started_at,
+                                       self.seconds())
+            fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+            try:
+                os.write(fd, line.encode())
+            finally:
+                os.close(fd)
+
+    def screenshot(self, timeout=10.0):
+        """Saves DOSBox's screen as a PNG (Ctrl+F5: DOSBox's own capture, of
+        the emulated picture, 640x400 in the 80x25 text modes); its path.
+
+        The keys are pressed again when no picture comes within a second and
+        a half: like any key, they can be lost while the program sets its
+        video mode."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end and self.process.poll() is None:
+            before = set(glob.glob(os.path.join(self.captures, "*.png")))
+            self.xdotool("key", "ctrl+F5")
+            again = min(end, time.monotonic() + 1.5)
+            while time.monotonic() < again:
+                new = set(glob.glob(os.path.join(self.captures, "*.png"))) - before
+                # Whole once it ends with its IEND chunk.
+                if new and self._ends_whole(next(iter(new))):
+                    return new.pop()
+                time.sleep(0.02)
+        raise Failure("no screenshot came")
+
+    @staticmethod
+    def _ends_whole(path):
+        with open(path, "rb") as f:
+            f.seek(0, os.SEEK_END)
+            if f.tell() < 12:
+                return False
+            f.seek(-12, os.SEEK_END)
+            return f.read() == b"\0\0\0\0IEND\xaeB`\x82"
+
+    def screen(self):
+        """The screen now, read with the calibration of this run (a
+        dosbox_screen.Screen)."""
+        if self.calibration is None:
+            raise Failure("this run has no calibration (DosBox(calibration_program=...))")
+        return self.calibration.read(self.screenshot())
+
+    def wait_for(self, text, timeout=20.0):
+        """Waits until `text` stands on the screen; the screen.
+
+        A picture taken while the program draws can be torn (DOSBox builds
+        the frame line by line as the program changes the cells), so a
+        picture that does not read is taken again; if none reads until the
+        time-out, the error names the cell."""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                screen = self.screen()
+                if text in screen.text():
+                    return screen
+                seen = screen.text()
+            except dosbox_screen.ScreenError as e:
+                seen = "no screen: %s" % e
+            if time.monotonic() > end:
+                raise Failure("timed out waiting for %r on screen; it shows:\n%s\n%s"
+                              % (text, seen, self.describe()))
+
+    def describe(self):
+        """What a failure message shows: DOSBox's last log lines and, while
+        it runs, a screenshot kept in a folder of its own."""
+        text = []
+        try:
+            with open(self.path("dosbox.log"), "rb") as f:
+                text.append("DOSBox log:\n" + f.read().decode(errors="replace")[-800:])
+        except OSError:
+            pass
+        if self.process is not None and self.process.poll() is None and self.window:
+            try:
+                shot = self.screenshot(5.0)
+                kept = tempfile.mkdtemp(prefix="driverdisk-dosbox-failure-")
+                text.append("screen: " + shutil.copy(shot, kept))
+            except (Failure, OSError, subprocess.SubprocessError) as e:
+                text.append("no screenshot: %s" % e)
+        return "\n".join(text)
+
+    def close(self):
+        _kill(self.process)
+        if self.display:
+            self.display.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
