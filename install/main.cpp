@@ -2,4 +2,15 @@
 #include "install/flow/installer_main.h"
 #include "platform/host/host_machine.h"
 
-int main() { return platform::host::runOnHostMachine(&install::installerMain); }
+int main(int argc, char** argv) {
+  constexpr platform::host::HostProgram Installer{
+      "install",
+      "The driver disk's installer: in full-screen text dialogs it asks for the mouse's\n"
+      "port and the DOS and Windows directories, then copies the driver files from its\n"
+      "own directory (with INSTALL.INF) and sets up AUTOEXEC.BAT, SYSTEM.INI and\n"
+      "SETUP.INF, keeping each old file as a .BAK file.",
+      "set DOS_DRIVE_A to the driver disk's directory and DOS_DRIVE_C to the PC's drive C: "
+      "(install --help lists the settings)",
+      &install::installerMain};
+  return platform::host::runHostProgram(Installer, argc, argv);
+}

@@ -11,6 +11,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/host/terminal/cp437.h"
@@ -98,6 +99,26 @@ std::string tooSmallNotice(int width, int height) {
   return "This screen needs a terminal of at least 80 columns and 25 lines; this one has " +
          std::to_string(width) + " columns and " + std::to_string(height) +
          " lines. Please enlarge it.";
+}
+
+std::string terminalProblem(const TerminalSession& session) {
+  if (!session.available()) {
+    return std::string("needs a terminal, and there is none to open (/dev/tty: ") +
+           std::strerror(session.openError()) + ")";
+  }
+  const char* term = std::getenv("TERM");
+  const std::string name = term != nullptr ? term : "";
+  int error = 0;
+  bool placesCursor = true;  // an unknown description is taken as the ANSI set
+  if (setupterm(nullptr, session.fd(), &error) == OK) {
+    placesCursor = !capability("cup").empty();
+    del_curterm(cur_term);
+  } else if (name == "dumb") {
+    placesCursor = false;
+  }
+  if (placesCursor) return {};
+  return "the terminal TERM=" + name +
+         " cannot place the cursor; run it in one that can, with TERM naming its type";
 }
 
 int terminalColourCount(int fd) {

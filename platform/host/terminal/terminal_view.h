@@ -52,6 +52,11 @@ constexpr std::uint8_t pointerAttribute(std::uint8_t attribute) {
 // on); for choosing the video adapter before the view starts.
 int terminalColourCount(int fd);
 
+// Why the program cannot be shown on the session's terminal, or empty when it
+// can: there is none (no controlling terminal), or its description cannot
+// place the cursor (TERM=dumb and the like).
+std::string terminalProblem(const TerminalSession& session);
+
 // The notice shown instead of the screen on a terminal too small for it.
 std::string tooSmallNotice(int columns, int rows);
 
