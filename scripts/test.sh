@@ -3,7 +3,7 @@
 # AddressSanitizer+UBSan, ThreadSanitizer, and the short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 jobs=$(nproc)
 
 for preset in ci asan tsan; do
