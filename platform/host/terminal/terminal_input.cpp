@@ -38,6 +38,7 @@ void TerminalInput::stop() {
 
 void TerminalInput::deliver(const std::vector<DecodedInput>& inputs) {
   if (inputs.empty()) return;
+  bool keys = false;
   for (const DecodedInput& input : inputs) {
     if (input.kind == DecodedInput::Kind::Mouse) {
       if (sinks_.mouse) sinks_.mouse(input.mouse);
@@ -45,8 +46,13 @@ void TerminalInput::deliver(const std::vector<DecodedInput>& inputs) {
     }
     if (sinks_.keyboard != nullptr) sinks_.keyboard->push(input.key);
     if (input.ctrlBreak && sinks_.ctrlBreak) sinks_.ctrlBreak();
+    keys = true;
   }
-  if (sinks_.waker != nullptr) sinks_.waker->wake();
+  if (sinks_.waker == nullptr) return;
+  if (keys)
+    sinks_.waker->keyArrived();
+  else
+    sinks_.waker->wake();
 }
 
 void TerminalInput::run() {
