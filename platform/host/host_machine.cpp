@@ -13,6 +13,7 @@
 
 #include "platform/host/dos/host_dos.h"
 #include "platform/host/host_settings.h"
+#include "platform/host/pc/gated_mouse.h"
 #include "platform/host/pc/host_interrupts.h"
 #include "platform/host/pc/host_speaker.h"
 #include "platform/host/pc/terminal_mouse.h"
@@ -85,6 +86,9 @@ struct HostParts {
   terminal::HostKeyboard keyboard;
   ConsoleInput console{keyboard};
   terminal::TerminalView view;
+  // What program code calls: the driver in use, held still while the notice
+  // hides the screen.
+  pc::GatedMouse gatedMouse;
   terminal::TerminalInput input;
 
   HostParts(terminal::TerminalSession& terminal, const HostSettings& settings,
@@ -106,12 +110,15 @@ struct HostParts {
               return terminal::ScreenCell{cell->row, cell->column};
             },
             terminal::ViewOptions{settings.mouse == MouseSetting::Terminal}),
+        gatedMouse(serialMouse ? static_cast<MouseDriver&>(*serialMouse) : mouse,
+                   [this] { return view.shownFit().screenHidden(); }),
         input(session,
               terminal::InputSinks{
                   &keyboard,
                   [this](const MouseReport& report) { mouse.onReport(report); },
                   [this] { interrupts.raiseCtrlBreak(); },
                   &interrupts,
+                  &view.shownFit(),
               },
               terminal::escDelayMilliseconds(std::getenv("ESCDELAY"))) {
     interrupts.setIdleHook(&view);
@@ -213,8 +220,7 @@ int runOnHostMachine(const HostProgram& program) {
   machine.video = &parts->video;
   machine.keyboard = &parts->keyboard;
   machine.console = &parts->console;
-  machine.mouse =
-      parts->serialMouse ? static_cast<MouseDriver*>(parts->serialMouse.get()) : &parts->mouse;
+  machine.mouse = &parts->gatedMouse;
   machine.interrupts = &parts->interrupts;
   machine.clock = &parts->clock;
   machine.speaker = &parts->speaker;

@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -294,6 +295,7 @@ class TerminalSize(MachineCase):
         self.assertIn("at least 80 columns and 25 lines", notice)
         self.assertIn("ignored", notice)  # says what happens to keys meanwhile
         pane.keys("Down", "Enter")
+        time.sleep(0.3)
         pane.tmux("resize-window", "-t", pane.TARGET, "-x", "80", "-y", "25")
         pane.wait_for(PORT_MENU)
         # Still the port menu, COM1 still the chosen item: neither key acted.

@@ -94,8 +94,10 @@ class HostInterrupts final : public InterruptController, public Waker {
   static void signal(int fd);
 
   // How long after a due tick the tick thread takes it from a program that
-  // halts but has not (a busy machine, or the program went on working).
-  static constexpr std::chrono::milliseconds HaltGrace{1};
+  // halts but has not (a loaded machine, or the program went on working):
+  // long enough that a loaded machine seldom wakes both, and a working program
+  // gets its next tick at most half a period late.
+  static constexpr std::chrono::microseconds HaltGrace = TickPeriod / 2;
 
   std::function<void()> ctrlBreakAction_;
   IdleHook* idle_ = nullptr;

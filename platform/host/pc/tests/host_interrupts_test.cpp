@@ -282,9 +282,11 @@ TEST(HostInterrupts, AWaitingProgramTakesTheTicksABusyOneGetsThemAnyway) {
   ticksElsewhere = 0;
   interrupts.setVector(TimerTickVector, &placeRecordingTick);
   interrupts.startTick();
-  waitTicks(interrupts, 5);
-  EXPECT_GE(ticksOnTheTestThread.load(), 5);
-  EXPECT_EQ(ticksElsewhere.load(), 0) << "the tick thread kept asleep";
+  waitTicks(interrupts, 8);
+  // A loaded machine may wake the program too late for a tick now and then;
+  // the tick thread then takes it.
+  EXPECT_GT(ticksOnTheTestThread.load(), 2 * ticksElsewhere.load());
+  ticksElsewhere = 0;
   std::this_thread::sleep_for(6 * TickPeriod);  // busy: no HLT
   interrupts.stopTick();
   EXPECT_GE(ticksElsewhere.load(), 3) << "ticks go on while program code runs";

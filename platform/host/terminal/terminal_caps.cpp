@@ -1,0 +1,157 @@
+#include "platform/host/terminal/terminal_caps.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+
+#include <cstdlib>
+
+namespace platform::host::terminal {
+namespace {
+
+std::string stringCap(const char* name) {
+  // tigetstr takes a non-const name in older headers.
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return withoutPadding(value);
+}
+
+bool flagCap(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+// A parameterised string with one number, padding out.
+std::string withNumber(const std::string& capability, int number) {
+  if (capability.empty()) return {};
+  const char* value = tiparm(capability.c_str(), number);
+  return value != nullptr ? withoutPadding(value) : std::string();
+}
+
+std::string sgr(int code) { return "\x1b[" + std::to_string(code) + "m"; }
+
+bool isPlainSgr(const TerminalCaps& caps) {
+  const auto plain = [](const std::string& value, int code) {
+    return value.empty() || value == sgr(code);
+  };
+  if (!plain(caps.bold, 1) || !plain(caps.blink, 5) || !plain(caps.reverse, 7) ||
+      !plain(caps.underline, 4)) {
+    return false;
+  }
+  const std::string& off = caps.attributesOff;
+  if (off.find("\x1b[m") == std::string::npos && off.find("\x1b[0m") == std::string::npos &&
+      off.find("\x1b[0;") == std::string::npos) {
+    return false;
+  }
+  if (caps.colours == 0) return true;
+  for (int i = 0; i < 8; ++i) {
+    if (caps.foreground[i] != sgr(30 + i) || caps.background[i] != sgr(40 + i)) return false;
+  }
+  if (caps.colours >= 16) {
+    for (int i = 8; i < 16; ++i) {
+      if (caps.foreground[i] != sgr(90 + i - 8)) return false;
+    }
+  }
+  return true;
+}
+
+// Everything from the description loaded as the current terminal.
+TerminalCaps fromCurrentTerminal(const char* name) {
+  TerminalCaps caps;
+  caps.name = name;
+  const int colours = tigetnum(const_cast<char*>("colors"));
+  caps.colours = colours > 0 ? colours : 0;
+  caps.autoMargins = flagCap("am");
+  caps.wrapGlitch = flagCap("xenl");
+  caps.backColourErase = flagCap("bce");
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) {
+    caps.cursorAddress = withoutPadding(cup);
+  }
+  caps.plainCup = caps.cursorAddress == "\x1b[%i%p1%d;%p2%dH";
+  caps.cursorForward = stringCap("cuf");
+  caps.clearScreen = stringCap("clear");
+  caps.eraseLine = stringCap("el");
+  caps.eraseChars = stringCap("ech");
+  caps.attributesOff = stringCap("sgr0");
+  caps.coloursOff = stringCap("op");
+  caps.bold = stringCap("bold");
+  caps.blink = stringCap("blink");
+  caps.reverse = stringCap("rev");
+  caps.underline = stringCap("smul");
+  const std::string setaf = stringCap("setaf");
+  const std::string setab = stringCap("setab");
+  for (int i = 0; i < 16 && i < caps.colours; ++i) caps.foreground[i] = withNumber(setaf, i);
+  for (int i = 0; i < 8 && i < caps.colours; ++i) caps.background[i] = withNumber(setab, i);
+  caps.cursorHidden = stringCap("civis");
+  caps.cursorVisible = stringCap("cnorm");
+  caps.enterScreen = stringCap("smcup");
+  caps.leaveScreen = stringCap("rmcup");
+  caps.keypadOn = stringCap("smkx");
+  caps.keypadOff = stringCap("rmkx");
+  caps.lineDrawingOn = stringCap("smacs");
+  caps.lineDrawingOff = stringCap("rmacs");
+  caps.lineDrawingSetUp = stringCap("enacs");
+  const std::string pairs = stringCap("acsc");
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const auto letter = static_cast<unsigned char>(pairs[i]);
+    if (letter < caps.lineDrawing.size()) caps.lineDrawing[letter] = pairs[i + 1];
+  }
+  caps.plainSgr = isPlainSgr(caps);
+  return caps;
+}
+
+}  // namespace
+
+std::string withoutPadding(std::string_view capability) {
+  std::string out;
+  out.reserve(capability.size());
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
+      const std::size_t end = capability.find('>', i + 2);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += capability[i];
+  }
+  return out;
+}
+
+std::string TerminalCaps::moveTo(int row, int column) const {
+  if (plainCup) {
+    if (row == 0 && column == 0) return "\x1b[H";
+    if (column == 0) return "\x1b[" + std::to_string(row + 1) + "H";
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  }
+  if (cursorAddress.empty()) return {};
+  const char* value = tiparm(cursorAddress.c_str(), row, column);
+  return value != nullptr ? withoutPadding(value) : std::string();
+}
+
+std::string TerminalCaps::eraseCharsFor(int count) const { return withNumber(eraseChars, count); }
+
+std::string TerminalCaps::cursorForwardBy(int count) const {
+  return withNumber(cursorForward, count);
+}
+
+TerminalCaps loadTerminalCaps(const char* name, int fd) {
+  int error = 0;
+  if (setupterm(name, fd, &error) != OK) return {};
+  TerminalCaps caps = fromCurrentTerminal(name);
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  return caps;
+}
+
+TerminalCaps loadTerminalCaps(int fd) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && *term != '\0') {
+    TerminalCaps caps = loadTerminalCaps(term, fd);
+    if (!caps.name.empty() || std::string_view(term) == "dumb") return caps;
+  }
+  // Unset or unknown: most terminals understand the ANSI set.
+  return loadTerminalCaps("ansi", fd);
+}
+
+}  // namespace platform::host::terminal
