@@ -287,6 +287,25 @@ class TerminalSize(MachineCase):
         self.assertEqual(pane.wait_ended(), 3)
         self.assertTrue(self.machine.unchanged())
 
+    def test_80x24_shows_mousetest_without_a_blank_row_and_maps_the_mouse(self):
+        pane = self.pane(MOUSETEST_BIN, self.machine.environment(TERM="tmux-256color"),
+                         height=24)
+        pane.wait_for(ESC_PROMPT)
+        lines = pane.rows()
+        self.assertIn(TEST_SCREEN, lines[1])
+        # Its lowest blank row, 24, is left out: the picture's bottom (row 23)
+        # stands on line 23 and the prompt (row 25) on the last line.
+        self.assertTrue(lines[22].strip().startswith("\u255a"), lines[22])
+        self.assertIn(ESC_PROMPT, lines[23])
+        # A move on line 10 is on the PC's row 10 (y = 9 x 8), one on the last
+        # line on its row 25 (y = 24 x 8).
+        pane.input_bytes("\x1b[<35;30;10M")
+        pane.wait_for("[232,  72]")
+        pane.input_bytes("\x1b[<35;30;24M")
+        pane.wait_for("[232, 192]")
+        pane.keys("Escape")
+        self.assertEqual(pane.wait_ended(), 0)
+
     def test_no_key_acts_while_the_notice_hides_the_screen(self):
         pane = self.install_pane(width=70, height=20)
         pane.wait_until(lambda: "enlarge" in pane.screen().lower(), "the notice")
