@@ -252,8 +252,6 @@ void ScreenPainter::moveTo(int row, int column, std::string& out) {
   if (!cursorWrapPending_ && cursorRow_ >= 0) {
     if (row == cursorRow_ && column == 0) {
       best = "\r";
-    } else if (row == cursorRow_ + 1 && column == 0) {
-      best = "\r\n";
     } else if (row == cursorRow_ && column > cursorColumn_) {
       const int gap = column - cursorColumn_;
       if (const std::string forward = caps_.cursorForwardBy(gap);

@@ -70,6 +70,7 @@ TerminalCaps fromCurrentTerminal(const char* name) {
   caps.plainCup = caps.cursorAddress == "\x1b[%i%p1%d;%p2%dH";
   caps.cursorForward = stringCap("cuf");
   caps.clearScreen = stringCap("clear");
+  caps.scrollRegion = stringCap("csr");
   caps.eraseLine = stringCap("el");
   caps.eraseChars = stringCap("ech");
   caps.attributesOff = stringCap("sgr0");
@@ -126,6 +127,12 @@ std::string TerminalCaps::moveTo(int row, int column) const {
   }
   if (cursorAddress.empty()) return {};
   const char* value = tiparm(cursorAddress.c_str(), row, column);
+  return value != nullptr ? withoutPadding(value) : std::string();
+}
+
+std::string TerminalCaps::wholeScrollRegion(int rows) const {
+  if (scrollRegion.empty()) return {};
+  const char* value = tiparm(scrollRegion.c_str(), 0, rows - 1);
   return value != nullptr ? withoutPadding(value) : std::string();
 }
 

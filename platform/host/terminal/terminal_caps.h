@@ -20,6 +20,7 @@ struct TerminalCaps {
   std::string cursorAddress;    // cup, with its parameters (see moveTo)
   std::string cursorForward;    // cuf
   std::string clearScreen;      // clear: homes the cursor too
+  std::string scrollRegion;     // csr, with its parameters (see wholeScrollRegion)
   std::string eraseLine;        // el: to the end of the line
   std::string eraseChars;       // ech
   std::string attributesOff;    // sgr0
@@ -44,6 +45,9 @@ struct TerminalCaps {
   bool hasAlternateScreen() const { return !enterScreen.empty() && !leaveScreen.empty(); }
   // cup for the 0-based row and column.
   std::string moveTo(int row, int column) const;
+  // csr for the whole screen of `rows` lines (another program may have left
+  // a smaller region), or empty.
+  std::string wholeScrollRegion(int rows) const;
   // ech and cuf for a count.
   std::string eraseCharsFor(int count) const;
   std::string cursorForwardBy(int count) const;

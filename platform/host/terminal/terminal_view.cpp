@@ -74,6 +74,7 @@ void TerminalView::queryTerminalSize() {
     terminalColumns_ = ScreenColumns;
   }
   painter_->resize(terminalRows_, terminalColumns_);
+  write(painter_->caps().wholeScrollRegion(terminalRows_));
 }
 
 bool TerminalView::start() {
@@ -97,7 +98,7 @@ bool TerminalView::start() {
   enterScreenForSignals();
   const TerminalCaps& caps = painter_->caps();
   write(caps.enterScreen + caps.keypadOn + std::string(options_.mouseReporting ? MouseOn : ""));
-  queryTerminalSize();
+  queryTerminalSize();  // the scroll region too, which the alternate screen may keep
   active_ = true;
   everStarted_ = true;
   noticeShown_ = false;
