@@ -9,19 +9,11 @@
 # program that only waits. Figures only; nothing here passes or fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh measure
 
 build=${1:-build/release}
 seconds=${2:-20}
 shift $(( $# < 2 ? $# : 2 ))
-if [ ! -x "$build/bin/host_pc_idle_probe" ]; then
-  if [ "$build" = build/release ]; then
-    cmake --preset release >/dev/null
-  else
-    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  fi
-  cmake --build "$build" --target host_pc_idle_probe >/dev/null
-fi
+scripts/measure-build.sh "$build" host_pc_idle_probe
 if [ $# -eq 0 ]; then set -- "$build/bin/host_pc_idle_probe"; fi
 command -v tmux >/dev/null || { echo "measure-idle: tmux is needed" >&2; exit 2; }
 

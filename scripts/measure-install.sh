@@ -16,12 +16,8 @@
 # demo's build; the packages it needs are installed as scripts/setup.sh does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh measure
 build=${1:-build/release}
-if [ ! -x "$build/bin/install" ]; then
-  [ "$build" = build/release ] || { echo "measure-install: no $build/bin/install" >&2; exit 2; }
-  cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
-fi
+scripts/measure-build.sh "$build" install
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target installation_run_bench >/dev/null
 work=$(mktemp -d)

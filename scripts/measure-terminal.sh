@@ -13,12 +13,8 @@
 # demo's build; the packages it needs are installed as scripts/setup.sh does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh measure
 build=${1:-build/release}
-if [ ! -x "$build/bin/terminal_demo" ]; then
-  [ "$build" = build/release ] || { echo "measure-terminal: no $build/bin/terminal_demo" >&2; exit 2; }
-  cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
-fi
+scripts/measure-build.sh "$build" terminal_demo
 demo=$(realpath "$build/bin/terminal_demo")
 work=$(mktemp -d)
 trap 'tmux -S "$work/sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -50,6 +50,20 @@ def env_command(program, environment):
     return "env %s %s" % (assignments, shlex.quote(program))
 
 
+def tree_contents(root):
+    """Every file and directory below `root`, by its path relative to it, with
+    the file's bytes (None for a directory)."""
+    entries = {}
+    for base, dirs, names in os.walk(root):
+        for name in dirs:
+            entries[os.path.relpath(os.path.join(base, name), root)] = None
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                entries[os.path.relpath(path, root)] = f.read()
+    return entries
+
+
 @dataclasses.dataclass(frozen=True)
 class Cell:
     """One screen cell as the terminal shows it. Colours are terminal colour

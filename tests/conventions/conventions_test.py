@@ -58,15 +58,7 @@ class Machine:
         self.before = self.snapshot()
 
     def snapshot(self):
-        entries = {}
-        for base, dirs, names in os.walk(self.root):
-            for name in dirs:
-                entries[os.path.relpath(os.path.join(base, name), self.root)] = None
-            for name in names:
-                path = os.path.join(base, name)
-                with open(path, "rb") as f:
-                    entries[os.path.relpath(path, self.root)] = f.read()
-        return entries
+        return tmux_harness.tree_contents(self.root)
 
     def unchanged(self):
         return self.snapshot() == self.before

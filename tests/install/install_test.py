@@ -93,15 +93,7 @@ class Machine:
 
     def snapshot(self):
         """Every file and directory on C: with its bytes (None for a directory)."""
-        entries = {}
-        for base, dirs, names in os.walk(self.c):
-            for name in dirs:
-                entries[os.path.relpath(os.path.join(base, name), self.c)] = None
-            for name in names:
-                path = os.path.join(base, name)
-                with open(path, "rb") as f:
-                    entries[os.path.relpath(path, self.c)] = f.read()
-        return entries
+        return tmux_harness.tree_contents(self.c)
 
     def read_c(self, rel):
         with open(os.path.join(self.c, rel), "rb") as f:

@@ -7,6 +7,7 @@
 #include <term.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace platform::host::terminal {
 namespace {
@@ -54,6 +55,21 @@ bool isPlainSgr(const TerminalCaps& caps) {
   return true;
 }
 
+// The plain strings, by their terminfo names.
+constexpr std::pair<std::string TerminalCaps::*, const char*> StringCaps[] = {
+    {&TerminalCaps::cursorAddress, "cup"},     {&TerminalCaps::cursorForward, "cuf"},
+    {&TerminalCaps::clearScreen, "clear"},
+    {&TerminalCaps::scrollRegion, "csr"},      {&TerminalCaps::eraseLine, "el"},
+    {&TerminalCaps::eraseChars, "ech"},        {&TerminalCaps::attributesOff, "sgr0"},
+    {&TerminalCaps::coloursOff, "op"},         {&TerminalCaps::bold, "bold"},
+    {&TerminalCaps::blink, "blink"},           {&TerminalCaps::reverse, "rev"},
+    {&TerminalCaps::underline, "smul"},        {&TerminalCaps::cursorHidden, "civis"},
+    {&TerminalCaps::cursorVisible, "cnorm"},   {&TerminalCaps::enterScreen, "smcup"},
+    {&TerminalCaps::leaveScreen, "rmcup"},     {&TerminalCaps::keypadOn, "smkx"},
+    {&TerminalCaps::keypadOff, "rmkx"},        {&TerminalCaps::lineDrawingOn, "smacs"},
+    {&TerminalCaps::lineDrawingOff, "rmacs"},  {&TerminalCaps::lineDrawingSetUp, "enacs"},
+};
+
 // Everything from the description loaded as the current terminal.
 TerminalCaps fromCurrentTerminal(const char* name) {
   TerminalCaps caps;
@@ -63,35 +79,12 @@ TerminalCaps fromCurrentTerminal(const char* name) {
   caps.autoMargins = flagCap("am");
   caps.wrapGlitch = flagCap("xenl");
   caps.backColourErase = flagCap("bce");
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) {
-    caps.cursorAddress = withoutPadding(cup);
-  }
+  for (const auto& [member, capName] : StringCaps) caps.*member = stringCap(capName);
   caps.plainCup = caps.cursorAddress == "\x1b[%i%p1%d;%p2%dH";
-  caps.cursorForward = stringCap("cuf");
-  caps.clearScreen = stringCap("clear");
-  caps.scrollRegion = stringCap("csr");
-  caps.eraseLine = stringCap("el");
-  caps.eraseChars = stringCap("ech");
-  caps.attributesOff = stringCap("sgr0");
-  caps.coloursOff = stringCap("op");
-  caps.bold = stringCap("bold");
-  caps.blink = stringCap("blink");
-  caps.reverse = stringCap("rev");
-  caps.underline = stringCap("smul");
   const std::string setaf = stringCap("setaf");
   const std::string setab = stringCap("setab");
   for (int i = 0; i < 16 && i < caps.colours; ++i) caps.foreground[i] = withNumber(setaf, i);
   for (int i = 0; i < 8 && i < caps.colours; ++i) caps.background[i] = withNumber(setab, i);
-  caps.cursorHidden = stringCap("civis");
-  caps.cursorVisible = stringCap("cnorm");
-  caps.enterScreen = stringCap("smcup");
-  caps.leaveScreen = stringCap("rmcup");
-  caps.keypadOn = stringCap("smkx");
-  caps.keypadOff = stringCap("rmkx");
-  caps.lineDrawingOn = stringCap("smacs");
-  caps.lineDrawingOff = stringCap("rmacs");
-  caps.lineDrawingSetUp = stringCap("enacs");
   const std::string pairs = stringCap("acsc");
   for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
     const auto letter = static_cast<unsigned char>(pairs[i]);
