@@ -11,7 +11,7 @@ machine checks that its drives hold afterwards exactly what they held before
 (or what an installation writes).
 
 Usage: conventions_test.py [unittest arguments]
-  (INSTALL_BIN, MOUSETEST_BIN, SOURCE_DIR and TMUX_PROGRAM in the environment)
+  (INSTALL_BIN, MOUSETEST_BIN and TMUX_PROGRAM in the environment)
 """
 
 import os
@@ -19,7 +19,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -30,8 +29,6 @@ from tmux_harness import TMUX  # noqa: E402
 
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
 MOUSETEST_BIN = os.environ.get("MOUSETEST_BIN", "")
-SOURCE_DIR = os.environ.get("SOURCE_DIR",
-                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 PORT_MENU = "Mouse Port Selection"
 DOS_DIALOG = "Path to install TALVORN Driver"
@@ -50,9 +47,7 @@ class Machine:
     folder, and a record of every file and directory on it."""
 
     def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="driverdisk-conventions-")
-        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-demo-machine.sh"), self.root],
-                       check=True, capture_output=True)
+        self.root = tmux_harness.demo_machine("driverdisk-conventions-")
         self.a = os.path.join(self.root, "a")
         self.c = os.path.join(self.root, "c")
         self.before = self.snapshot()
@@ -241,10 +236,7 @@ class WithoutAlternateScreen(MachineCase):
                     self.machine = Machine()
                 pane = self.install_pane(term)
                 pane.wait_for(PORT_MENU)
-                for key, next_screen in (("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION),
-                                         ("n", CONFIRMATION)):
-                    pane.keys(key)
-                    pane.wait_for(next_screen)
+                pane.walk([("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION), ("n", CONFIRMATION)])
                 pane.keys("y")
                 self.assertEqual(pane.wait_ended(15.0), 0)
                 # The cleared screen, the cursor at its top, eight line ends and
