@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/host/terminal/cp437.h"
 
 namespace platform::host::terminal {
 namespace {
@@ -198,6 +203,203 @@ TEST(ScreenPainter, AfterForgettingItStartsAfreshAndLeavingGivesTheTerminalBack)
   painter.forget();
   EXPECT_BYTES(painter.paint(frame, std::nullopt), "<hide>\x1b[m\x1b[H\x1b[J\x1b[31ma\x1b[39mbc");
   EXPECT_BYTES(painter.leave(CellPosition{0, 0}), "\x1b[m\x1b[H<show>");
+}
+
+// A terminal as the test caps describe it: it runs what the painter sends, so
+// that any run of frames can be checked against what it then shows.
+class TestTerminal {
+ public:
+  struct Shown {
+    std::string glyph = " ";
+    TerminalStyle style;
+  };
+  TestTerminal(int rows, int columns, bool bce)
+      : rows_(rows), columns_(columns), bce_(bce), cells_(static_cast<std::size_t>(rows * columns)) {}
+
+  void run(const std::string& bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      bool marker = false;
+      for (const char* name : {"<hide>", "<show>", "<acs>", "<ascii>"}) {
+        const std::string_view m(name);
+        if (bytes.compare(i, m.size(), m) == 0) {
+          if (m == "<hide>") cursorShown = false;
+          if (m == "<show>") cursorShown = true;
+          i += m.size();
+          marker = true;
+        }
+      }
+      if (marker) continue;
+      const char c = bytes[i];
+      if (c == '\r') {
+        column = 0;
+        wrapPending_ = false;
+        ++i;
+      } else if (c == 0x1b) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI";
+        std::size_t end = i + 2;
+        while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
+                                      bytes[end] == ';')) {
+          ++end;
+        }
+        ASSERT_LT(end, bytes.size());
+        control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+      } else {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(c);
+        if (lead >= 0xF0) length = 4;
+        else if (lead >= 0xE0) length = 3;
+        else if (lead >= 0xC0) length = 2;
+        print(bytes.substr(i, length));
+        i += length;
+      }
+    }
+  }
+
+  const Shown& at(int r, int c) const { return cells_[static_cast<std::size_t>(r * columns_ + c)]; }
+  int row = 0, column = 0;
+  bool cursorShown = true;
+
+ private:
+  Shown& cell(int r, int c) { return cells_[static_cast<std::size_t>(r * columns_ + c)]; }
+  TerminalStyle erased() const { return TerminalStyle{-1, bce_ ? style_.background : -1}; }
+
+  void print(const std::string& glyph) {
+    if (wrapPending_) {
+      wrapPending_ = false;
+      column = 0;
+      if (row + 1 < rows_) ++row;
+    }
+    cell(row, column) = Shown{glyph, style_};
+    if (column + 1 == columns_)
+      wrapPending_ = true;
+    else
+      ++column;
+  }
+
+  void control(const std::string& parameters, char final) {
+    std::vector<int> p;
+    std::size_t at = 0;
+    while (at <= parameters.size()) {
+      const std::size_t semicolon = std::min(parameters.find(';', at), parameters.size());
+      const std::string part = parameters.substr(at, semicolon - at);
+      p.push_back(part.empty() ? -1 : std::stoi(part));
+      at = semicolon + 1;
+    }
+    const auto arg = [&p](std::size_t n, int fallback) {
+      return n < p.size() && p[n] >= 0 ? p[n] : fallback;
+    };
+    wrapPending_ = wrapPending_ && final == 'm';
+    switch (final) {
+      case 'H':
+        row = arg(0, 1) - 1;
+        column = arg(1, 1) - 1;
+        break;
+      case 'C':
+        column = std::min(column + arg(0, 1), columns_ - 1);
+        break;
+      case 'J':  // from the cursor, which the clear has just homed
+        for (int r = row; r < rows_; ++r) {
+          for (int c = (r == row ? column : 0); c < columns_; ++c) cell(r, c) = Shown{" ", erased()};
+        }
+        break;
+      case 'K':
+        for (int c = column; c < columns_; ++c) cell(row, c) = Shown{" ", erased()};
+        break;
+      case 'X':
+        for (int c = column; c < std::min(columns_, column + arg(0, 1)); ++c) {
+          cell(row, c) = Shown{" ", erased()};
+        }
+        break;
+      case 'm':
+        for (std::size_t n = 0; n < p.size(); ++n) {
+          const int code = p[n] < 0 ? 0 : p[n];
+          if (code == 0) style_ = TerminalStyle{};
+          else if (code == 1) style_.bold = true;
+          else if (code == 4) style_.underline = true;
+          else if (code == 5) style_.blink = true;
+          else if (code == 7) style_.reverse = true;
+          else if (code >= 30 && code <= 37) style_.foreground = code - 30;
+          else if (code >= 90 && code <= 97) style_.foreground = code - 90 + 8;
+          else if (code == 39) style_.foreground = -1;
+          else if (code >= 40 && code <= 47) style_.background = code - 40;
+          else if (code == 49) style_.background = -1;
+          else ADD_FAILURE() << "SGR " << code;
+        }
+        break;
+      default:
+        ADD_FAILURE() << "final " << final;
+    }
+  }
+
+  int rows_, columns_;
+  bool bce_;
+  std::vector<Shown> cells_;
+  TerminalStyle style_;
+  bool wrapPending_ = false;
+};
+
+// Whether the terminal shows `wanted`: its glyph in its style, or for a blank
+// what a blank shows of a style.
+bool shows(const TestTerminal::Shown& shown, const PaintCell& wanted) {
+  const std::uint8_t c = wanted.character;
+  const bool blank = wanted.style.invisible || c == 0x00 || c == 0x20 || c == 0xFF;
+  if (!blank) return shown.glyph == cp437ToUtf8(c) && shown.style == wanted.style;
+  const TerminalStyle& a = shown.style;
+  const TerminalStyle& b = wanted.style;
+  const bool underline = b.underline && !b.invisible;
+  return shown.glyph == " " && a.background == b.background && a.reverse == b.reverse &&
+         a.underline == underline && (!a.reverse || a.foreground == b.foreground);
+}
+
+TEST(ScreenPainter, AnyRunOfFramesEndsWithTheTerminalShowingTheLast) {
+  const std::vector<std::uint8_t> characters = {' ', ' ', 'a', 'b', 0xC4, 0x01, 0xFF, 0x00};
+  const std::vector<TerminalStyle> styles = {
+      {}, {}, Red, BoldRed, OnBlue, {7, 0}, {-1, -1, false, false, true},
+      {1, 4, false, true}, {-1, -1, false, false, false, true}, {9, 2}, {-1, 3, false, false, false, false, true}};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::size_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::size_t>((seed >> 8) % below);
+  };
+  for (const bool bce : {false, true}) {
+    for (int run = 0; run < 60; ++run) {
+      constexpr int Rows = 4, Columns = 9;
+      ScreenPainter painter(plainTerminal(bce), true);
+      painter.resize(Rows, Columns);
+      TestTerminal terminal(Rows, Columns, bce);
+      Frame frame;
+      frame.reset(Rows, Columns);
+      for (int step = 0; step < 12; ++step) {
+        // A few cells change, or many, as a dialog opens.
+        const std::size_t changes = next(2) == 0 ? 1 + next(4) : 1 + next(Rows * Columns);
+        for (std::size_t n = 0; n < changes; ++n) {
+          PaintCell& cell = frame.at(static_cast<int>(next(Rows)), static_cast<int>(next(Columns)));
+          cell = PaintCell{characters[next(characters.size())], styles[next(styles.size())]};
+        }
+        std::optional<CellPosition> cursor;
+        if (next(3) == 0) {
+          cursor = CellPosition{static_cast<int>(next(Rows)), static_cast<int>(next(Columns))};
+        }
+        if (next(10) == 0) painter.forget();
+        terminal.run(painter.paint(frame, cursor));
+        for (int r = 0; r < Rows; ++r) {
+          for (int c = 0; c < Columns; ++c) {
+            ASSERT_TRUE(shows(terminal.at(r, c), frame.at(r, c)))
+                << "bce " << bce << " run " << run << " step " << step << " row " << r
+                << " column " << c << ": shows '" << terminal.at(r, c).glyph << "'";
+          }
+        }
+        ASSERT_EQ(terminal.cursorShown, cursor.has_value());
+        if (cursor) {
+          EXPECT_EQ(CellPosition(terminal.row, terminal.column), *cursor);
+        }
+        EXPECT_EQ(painter.paint(frame, cursor), "") << "painted again: nothing to send";
+      }
+    }
+  }
 }
 
 TEST(TerminalCaps, DescriptionsAsTheSystemHasThem) {
