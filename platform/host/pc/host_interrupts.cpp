@@ -167,15 +167,21 @@ void HostInterrupts::tickLoop() {
     // A halting program takes its ticks itself; one it is late for (not yet
     // scheduled, masked) comes here after the grace, and ends its HLT.
     const bool tick = schedule_.take(std::chrono::steady_clock::now());
-    const bool waiting = halted_ || waitingMasked_;
     lock.unlock();
     if (ctrlBreak) runHandler(CtrlBreakVector);
     if (tick) {
       runHandler(TimerTickVector);
       ticks_.fetch_add(1, std::memory_order_acq_rel);
-      if (waiting) signal(wakeFd_);
     }
     lock.lock();
+    if (tick) {
+      // The tick may have posted what program code, not halted, has just
+      // looked for: its next HLT returns at once rather than at the next tick.
+      if (halted_ || waitingMasked_)
+        signal(wakeFd_);
+      else
+        wakePending_ = true;
+    }
     armTickThread(halted_ ? schedule_.due() + HaltGrace : schedule_.due());
   }
 }

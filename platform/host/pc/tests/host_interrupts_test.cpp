@@ -292,6 +292,20 @@ TEST(HostInterrupts, AWaitingProgramTakesTheTicksABusyOneGetsThemAnyway) {
   EXPECT_GE(ticksElsewhere.load(), 3) << "ticks go on while program code runs";
 }
 
+TEST(HostInterrupts, ATickWhileTheProgramWorksEndsItsNextWaitAtOnce) {
+  // What that tick posted may have come just after program code last looked,
+  // so the wait does not sleep on to the next tick.
+  HostInterrupts interrupts;
+  interrupts.startTick();
+  waitTicks(interrupts, 1);
+  std::this_thread::sleep_for(TickPeriod * 5 / 2);  // working: two ticks come meanwhile
+  const std::uint64_t before = interrupts.ticks();
+  EXPECT_GE(before, 3u);
+  interrupts.waitForInterrupt();
+  EXPECT_EQ(interrupts.ticks(), before) << "the wait slept until the next tick";
+  interrupts.stopTick();
+}
+
 TEST(HostInterrupts, EachKeyThatArrivesGetsATickOfItsOwnAtOnce) {
   HostInterrupts interrupts;
   interrupts.startTick();
