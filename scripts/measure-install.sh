@@ -10,7 +10,8 @@
 #              40 keys at random phases against the timer tick; median, worst
 # and the whole installation run of 20 files without its fixed 1.5 s pause
 # (the benchmark install/flow/bench, whose headless machine lets the pause pass
-# on a virtual clock), from the bench preset's build.
+# on a virtual clock), from the bench preset's build; and the two programs'
+# sizes.
 # Figures only; nothing here passes or fails.
 # Usage: scripts/measure-install.sh [build-dir]   (default build/release, the
 # demo's build; the packages it needs are installed as scripts/setup.sh does)
@@ -154,4 +155,8 @@ for name, (start, first, idle, wakeups, rss, median, worst, down) in results.ite
     print(f"{name:<9} {start:>11.1f} {first:>11} {idle:>10.3f} {wakeups:>9.1f} {rss:>8} "
           f"{median:>13.1f} {worst:>12.1f} {down:>10}")
 print(f"installation run of 20 files without the 1.5 s pause: {run_ms:.1f} ms")
+bin_dir = os.path.dirname(install_bin)
+print("program sizes: " + ", ".join(
+    f"{name} {os.path.getsize(os.path.join(bin_dir, name)):,} bytes"
+    for name in ("install", "mousetest")))
 PY
