@@ -1,7 +1,6 @@
 #include "platform/host/terminal/screen_painter.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "platform/host/terminal/cp437.h"
@@ -156,19 +155,23 @@ bool ScreenPainter::erasable(const TerminalStyle& style) const {
 void ScreenPainter::clearAll(const Frame& frame, std::string& out) {
   // Cleared to the commonest blank the clear can give, which then costs
   // nothing to draw.
-  std::map<int, std::pair<int, TerminalStyle>> blanksByBackground;
+  struct Blanks {
+    int count = 0;
+    TerminalStyle style;
+  };
+  std::array<Blanks, 9> byBackground{};  // the terminal's own, then colours 0-7
   for (const PaintCell& raw : frame.cells) {
     const PaintCell cell = normalised(raw);
     if (!blank(cell) || !erasable(cell.style)) continue;
-    auto& entry = blanksByBackground[cell.style.background];
-    if (entry.first++ == 0) entry.second = cell.style;
+    Blanks& blanks = byBackground[static_cast<std::size_t>(cell.style.background + 1)];
+    if (blanks.count++ == 0) blanks.style = cell.style;
   }
   TerminalStyle clearStyle;
   int most = 0;
-  for (const auto& [background, entry] : blanksByBackground) {
-    if (entry.first > most) {
-      most = entry.first;
-      clearStyle = entry.second;
+  for (const Blanks& blanks : byBackground) {
+    if (blanks.count > most) {
+      most = blanks.count;
+      clearStyle = blanks.style;
     }
   }
   if (!utf8_) out += caps_.lineDrawingSetUp;
@@ -211,11 +214,13 @@ void ScreenPainter::setStyle(const TerminalStyle& style, std::string& out) {
                      (style_->underline && !style.underline) ||
                      (style_->reverse && !style.reverse);
   const TerminalStyle base = reset ? TerminalStyle{} : *style_;
-  std::string parameters = reset ? "0" : "";
+  // A reset alone is "ESC [ m".
+  std::string parameters;
   const auto add = [&parameters](int code) {
     if (!parameters.empty()) parameters += ';';
-    parameters += std::to_string(code);
+    appendNumber(parameters, code);
   };
+  if (reset) parameters = "0";
   if (style.bold && !base.bold) add(1);
   if (style.underline && !base.underline) add(4);
   if (style.blink && !base.blink) add(5);
@@ -225,7 +230,9 @@ void ScreenPainter::setStyle(const TerminalStyle& style, std::string& out) {
                                                           : 90 + style.foreground - 8);
   }
   if (style.background != base.background) add(style.background < 0 ? 49 : 40 + style.background);
-  out += "\x1b[" + (parameters == "0" ? std::string() : parameters) + "m";
+  out += "\x1b[";
+  if (parameters != "0") out += parameters;
+  out += 'm';
   style_ = style;
 }
 

@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <utility>
 
@@ -28,7 +29,11 @@ std::string withNumber(const std::string& capability, int number) {
   return value != nullptr ? withoutPadding(value) : std::string();
 }
 
-std::string sgr(int code) { return "\x1b[" + std::to_string(code) + "m"; }
+std::string sgr(int code) {
+  std::string out = "\x1b[";
+  appendNumber(out, code);
+  return out + 'm';
+}
 
 bool isPlainSgr(const TerminalCaps& caps) {
   const auto plain = [](const std::string& value, int code) {
@@ -112,11 +117,27 @@ std::string withoutPadding(std::string_view capability) {
   return out;
 }
 
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out += part;
+  return out;
+}
+
+void appendNumber(std::string& out, int number) {
+  std::array<char, 12> digits;
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error == std::errc{}) out.append(digits.data(), end);
+}
+
 std::string TerminalCaps::moveTo(int row, int column) const {
   if (plainCup) {
-    if (row == 0 && column == 0) return "\x1b[H";
-    if (column == 0) return "\x1b[" + std::to_string(row + 1) + "H";
-    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    std::string out = "\x1b[";
+    if (row > 0 || column > 0) appendNumber(out, row + 1);
+    if (column > 0) {
+      out += ';';
+      appendNumber(out, column + 1);
+    }
+    return out + 'H';
   }
   if (cursorAddress.empty()) return {};
   const char* value = tiparm(cursorAddress.c_str(), row, column);

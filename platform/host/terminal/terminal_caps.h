@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -62,5 +63,10 @@ TerminalCaps loadTerminalCaps(const char* name, int fd);
 
 // A capability string without its $<...> padding.
 std::string withoutPadding(std::string_view capability);
+
+// Capability strings one after another, as one write sends them.
+std::string joined(std::initializer_list<std::string_view> parts);
+// `number` in decimal, as a control sequence's parameter.
+void appendNumber(std::string& out, int number);
 
 }  // namespace platform::host::terminal

@@ -97,7 +97,7 @@ bool TerminalView::start() {
   // the bytes that leave it.
   enterScreenForSignals();
   const TerminalCaps& caps = painter_->caps();
-  write(caps.enterScreen + caps.keypadOn + std::string(options_.mouseReporting ? MouseOn : ""));
+  write(joined({caps.enterScreen, caps.keypadOn, options_.mouseReporting ? MouseOn : ""}));
   queryTerminalSize();  // the scroll region too, which the alternate screen may keep
   active_ = true;
   everStarted_ = true;
@@ -108,11 +108,11 @@ bool TerminalView::start() {
 
 void TerminalView::enterScreenForSignals() {
   const TerminalCaps& caps = painter_->caps();
-  const std::string leave = std::string(options_.mouseReporting ? MouseOff : "") +
-                            caps.keypadOff + caps.lineDrawingOff + caps.attributesOff +
-                            caps.coloursOff + caps.cursorVisible + caps.leaveScreen;
+  const std::string leave =
+      joined({options_.mouseReporting ? MouseOff : "", caps.keypadOff, caps.lineDrawingOff,
+              caps.attributesOff, caps.coloursOff, caps.cursorVisible, caps.leaveScreen});
   const std::string enter =
-      caps.enterScreen + caps.keypadOn + std::string(options_.mouseReporting ? MouseOn : "");
+      joined({caps.enterScreen, caps.keypadOn, options_.mouseReporting ? MouseOn : ""});
   session_.screenEntered(leave, enter);
 }
 
@@ -138,20 +138,22 @@ void TerminalView::end() {
   std::string bytes = options_.mouseReporting ? std::string(MouseOff) : std::string();
   if (caps.hasAlternateScreen()) {
     // The user's own screen comes back as it was.
-    bytes += painter_->leave(std::nullopt) + caps.coloursOff + caps.keypadOff + caps.leaveScreen;
+    bytes += joined({painter_->leave(std::nullopt), caps.coloursOff, caps.keypadOff,
+                     caps.leaveScreen});
   } else {
     // What stays is what the PC shows, the cursor where the PC's is: the
     // program's closing lines go on from there.
     const CellPosition cursor{video_.cursorRow() - 1, video_.cursorColumn() - 1};
     if (noticeShown_ || screenIsBlank()) {
-      bytes += painter_->leave(std::nullopt) + caps.coloursOff + caps.clearScreen +
-               caps.moveTo(cursor.row, cursor.column);
+      bytes += joined({painter_->leave(std::nullopt), caps.coloursOff, caps.clearScreen,
+                       caps.moveTo(cursor.row, cursor.column)});
     } else {
       lastPointer_.reset();  // the pointer goes with the view
       buildScreenFrame(fit_);
       bytes += painter_->paint(frame_, std::nullopt);
       const int row = fit_.terminalRow(video_.cursorRow());
-      bytes += painter_->leave(CellPosition{row < 0 ? 0 : row, cursor.column}) + caps.coloursOff;
+      bytes += joined({painter_->leave(CellPosition{row < 0 ? 0 : row, cursor.column}),
+                       caps.coloursOff});
     }
     bytes += caps.keypadOff;
   }
