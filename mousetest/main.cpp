@@ -2,4 +2,14 @@
 #include "mousetest/program_loop.h"
 #include "platform/host/host_machine.h"
 
-int main() { return platform::host::runOnHostMachine(&mousetest::mouseTestMain); }
+int main(int argc, char** argv) {
+  constexpr platform::host::HostProgram MouseTest{
+      "mousetest",
+      "The driver disk's mouse test: through the mouse driver it shows the pointer's\n"
+      "position, draws and sounds every press and release of the three buttons on a\n"
+      "picture of the device, and shows which serial protocol the driver reports.\n"
+      "Esc ends it.",
+      {},
+      &mousetest::mouseTestMain};
+  return platform::host::runHostProgram(MouseTest, argc, argv);
+}

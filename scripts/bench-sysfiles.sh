@@ -9,6 +9,7 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/build/bench-sysfiles}"
+"$repo/scripts/setup.sh" measure
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DDRIVERDISK_BENCHMARKS=ON -DDRIVERDISK_TESTS=OFF >/dev/null

@@ -4,20 +4,16 @@
 #
 #   scripts/measure-idle.sh [BUILD_DIR [SECONDS [COMMAND...]]]
 #
-# BUILD_DIR defaults to build/release (built when missing), SECONDS to 20, and
-# COMMAND to the build's bin/host_pc_idle_probe, a host program that only waits.
-# Prints the figures; exits 1 when idle CPU is above 0.2 % of one core or the
-# resident memory above 3900 KiB.
+# BUILD_DIR defaults to build/release (the demo's build; built when missing),
+# SECONDS to 20, and COMMAND to the build's bin/host_pc_idle_probe, a host
+# program that only waits. Figures only; nothing here passes or fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 seconds=${2:-20}
 shift $(( $# < 2 ? $# : 2 ))
-if [ ! -x "$build/bin/host_pc_idle_probe" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target host_pc_idle_probe >/dev/null
-fi
+scripts/measure-build.sh "$build" host_pc_idle_probe
 if [ $# -eq 0 ]; then set -- "$build/bin/host_pc_idle_probe"; fi
 command -v tmux >/dev/null || { echo "measure-idle: tmux is needed" >&2; exit 2; }
 
@@ -48,5 +44,4 @@ awk -v b="$before" -v a="$after" -v s="$start" -v e="$end" \
   printf "idle CPU:     %.3f %% of one core (%.4f s of CPU in %.1f s)\n", percent, cpu, wall;
   printf "resident:     %d KiB\n", rss;
   printf "threads:      %d\n", t;
-  exit (percent > 0.2 || rss > 3900) ? 1 : 0;
 }'

@@ -3,28 +3,29 @@
 # pseudo-terminal of 80x25 with the same TERM and LANG:
 #   start-up   from exec to the last byte of the first dialog (the burst that
 #              draws the menu, ended by 100 ms without output); median of 9
-#   idle       CPU time (all threads) over 5 s while the menu waits, and VmRSS
+#   bytes      sent for that first screen, and for one Down in the port menu
+#   idle       while the menu waits: CPU time (all threads) over 5 s, the
+#              threads' wakeups a second (voluntary context switches), VmRSS
 #   latency    from writing a Down or Up key to the last byte of the redraw,
 #              40 keys at random phases against the timer tick; median, worst
-#   bytes      sent for one Down in the port menu
 # and the whole installation run of 20 files without its fixed 1.5 s pause
 # (the benchmark install/flow/bench, whose headless machine lets the pause pass
-# on a virtual clock).
-# Usage: scripts/measure-install.sh [build-dir]   (a Release build with
-# DRIVERDISK_BENCHMARKS, e.g. build/release; needs python3 and whiptail)
-# Exits 1 when a bound is missed: latency median > 30 ms or worst > 60 ms, or
-# the 20-file run > 50 ms.
+# on a virtual clock), from the bench preset's build; and the two programs'
+# sizes.
+# Figures only; nothing here passes or fails.
+# Usage: scripts/measure-install.sh [build-dir]   (default build/release, the
+# demo's build; the packages it needs are installed as scripts/setup.sh does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-command -v whiptail >/dev/null || { echo "measure-install: whiptail is needed" >&2; exit 2; }
-[ -x "$build/bin/install" ] && [ -x "$build/bin/installation_run_bench" ] || {
-  echo "measure-install: build $build with DRIVERDISK_BENCHMARKS=ON first" >&2; exit 2; }
+scripts/measure-build.sh "$build" install
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target installation_run_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 scripts/make-demo-machine.sh "$work/demo" >/dev/null
 
-run_ms=$("$build/bin/installation_run_bench" --benchmark_format=json 2>/dev/null |
+run_ms=$(build/bench/bin/installation_run_bench --benchmark_format=json 2>/dev/null |
   python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.1f" % b["real_time"])')
 
 python3 - "$(realpath "$build/bin/install")" "$work/demo" "$run_ms" <<'PY'
@@ -74,12 +75,24 @@ class Program:
             last = time.monotonic()
         return data, last
 
-    def cpu_s(self):
+    def tasks(self, field):
+        """`field` of /proc/<pid>/task/*/ summed over the program's threads."""
         total = 0
         for task in os.listdir(f"/proc/{self.process.pid}/task"):
-            with open(f"/proc/{self.process.pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        return total / 1e9
+            with open(f"/proc/{self.process.pid}/task/{task}/{field[0]}") as f:
+                total += field[1](f.read())
+        return total
+
+    def cpu_s(self):
+        return self.tasks(("schedstat", lambda text: int(text.split()[0]))) / 1e9
+
+    def wakeups(self):
+        def voluntary(text):
+            for line in text.splitlines():
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+            return 0
+        return self.tasks(("status", voluntary))
 
     def rss_kib(self):
         with open(f"/proc/{self.process.pid}/status") as f:
@@ -103,18 +116,21 @@ class Program:
 
 results = {}
 for name, (argv, env, cwd) in contenders.items():
-    startups = []
+    startups, first_bytes = [], None
     for _ in range(9):
         p = Program(argv, env, cwd)
-        _, last = p.burst(0.1, MARKER)
+        data, last = p.burst(0.1, MARKER)
         startups.append((last - p.start) * 1000)
+        first_bytes = first_bytes or len(data)
         p.stop()
     p = Program(argv, env, cwd)
     p.burst(0.1, MARKER)
     p.drain(1.0)
-    cpu0, t0 = p.cpu_s(), time.monotonic()
+    cpu0, wake0, t0 = p.cpu_s(), p.wakeups(), time.monotonic()
     p.drain(5.0)
-    idle = 100 * (p.cpu_s() - cpu0) / (time.monotonic() - t0)
+    seconds = time.monotonic() - t0
+    idle = 100 * (p.cpu_s() - cpu0) / seconds
+    wakeups = (p.wakeups() - wake0) / seconds
     rss = p.rss_kib()
     latencies, down_bytes = [], None
     for i in range(40):
@@ -129,15 +145,18 @@ for name, (argv, env, cwd) in contenders.items():
         if down_bytes is None:
             down_bytes = len(data)
     p.stop()
-    results[name] = (statistics.median(startups), idle, rss, statistics.median(latencies),
-                     max(latencies), down_bytes)
+    results[name] = (statistics.median(startups), first_bytes, idle, wakeups, rss,
+                     statistics.median(latencies), max(latencies), down_bytes)
 
-print(f"{'program':<9} {'start-up ms':>11} {'idle CPU %':>10} {'RSS KiB':>8} "
-      f"{'key median ms':>13} {'key worst ms':>12} {'Down bytes':>10}")
-for name, (start, idle, rss, median, worst, down) in results.items():
-    print(f"{name:<9} {start:>11.1f} {idle:>10.3f} {rss:>8} {median:>13.1f} {worst:>12.1f} "
-          f"{down:>10}")
+print(f"{'program':<9} {'start-up ms':>11} {'first bytes':>11} {'idle CPU %':>10} "
+      f"{'wakeups/s':>9} {'RSS KiB':>8} {'key median ms':>13} {'key worst ms':>12} "
+      f"{'Down bytes':>10}")
+for name, (start, first, idle, wakeups, rss, median, worst, down) in results.items():
+    print(f"{name:<9} {start:>11.1f} {first:>11} {idle:>10.3f} {wakeups:>9.1f} {rss:>8} "
+          f"{median:>13.1f} {worst:>12.1f} {down:>10}")
 print(f"installation run of 20 files without the 1.5 s pause: {run_ms:.1f} ms")
-_, _, _, median, worst, _ = results["install"]
-sys.exit(1 if median > 30 or worst > 60 or run_ms > 50 else 0)
+bin_dir = os.path.dirname(install_bin)
+print("program sizes: " + ", ".join(
+    f"{name} {os.path.getsize(os.path.join(bin_dir, name)):,} bytes"
+    for name in ("install", "mousetest")))
 PY

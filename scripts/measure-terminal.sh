@@ -9,10 +9,12 @@
 #             logged on the screen; the dialogs: Down and Up)
 #   memory    resident set (VmRSS) while waiting for a key
 # Figures only; nothing here passes or fails.
-# Usage: scripts/measure-terminal.sh [build-dir]   (needs tmux, python3, whiptail, dialog;
-# a Release build shows the figures that matter)
+# Usage: scripts/measure-terminal.sh [build-dir]   (default build/release, the
+# demo's build; the packages it needs are installed as scripts/setup.sh does)
 set -euo pipefail
-build=${1:-build/debug}
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+scripts/measure-build.sh "$build" terminal_demo
 demo=$(realpath "$build/bin/terminal_demo")
 work=$(mktemp -d)
 trap 'tmux -S "$work/sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
-# As root it runs apt-get; otherwise it prints the one line to run and stops.
+# Installs the Debian packages a task needs, when any is missing. As root it
+# runs apt-get; otherwise it prints the one line to run and stops.
+#
+#   scripts/setup.sh [programs|test|measure]     (default: test)
+#
+#   programs  building install and mousetest (what the demo needs)
+#   test      the programs, the test suites (GoogleTest, tmux) and the fuzzers (clang)
+#   measure   the programs and what the measuring scripts compare them with
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config libncurses-dev
-          libgtest-dev libgmock-dev googletest libbenchmark-dev libasound2-dev
-          tmux ncurses-term clang libclang-rt-14-dev python3 whiptail
-          dosbox xvfb xdotool mtools dosfstools  # the DOSBox suite and the floppy
-          g++-multilib)  # the 32-bit headers that the DOS build's -m16 code uses
+programs=(build-essential cmake ninja-build pkg-config libncurses-dev libasound2-dev)
+case ${1:-test} in
+  programs) packages=("${programs[@]}") ;;
+  test) packages=("${programs[@]}" libgtest-dev libgmock-dev googletest tmux ncurses-term
+                  python3 clang libclang-rt-14-dev
+                  dosbox xvfb xdotool mtools dosfstools  # the DOSBox suite and the floppy
+                  g++-multilib) ;;  # the 32-bit headers that the DOS build's -m16 code uses
+  measure) packages=("${programs[@]}" libbenchmark-dev tmux ncurses-term python3 whiptail dialog) ;;
+  *) echo "usage: $0 [programs|test|measure]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -17,8 +28,11 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  echo "setup: updating the package lists"
   apt-get update -qq
+  echo "setup: installing ${#missing[@]} packages: ${missing[*]}"
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "setup: done"
 else
   echo "Missing packages. Run:"
   echo "  sudo apt-get install -y ${missing[*]}"

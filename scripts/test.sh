@@ -5,7 +5,7 @@
 # short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 jobs=$(nproc)
 
 # First, so that the ci preset's DOSBox suite finds them in build/dos/bin.

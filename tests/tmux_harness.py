@@ -50,6 +50,30 @@ def env_command(program, environment):
     return "env %s %s" % (assignments, shlex.quote(program))
 
 
+def demo_machine(prefix):
+    """A fresh demo machine (scripts/make-demo-machine.sh) in a temporary
+    folder of its own, whose path it gives: a/ is drive A:, c/ drive C:."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts",
+                          "make-demo-machine.sh")
+    subprocess.run([script, root], check=True, capture_output=True)
+    return root
+
+
+def tree_contents(root):
+    """Every file and directory below `root`, by its path relative to it, with
+    the file's bytes (None for a directory)."""
+    entries = {}
+    for base, dirs, names in os.walk(root):
+        for name in dirs:
+            entries[os.path.relpath(os.path.join(base, name), root)] = None
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                entries[os.path.relpath(path, root)] = f.read()
+    return entries
+
+
 @dataclasses.dataclass(frozen=True)
 class Cell:
     """One screen cell as the terminal shows it. Colours are terminal colour
@@ -187,6 +211,12 @@ class Pane:
 
     def wait_for(self, text, timeout=10.0):
         self.wait_until(lambda: text in self.screen(), repr(text) + " on screen", timeout)
+
+    def walk(self, steps):
+        """For each (key, text) of `steps`: the key, then a wait for the text."""
+        for key, text in steps:
+            self.keys(key)
+            self.wait_for(text)
 
     def keys(self, *keys):
         """tmux key names ("Enter", "F3", "C-c") or plain characters."""

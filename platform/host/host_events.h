@@ -17,11 +17,14 @@ struct MouseReport {
 };
 
 // Wakes a program waiting in HLT (or a pause) when input arrived.
-// Thread role: any thread may call wake().
+// Thread role: any thread may call wake() and keyArrived().
 class Waker {
  public:
   virtual ~Waker() = default;
   virtual void wake() = 0;
+  // A key reached the BIOS buffer: the machine may take it sooner than a
+  // plain wake would (the timer tick brought forward).
+  virtual void keyArrived() { wake(); }
 };
 
 // Called by the waiting side just before it sleeps, on the program's thread:

@@ -4,15 +4,16 @@
 
 #include <atomic>
 #include <cstdio>
+#include <array>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "platform/host/dos/host_dos.h"
 #include "platform/host/host_settings.h"
+#include "platform/host/pc/gated_mouse.h"
 #include "platform/host/pc/host_interrupts.h"
 #include "platform/host/pc/host_speaker.h"
 #include "platform/host/pc/terminal_mouse.h"
@@ -36,9 +37,24 @@ void silenceRunningSpeaker() {
 }
 
 std::string hostPath(const char* link) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::read_symlink(link, error);
-  return error ? std::string() : path.string();
+  std::array<char, 4096> path;
+  const ssize_t length = ::readlink(link, path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  return std::string(path.data(), static_cast<std::size_t>(length));
+}
+
+bool anyDriveMapped(const HostSettings& settings) {
+  for (const DriveSetting& drive : settings.drives) {
+    if (!drive.hostDirectory.empty()) return true;
+  }
+  return false;
+}
+
+// One line on standard error, the program's name first, as a failed start says.
+int refuseStart(const HostProgram& program, const std::string& reason) {
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.name.size()), program.name.data(),
+               reason.c_str());
+  return 2;
 }
 
 std::uint8_t videoModeFor(VideoSetting setting, const terminal::TerminalSession& session) {
@@ -60,7 +76,7 @@ std::uint8_t videoModeFor(VideoSetting setting, const terminal::TerminalSession&
 // Every part of the running machine, built in order and taken down in the
 // reverse order, whichever way the program ends.
 struct HostParts {
-  terminal::TerminalSession session;
+  terminal::TerminalSession& session;
   Video video;
   pc::TerminalMouse mouse;
   pc::HostInterrupts interrupts;
@@ -70,10 +86,15 @@ struct HostParts {
   terminal::HostKeyboard keyboard;
   ConsoleInput console{keyboard};
   terminal::TerminalView view;
+  // What program code calls: the driver in use, held still while the notice
+  // hides the screen.
+  pc::GatedMouse gatedMouse;
   terminal::TerminalInput input;
 
-  HostParts(const HostSettings& settings, std::unique_ptr<serial::SerialMouse> serial)
-      : video(videoModeFor(settings.video, session)),
+  HostParts(terminal::TerminalSession& terminal, const HostSettings& settings,
+            std::unique_ptr<serial::SerialMouse> serial)
+      : session(terminal),
+        video(videoModeFor(settings.video, session)),
         // A serial mouse that could not be opened leaves the programs no driver.
         mouse(pc::TerminalMouseOptions{settings.mouse == MouseSetting::Terminal,
                                        settings.protocolMode}),
@@ -89,12 +110,15 @@ struct HostParts {
               return terminal::ScreenCell{cell->row, cell->column};
             },
             terminal::ViewOptions{settings.mouse == MouseSetting::Terminal}),
+        gatedMouse(serialMouse ? static_cast<MouseDriver&>(*serialMouse) : mouse,
+                   [this] { return view.shownFit().screenHidden(); }),
         input(session,
               terminal::InputSinks{
                   &keyboard,
                   [this](const MouseReport& report) { mouse.onReport(report); },
                   [this] { interrupts.raiseCtrlBreak(); },
                   &interrupts,
+                  &view.shownFit(),
               },
               terminal::escDelayMilliseconds(std::getenv("ESCDELAY"))) {
     interrupts.setIdleHook(&view);
@@ -138,11 +162,25 @@ struct HostParts {
 
 }  // namespace
 
-int runOnHostMachine(int (*program)(), char exclusiveDrive) {
+int runHostProgram(const HostProgram& program, int argc, const char* const* argv) {
+  switch (commandLineRequest(argc, argv)) {
+    case CommandLineRequest::Help:
+      std::fputs(usageText(program).c_str(), stdout);
+      return 0;
+    case CommandLineRequest::Version:
+      std::fputs(versionText(program).c_str(), stdout);
+      return 0;
+    case CommandLineRequest::Run:
+      break;
+  }
+  return runOnHostMachine(program);
+}
+
+int runOnHostMachine(const HostProgram& program) {
   const SettingsResult settings = hostSettingsFromEnvironment();
-  if (!settings.error.empty()) {
-    std::fprintf(stderr, "%s\n", settings.error.c_str());
-    return 2;
+  if (!settings.error.empty()) return refuseStart(program, settings.error);
+  if (!program.withoutDrives.empty() && !anyDriveMapped(settings.settings)) {
+    return refuseStart(program, "no DOS drive is mapped; " + std::string(program.withoutDrives));
   }
   HostParts* running = nullptr;
   HostDosOptions dosOptions;
@@ -158,21 +196,27 @@ int runOnHostMachine(int (*program)(), char exclusiveDrive) {
     std::exit(status);
   };
   HostDosResult dos = makeHostDos(settings.settings, std::move(dosOptions));
-  if (!dos.dos) {
-    std::fprintf(stderr, "%s\n", dos.error.c_str());
-    return 2;
-  }
+  if (!dos.dos) return refuseStart(program, dos.error);
   // Two installers on one drive would mix their rewrites of one file.
-  const int exclusiveIndex = exclusiveDrive - 'A';
+  const char exclusive = program.exclusiveDrive;
+  const int exclusiveIndex = exclusive - 'A';
   if (exclusiveIndex >= 0 && exclusiveIndex < 26 &&
       !settings.settings.drives[exclusiveIndex].hostDirectory.empty() &&
-      !dos.dos->lockDrive(exclusiveDrive)) {
-    std::fprintf(stderr, "drive %c: (%s) is in use by another installer; try again when it has ended\n",
-                 exclusiveDrive, settings.settings.drives[exclusiveIndex].hostDirectory.c_str());
+      !dos.dos->lockDrive(exclusive)) {
+    std::fprintf(stderr, "%s: drive %c: (%s) is in use by another installer; try again when it has ended\n",
+                 std::string(program.name).c_str(), exclusive,
+                 settings.settings.drives[exclusiveIndex].hostDirectory.c_str());
     return ExitDriveInUse;
   }
 
-  // Opened before the terminal is taken, so that a failure is one plain line.
+  // A program shown nowhere would wait unseen for keys that never come.
+  std::optional<terminal::TerminalSession> session;
+  session.emplace();
+  if (const std::string unusable = terminal::terminalProblem(*session); !unusable.empty()) {
+    session.reset();
+    return refuseStart(program, unusable);
+  }
+  // Opened before the screen is drawn, so that a failure is one plain line.
   std::unique_ptr<serial::SerialMouse> serialMouse;
   if (settings.settings.mouse == MouseSetting::Serial) {
     serial::SerialOpenResult opened = serial::openSerialMouse(settings.settings);
@@ -180,15 +224,14 @@ int runOnHostMachine(int (*program)(), char exclusiveDrive) {
     serialMouse = std::move(opened.mouse);
   }
   std::optional<HostParts> parts;
-  parts.emplace(settings.settings, std::move(serialMouse));
+  parts.emplace(*session, settings.settings, std::move(serialMouse));
   running = &*parts;
   Machine machine;
   machine.dos = dos.dos.get();
   machine.video = &parts->video;
   machine.keyboard = &parts->keyboard;
   machine.console = &parts->console;
-  machine.mouse =
-      parts->serialMouse ? static_cast<MouseDriver*>(parts->serialMouse.get()) : &parts->mouse;
+  machine.mouse = &parts->gatedMouse;
   machine.interrupts = &parts->interrupts;
   machine.clock = &parts->clock;
   machine.speaker = &parts->speaker;
@@ -196,11 +239,12 @@ int runOnHostMachine(int (*program)(), char exclusiveDrive) {
   {
     const MachineBinding binding(machine);
     parts->start();
-    status = program();
+    status = program.routine();
     parts->shutDown();
   }
   running = nullptr;
   parts.reset();
+  session.reset();
   return status;
 }
 

@@ -4,16 +4,25 @@
 // part down again on each way out (a return, DOS program end, a signal).
 #pragma once
 
+#include "platform/host/host_program.h"
+
 namespace platform::host {
 
-// Runs `program` on the host PC and returns its exit status. A host set-up that
-// can't work (a bad setting, a drive mapped to a missing directory) prints one
-// line on standard error and returns 2 before the program starts.
+// The entry of a host program: --help and --version are answered on standard
+// output before anything else is looked at; any other argument is ignored.
+// Then the program runs on the host PC.
+int runHostProgram(const HostProgram& program, int argc, const char* const* argv);
+
+// Runs the program's routine on the host PC and returns its exit status. A
+// host set-up that can't work (a bad setting, a drive mapped to a missing
+// directory, no drive for a program that needs one, no terminal or one that
+// cannot place the cursor) prints one line on standard error and returns 2
+// before the program starts.
 //
-// `exclusiveDrive` (a letter, or none): the program works on that drive alone.
-// While another process holds it, one line says so on standard error and
-// ExitDriveInUse is returned before the program starts, nothing changed.
+// A program's `exclusiveDrive`: while another process holds that drive, one
+// line says so on standard error and ExitDriveInUse is returned before the
+// program starts, nothing changed.
 inline constexpr int ExitDriveInUse = 5;
-int runOnHostMachine(int (*program)(), char exclusiveDrive = '\0');
+int runOnHostMachine(const HostProgram& program);
 
 }  // namespace platform::host

@@ -10,15 +10,13 @@ output goes to a file (its screen is the terminal), so the closing lines are
 checked to the byte.
 
 Usage: install_test.py [unittest arguments]
-  (INSTALL_BIN, SOURCE_DIR and TMUX_PROGRAM in the environment)
+  (INSTALL_BIN and TMUX_PROGRAM in the environment)
 """
 
 import os
 import shlex
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -27,8 +25,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import tmux_harness  # noqa: E402
 
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
-SOURCE_DIR = os.environ.get("SOURCE_DIR",
-                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 READING = b"Reading INSTALL.INF ....\n"
 CLOSING = (b"\n" * 8 + b"\nInstall successfully !\n"
@@ -85,9 +81,7 @@ class Machine:
     """A fresh demo machine in a temporary folder."""
 
     def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="driverdisk-install-")
-        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-demo-machine.sh"), self.root],
-                       check=True, capture_output=True)
+        self.root = tmux_harness.demo_machine("driverdisk-install-")
         self.a = os.path.join(self.root, "a")
         self.c = os.path.join(self.root, "c")
         self.before = self.snapshot()
@@ -95,15 +89,7 @@ class Machine:
 
     def snapshot(self):
         """Every file and directory on C: with its bytes (None for a directory)."""
-        entries = {}
-        for base, dirs, names in os.walk(self.c):
-            for name in dirs:
-                entries[os.path.relpath(os.path.join(base, name), self.c)] = None
-            for name in names:
-                path = os.path.join(base, name)
-                with open(path, "rb") as f:
-                    entries[os.path.relpath(path, self.c)] = f.read()
-        return entries
+        return tmux_harness.tree_contents(self.c)
 
     def read_c(self, rel):
         with open(os.path.join(self.c, rel), "rb") as f:
@@ -393,10 +379,7 @@ class InstallTest(unittest.TestCase):
         the interface is gone."""
         self.pane = pane = Pane(self.machine, redirect_output=False)
         pane.wait_for(PORT_MENU)
-        for key, next_screen in (("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION),
-                                 ("n", CONFIRMATION)):
-            pane.keys(key)
-            pane.wait_for(next_screen)
+        pane.walk([("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION), ("n", CONFIRMATION)])
         pane.keys("y")
         self.assertEqual(pane.wait_ended(15.0), 0)
         lines = pane.screen().split("\n")

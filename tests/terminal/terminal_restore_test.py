@@ -256,7 +256,7 @@ class Screen(TerminalCase):
 
     def test_a_small_terminal_shows_a_notice_and_a_resize_redraws(self):
         pane = self.start(ready=False, width=60, height=20)
-        pane.wait_until(lambda: "60 columns and 20 lines. Please enlarge it."
+        pane.wait_until(lambda: "60 columns and 20 lines. Please enlarge it"
                         in " ".join(pane.screen().split()), "the notice")
         self.assertNotIn(READY, pane.screen())
         pane.tmux("resize-window", "-t", pane.TARGET, "-x", "90", "-y", "28")

@@ -1,14 +1,21 @@
 #include "platform/host/pc/host_interrupts.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <utility>
 
 namespace platform::host::pc {
 namespace {
 
-// The tick thread's own instance: disable/enable called from inside a handler
-// are no-ops there, and the default Ctrl-Break handler finds its action.
-thread_local HostInterrupts* tickThreadOf = nullptr;
+// The instance whose handler this thread runs now: disable/enable called from
+// inside a handler are no-ops there, and HLT returns at once.
+thread_local HostInterrupts* handlerOf = nullptr;
+// The Ctrl-Break action the default 1Bh handler runs.
 thread_local const std::function<void()>* ctrlBreakActionOfThisThread = nullptr;
 
 void returnFromInterrupt() {}
@@ -19,10 +26,43 @@ void defaultCtrlBreak() {
   }
 }
 
+timespec monotonicTimespec(std::chrono::steady_clock::time_point when) {
+  const auto since = when.time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  timespec out{};
+  out.tv_sec = static_cast<time_t>(seconds.count());
+  out.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+  return out;
+}
+
+void drain(int fd) {
+  std::uint64_t count = 0;
+  while (::read(fd, &count, sizeof count) > 0) {
+  }
+}
+
 }  // namespace
 
+bool inInterruptHandler() { return handlerOf != nullptr; }
+
+bool TickSchedule::take(TimePoint now) {
+  if (now < due_) return false;
+  const TimePoint taken = due_;
+  due_ += TickPeriod;
+  if (now - taken > 10 * TickPeriod) due_ = now + TickPeriod;
+  return true;
+}
+
+void TickSchedule::bringForward(TimePoint now) {
+  if (now < due_) due_ = now;
+}
+
 HostInterrupts::HostInterrupts(std::function<void()> ctrlBreakAction)
-    : ctrlBreakAction_(std::move(ctrlBreakAction)) {
+    : ctrlBreakAction_(std::move(ctrlBreakAction)),
+      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),
+      pokeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   for (auto& vector : vectors_) vector.store(&returnFromInterrupt, std::memory_order_relaxed);
   vectors_[CtrlBreakVector].store(&defaultCtrlBreak, std::memory_order_relaxed);
 }
@@ -31,6 +71,9 @@ HostInterrupts::~HostInterrupts() {
   stopTick();
   // A mutex must not be destroyed while held.
   if (programMasked_) enableInterrupts();
+  for (const int fd : {timerFd_, pokeFd_, wakeFd_}) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 void HostInterrupts::startTick() {
@@ -38,6 +81,8 @@ void HostInterrupts::startTick() {
   if (tickRunning_) return;
   stopping_ = false;
   tickRunning_ = true;
+  schedule_ = TickSchedule(std::chrono::steady_clock::now());
+  armTickThread(schedule_.due());
   tickThread_ = std::thread([this] { tickLoop(); });
 }
 
@@ -48,7 +93,8 @@ void HostInterrupts::stopTick() {
     stopping_ = true;
     tickRunning_ = false;
   }
-  tickWakeup_.notify_all();
+  signal(pokeFd_);
+  signal(wakeFd_);
   if (tickThread_.get_id() == std::this_thread::get_id()) {
     // A handler ends the program: the loop sees stopping_ once it returns.
     tickThread_.detach();
@@ -71,78 +117,156 @@ void HostInterrupts::setVector(std::uint8_t vector, InterruptHandler handler) {
 }
 
 void HostInterrupts::disableInterrupts() {
-  if (tickThreadOf == this || programMasked_) return;  // a handler runs masked already
+  if (handlerOf == this || programMasked_) return;  // a handler runs masked already
   mask_.lock();
   programMasked_ = true;
 }
 
 void HostInterrupts::enableInterrupts() {
-  if (tickThreadOf == this || !programMasked_) return;
+  if (handlerOf == this || !programMasked_) return;
   programMasked_ = false;
   mask_.unlock();
 }
 
 void HostInterrupts::runHandler(std::uint8_t vector) {
   std::lock_guard masked(mask_);
+  HostInterrupts* const interrupted = std::exchange(handlerOf, this);
+  const std::function<void()>* const action =
+      std::exchange(ctrlBreakActionOfThisThread, &ctrlBreakAction_);
   vectors_[vector].load(std::memory_order_acquire)();
+  ctrlBreakActionOfThisThread = action;
+  handlerOf = interrupted;
+}
+
+void HostInterrupts::armTickThread(TickSchedule::TimePoint when) {
+  if (timerFd_ < 0 || when == tickThreadAt_) return;
+  tickThreadAt_ = when;
+  itimerspec setting{};  // zero: off
+  // A time already past fires at once.
+  if (when != TickSchedule::TimePoint{}) setting.it_value = monotonicTimespec(when);
+  ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &setting, nullptr);
+}
+
+void HostInterrupts::signal(int fd) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(fd, &one, sizeof one);
 }
 
 void HostInterrupts::tickLoop() {
-  tickThreadOf = this;
-  ctrlBreakActionOfThisThread = &ctrlBreakAction_;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  std::uint64_t next = 1;  // ticks are due at start + next * period, so they never drift
+  std::array<pollfd, 2> fds = {{{timerFd_, POLLIN, 0}, {pokeFd_, POLLIN, 0}}};
   std::unique_lock lock(state_);
   while (!stopping_) {
-    const Clock::time_point due = start + next * TickPeriod;
-    tickWakeup_.wait_until(lock, due, [this] { return stopping_ || ctrlBreakPending_; });
+    lock.unlock();
+    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
+    drain(timerFd_);
+    drain(pokeFd_);
+    lock.lock();
     if (stopping_) break;
+    tickThreadAt_ = {};  // fired, or about to be set again below
     const bool ctrlBreak = std::exchange(ctrlBreakPending_, false);
-    const Clock::time_point now = Clock::now();
-    const bool tickDue = now >= due;
+    // A halting program takes its ticks itself; one it is late for (not yet
+    // scheduled, masked) comes here after the grace, and ends its HLT.
+    const bool tick = schedule_.take(std::chrono::steady_clock::now());
     lock.unlock();
     if (ctrlBreak) runHandler(CtrlBreakVector);
-    if (tickDue) runHandler(TimerTickVector);
-    lock.lock();
-    if (tickDue) {
+    if (tick) {
+      runHandler(TimerTickVector);
       ticks_.fetch_add(1, std::memory_order_acq_rel);
-      ++next;
-      // After a suspend, carry on from now rather than replaying lost ticks.
-      if (now - due > 10 * TickPeriod) {
-        next = static_cast<std::uint64_t>((now - start) / TickPeriod) + 1;
-      }
     }
-    if (tickDue || ctrlBreak) {
-      // Notified unlocked, so the program does not wake only to wait for state_.
-      lock.unlock();
-      programWakeup_.notify_all();
-      lock.lock();
+    lock.lock();
+    if (tick) {
+      // The tick may have posted what program code, not halted, has just
+      // looked for: its next HLT returns at once rather than at the next tick.
+      if (halted_ || waitingMasked_)
+        signal(wakeFd_);
+      else
+        wakePending_ = true;
     }
+    armTickThread(halted_ ? schedule_.due() + HaltGrace : schedule_.due());
   }
-  tickThreadOf = nullptr;
-  ctrlBreakActionOfThisThread = nullptr;
 }
 
 void HostInterrupts::waitForInterrupt() {
-  if (tickThreadOf == this) return;  // HLT inside a handler would never end
+  if (handlerOf == this) return;  // HLT inside a handler would never end
   if (idle_ != nullptr) idle_->beforeSleep();
   std::unique_lock lock(state_);
   if (std::exchange(wakePending_, false)) return;
   const std::uint64_t seen = ticks_.load(std::memory_order_acquire);
-  // Bounded, so a wait with the tick stopped or masked still returns.
-  programWakeup_.wait_for(lock, 2 * TickPeriod, [&] {
-    return wakePending_ || ticks_.load(std::memory_order_acquire) != seen;
-  });
+  const auto ticked = [&] { return ticks_.load(std::memory_order_acquire) != seen; };
+  using std::chrono::steady_clock;
+  if (!tickRunning_ || programMasked_) {
+    // No tick can be taken here. Bounded, so a wait with the tick stopped or
+    // masked still returns.
+    waitingMasked_ = true;
+    const auto until = steady_clock::now() + 2 * TickPeriod;
+    while (!wakePending_ && !ticked() && steady_clock::now() < until) {
+      lock.unlock();
+      sleepUntil(until);
+      lock.lock();
+    }
+    waitingMasked_ = false;
+    wakePending_ = false;
+    return;
+  }
+  // Halted with interrupts on: the tick falls due on this thread, which runs
+  // its handlers and returns, so a waiting program wakes once a tick and the
+  // tick thread not at all (its timer stands a grace after the tick, for a
+  // program that goes busy).
+  halted_ = true;
+  armTickThread(schedule_.due() + HaltGrace);
+  bool tick = false;
+  while (!wakePending_ && !ticked() && !stopping_) {
+    if (schedule_.take(steady_clock::now())) {
+      tick = true;
+      break;
+    }
+    const TickSchedule::TimePoint due = schedule_.due();
+    lock.unlock();
+    sleepUntil(due);
+    lock.lock();
+  }
+  halted_ = false;
   wakePending_ = false;
+  armTickThread(schedule_.due() + HaltGrace);
+  lock.unlock();
+  if (tick) {
+    runHandler(TimerTickVector);
+    ticks_.fetch_add(1, std::memory_order_acq_rel);
+  }
+}
+
+void HostInterrupts::sleepUntil(TickSchedule::TimePoint until) {
+  const auto left = until - std::chrono::steady_clock::now();
+  if (left > std::chrono::steady_clock::duration::zero()) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec timeout{
+        static_cast<time_t>(seconds.count()),
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+    pollfd wakeup{wakeFd_, POLLIN, 0};
+    if (::ppoll(&wakeup, 1, &timeout, nullptr) == 0) return;  // the time came
+  }
+  drain(wakeFd_);
 }
 
 void HostInterrupts::wake() {
-  {
-    std::lock_guard lock(state_);
+  std::lock_guard lock(state_);
+  wakePending_ = true;
+  if (halted_ || waitingMasked_) signal(wakeFd_);
+}
+
+void HostInterrupts::keyArrived() {
+  std::lock_guard lock(state_);
+  if (!tickRunning_) {
     wakePending_ = true;
+    if (waitingMasked_) signal(wakeFd_);
+    return;
   }
-  programWakeup_.notify_all();
+  schedule_.bringForward(std::chrono::steady_clock::now());
+  if (halted_)
+    signal(wakeFd_);  // the halting program takes the tick at once
+  else
+    armTickThread(schedule_.due());
 }
 
 void HostInterrupts::raiseCtrlBreak() {
@@ -150,7 +274,7 @@ void HostInterrupts::raiseCtrlBreak() {
     std::lock_guard lock(state_);
     ctrlBreakPending_ = true;
   }
-  tickWakeup_.notify_all();
+  signal(pokeFd_);
 }
 
 TimeOfDay HostClock::timeOfDay() {

@@ -2,17 +2,18 @@
 // tick at 18.2 Hz, Ctrl-Break and HLT.
 //
 // Thread role: vectors, masking and waitForInterrupt from program code (one
-// thread); wake() and raiseCtrlBreak() from any thread. The tick thread is the
-// only thread that runs handlers. It runs them holding the same mask that
-// program code's disableInterrupts() takes, so a handler never runs while
-// program code masks interrupts, and program code never runs between its own
-// CLI and STI while a handler does.
+// thread); wake(), keyArrived() and raiseCtrlBreak() from any thread. A tick's
+// handlers run on the program's thread while it halts (as a PC's do, on the
+// CPU that halted), else on the tick thread; Ctrl-Break's always on the tick
+// thread. Either way they run holding the same mask that program code's
+// disableInterrupts() takes, so a handler never runs while program code masks
+// interrupts, and program code never runs between its own CLI and STI while a
+// handler does.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,35 @@ namespace platform::host::pc {
 
 // 65536 / 1193182 Hz, the PC timer's period.
 inline constexpr std::chrono::microseconds TickPeriod{54925};
+
+// When the timer ticks. Pure, so that its rules are tested on given times.
+// Ticks fall due a period apart, on a grid that never drifts however late each
+// one is taken. A key that arrives brings the next tick forward to its arrival,
+// and the grid starts again from there: the key is taken at once, one key a
+// tick still, and the ticks counted after it (quiet ticks, the double-click
+// window, the wait for Idle) keep their full period. With nothing typed the
+// tick keeps the timer's rate.
+class TickSchedule {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  explicit TickSchedule(TimePoint start) : due_(start + TickPeriod) {}
+  TimePoint due() const { return due_; }
+  // Takes the tick due at or before `now`, if there is one. After a long gap
+  // (a suspend) the ticks go on from now rather than catching up.
+  bool take(TimePoint now);
+  // A key arrived at `now`: the next tick falls due then, unless it is due
+  // already.
+  void bringForward(TimePoint now);
+
+ private:
+  TimePoint due_;
+};
+
+// Whether this thread runs an interrupt handler just now. A handler's driver
+// calls keep registers apart from those of the program code it interrupted,
+// as a PC's handler saves and restores them.
+bool inInterruptHandler();
 
 class HostInterrupts final : public InterruptController, public Waker {
  public:
@@ -48,6 +78,7 @@ class HostInterrupts final : public InterruptController, public Waker {
   void waitForInterrupt() override;
 
   void wake() override;
+  void keyArrived() override;
   // The keyboard saw Ctrl-Break: the 1Bh handler runs on the tick thread soon.
   void raiseCtrlBreak();
 
@@ -56,19 +87,35 @@ class HostInterrupts final : public InterruptController, public Waker {
  private:
   void tickLoop();
   void runHandler(std::uint8_t vector);
+  // Under state_: the tick thread's timer set to `when`.
+  void armTickThread(TickSchedule::TimePoint when);
+  // The program's sleep in HLT, ended early by wakeFd_.
+  void sleepUntil(TickSchedule::TimePoint until);
+  static void signal(int fd);
+
+  // How long after a due tick the tick thread takes it from a program that
+  // halts but has not (a loaded machine, or the program went on working):
+  // long enough that a loaded machine seldom wakes both, and a working program
+  // gets its next tick at most half a period late.
+  static constexpr std::chrono::microseconds HaltGrace = TickPeriod / 2;
 
   std::function<void()> ctrlBreakAction_;
   IdleHook* idle_ = nullptr;
   std::array<std::atomic<InterruptHandler>, 256> vectors_;
-  std::mutex mask_;           // held by program code from CLI to STI, and by a tick
+  std::mutex mask_;           // held by program code from CLI to STI, and by a handler
   bool programMasked_ = false;  // program thread only
-  std::mutex state_;          // guards the sleeping side below; never held long
-  std::condition_variable tickWakeup_;
-  std::condition_variable programWakeup_;
+  std::mutex state_;          // guards the schedule and the flags below; never held long
+  TickSchedule schedule_{std::chrono::steady_clock::now()};
   bool stopping_ = false;
   bool tickRunning_ = false;
+  bool halted_ = false;         // the program waits in HLT and takes the ticks
+  bool waitingMasked_ = false;  // the program waits in HLT with no tick to take
   bool ctrlBreakPending_ = false;
   bool wakePending_ = false;
+  int timerFd_ = -1;            // the tick thread's timer
+  TickSchedule::TimePoint tickThreadAt_{};  // what it is set to, zero for off
+  int pokeFd_ = -1;             // wakes the tick thread for Ctrl-Break and stop
+  int wakeFd_ = -1;             // wakes the program from HLT
   std::atomic<std::uint64_t> ticks_{0};
   std::thread tickThread_;
 };

@@ -1,6 +1,9 @@
 #include "platform/host/pc/terminal_mouse.h"
 
 #include <algorithm>
+#include <array>
+
+#include "platform/host/pc/host_interrupts.h"
 
 namespace platform::host::pc {
 namespace {
@@ -14,7 +17,9 @@ struct CallerRegisters {
   std::uint64_t driver = 0;
   std::uint16_t bx = 0;
 };
-thread_local CallerRegisters callerRegisters;
+// An interrupt handler's calls keep registers of their own, apart from those of
+// the program code it interrupted on the same thread.
+thread_local std::array<CallerRegisters, 2> callerRegisters;
 
 std::atomic<std::uint64_t> nextDriverId{1};
 
@@ -38,8 +43,9 @@ TerminalMouse::TerminalMouse(TerminalMouseOptions options)
       position_(pack(0, 40 * UnitsPerCell, 12 * UnitsPerCell)) {}
 
 std::uint16_t& TerminalMouse::callerBx() const {
-  if (callerRegisters.driver != id_) callerRegisters = CallerRegisters{id_, 0};
-  return callerRegisters.bx;
+  CallerRegisters& registers = callerRegisters[inInterruptHandler() ? 1 : 0];
+  if (registers.driver != id_) registers = CallerRegisters{id_, 0};
+  return registers.bx;
 }
 
 MouseReset TerminalMouse::reset() {

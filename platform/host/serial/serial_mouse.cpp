@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/pc/host_interrupts.h"
 #include "platform/host/terminal/terminal_session.h"
 
 namespace platform::host::serial {
@@ -45,7 +46,9 @@ struct CallerRegisters {
   std::uint64_t driver = 0;
   std::uint16_t bx = 0;
 };
-thread_local CallerRegisters callerRegisters;
+// An interrupt handler's calls keep registers of their own, apart from those of
+// the program code it interrupted on the same thread.
+thread_local std::array<CallerRegisters, 2> callerRegisters;
 std::atomic<std::uint64_t> nextDriverId{1};
 
 std::string systemError(const std::string& device, const char* what) {
@@ -174,8 +177,9 @@ void SerialMouse::readLoop() {
 }
 
 std::uint16_t& SerialMouse::callerBx() const {
-  if (callerRegisters.driver != id_) callerRegisters = CallerRegisters{id_, 0};
-  return callerRegisters.bx;
+  CallerRegisters& registers = callerRegisters[pc::inInterruptHandler() ? 1 : 0];
+  if (registers.driver != id_) registers = CallerRegisters{id_, 0};
+  return registers.bx;
 }
 
 MouseReset SerialMouse::reset() {

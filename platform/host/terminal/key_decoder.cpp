@@ -98,6 +98,15 @@ std::uint16_t printableWord(char c) {
   return static_cast<std::uint16_t>((PrintableScan[byte - 0x20] << 8) | byte);
 }
 
+// A keypad digit as the PC gives it with NumLock on: the digit's ASCII with
+// the keypad key's own scan code.
+std::uint16_t keypadDigitWord(int digit) {
+  constexpr std::array<std::uint8_t, 10> KeypadScan = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                                       0x4C, 0x4D, 0x47, 0x48, 0x49};
+  return static_cast<std::uint16_t>((KeypadScan[static_cast<std::size_t>(digit)] << 8) |
+                                    ('0' + digit));
+}
+
 // Alt with a printable key: the letters' and digits' Alt codes of the PC,
 // other keys their scan code with ASCII 0.
 std::uint16_t altWord(char c) {
@@ -385,14 +394,12 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
       const char f = rest[i];
       if (auto key = letterKey(f); key && f != 'G')
         out.push_back(keyInput(extendedWord(*key, modifiers)));
-      else if (f == 'u')
-        out.push_back(keyInput(extendedWord(Centre, modifiers)));
       else if (f >= 'a' && f <= 'd')
         out.push_back(keyInput(extendedWord(static_cast<Key>(Up + (f - 'a')), CtrlBit)));
       else if (f == 'M')
         out.push_back(keyInput(0x1C0D));  // keypad Enter
-      else if (f >= 'p' && f <= 'y')
-        out.push_back(keyInput(printableWord(static_cast<char>('0' + (f - 'p')))));
+      else if (f >= 'p' && f <= 'y')  // keypad 0-9, 5 ('u') included
+        out.push_back(keyInput(keypadDigitWord(f - 'p')));
       else if (f == 'j')
         out.push_back(keyInput(0x372A));  // keypad * - + . / =
       else if (f == 'm')

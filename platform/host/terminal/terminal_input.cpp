@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -38,15 +39,28 @@ void TerminalInput::stop() {
 
 void TerminalInput::deliver(const std::vector<DecodedInput>& inputs) {
   if (inputs.empty()) return;
+  // No key acts on a screen the user cannot see.
+  const bool hidden = sinks_.fit != nullptr && sinks_.fit->screenHidden();
+  bool keys = false;
   for (const DecodedInput& input : inputs) {
     if (input.kind == DecodedInput::Kind::Mouse) {
-      if (sinks_.mouse) sinks_.mouse(input.mouse);
+      MouseReport report = input.mouse;
+      if (sinks_.fit != nullptr) {
+        report.row = std::min(sinks_.fit->screenRowOf(report.row), ScreenRows - 1);
+      }
+      if (sinks_.mouse) sinks_.mouse(report);
       continue;
     }
+    if (hidden) continue;
     if (sinks_.keyboard != nullptr) sinks_.keyboard->push(input.key);
     if (input.ctrlBreak && sinks_.ctrlBreak) sinks_.ctrlBreak();
+    keys = true;
   }
-  if (sinks_.waker != nullptr) sinks_.waker->wake();
+  if (sinks_.waker == nullptr) return;
+  if (keys)
+    sinks_.waker->keyArrived();
+  else
+    sinks_.waker->wake();
 }
 
 void TerminalInput::run() {

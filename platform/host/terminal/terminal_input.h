@@ -13,6 +13,7 @@
 #include "platform/host/host_events.h"
 #include "platform/host/terminal/host_keyboard.h"
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/screen_fit.h"
 #include "platform/host/terminal/terminal_session.h"
 
 namespace platform::host::terminal {
@@ -22,6 +23,9 @@ struct InputSinks {
   std::function<void(const MouseReport&)> mouse;  // on the input thread
   std::function<void()> ctrlBreak;                // on the input thread
   Waker* waker = nullptr;
+  // How the screen fits the terminal now: keys are dropped while the notice
+  // hides it, and a mouse report's line is turned into the PC row it shows.
+  const ShownFit* fit = nullptr;
 };
 
 class TerminalInput {

@@ -179,8 +179,12 @@ void restoreAtExit() { TerminalSession::restoreNow(); }
 
 TerminalSession::TerminalSession() {
   fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    openError_ = errno;
+    return;
+  }
   if (tcgetattr(fd_, &state.original) != 0) {
+    openError_ = errno;
     ::close(fd_);
     fd_ = -1;
     return;

@@ -38,6 +38,8 @@ class TerminalSession {
 
   bool available() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+  // Why the terminal could not be opened (an errno value), 0 when it was.
+  int openError() const { return openError_; }
   // Becomes readable when a signal wants attention (a resize, a resume); the
   // input thread drains it with drainWakeups() and reports to the view.
   int wakeupFd() const;
@@ -72,6 +74,7 @@ class TerminalSession {
 
  private:
   int fd_ = -1;
+  int openError_ = 0;
 };
 
 }  // namespace platform::host::terminal

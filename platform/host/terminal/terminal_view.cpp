@@ -1,19 +1,16 @@
 #include "platform/host/terminal/terminal_view.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
-#include "platform/host/terminal/cp437.h"
+#include "platform/host/terminal/terminal_caps.h"
 
 namespace platform::host::terminal {
 namespace {
@@ -22,71 +19,6 @@ namespace {
 // terminals that stop short of all-motion reporting.
 constexpr std::string_view MouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
-
-std::string capability(const char* name) {
-  // tigetstr takes a non-const name in older headers.
-  char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
-}
-
-void writeTerminal(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-const cchar_t* lineGlyph(LineGlyph glyph) {
-  switch (glyph) {
-    case LineGlyph::HorizontalLine:
-      return WACS_HLINE;
-    case LineGlyph::VerticalLine:
-      return WACS_VLINE;
-    case LineGlyph::UpperLeft:
-      return WACS_ULCORNER;
-    case LineGlyph::UpperRight:
-      return WACS_URCORNER;
-    case LineGlyph::LowerLeft:
-      return WACS_LLCORNER;
-    case LineGlyph::LowerRight:
-      return WACS_LRCORNER;
-    case LineGlyph::LeftTee:
-      return WACS_LTEE;
-    case LineGlyph::RightTee:
-      return WACS_RTEE;
-    case LineGlyph::TopTee:
-      return WACS_TTEE;
-    case LineGlyph::BottomTee:
-      return WACS_BTEE;
-    case LineGlyph::Cross:
-      return WACS_PLUS;
-    case LineGlyph::Shade:
-      return WACS_CKBOARD;
-    case LineGlyph::Block:
-      return WACS_BLOCK;
-    case LineGlyph::Bullet:
-      return WACS_BULLET;
-    case LineGlyph::Diamond:
-      return WACS_DIAMOND;
-    case LineGlyph::Degree:
-      return WACS_DEGREE;
-    case LineGlyph::PlusMinus:
-      return WACS_PLMINUS;
-    case LineGlyph::ArrowLeft:
-      return WACS_LARROW;
-    case LineGlyph::ArrowRight:
-      return WACS_RARROW;
-    case LineGlyph::ArrowUp:
-      return WACS_UARROW;
-    case LineGlyph::ArrowDown:
-      return WACS_DARROW;
-    case LineGlyph::None:
-      break;
-  }
-  return nullptr;
-}
 
 std::size_t indexOf(int row, int column) {
   return static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1));
@@ -97,16 +29,20 @@ std::size_t indexOf(int row, int column) {
 std::string tooSmallNotice(int width, int height) {
   return "This screen needs a terminal of at least 80 columns and 25 lines; this one has " +
          std::to_string(width) + " columns and " + std::to_string(height) +
-         " lines. Please enlarge it.";
+         " lines. Please enlarge it to go on; keys and clicks are ignored until then.";
 }
 
-int terminalColourCount(int fd) {
-  int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK)
-    return 8;  // unknown: the ANSI set the view falls back on
-  const int colours = tigetnum(const_cast<char*>("colors"));
-  del_curterm(cur_term);
-  return colours > 0 ? colours : 0;
+int terminalColourCount(int fd) { return loadTerminalCaps(fd).colours; }
+
+std::string terminalProblem(const TerminalSession& session) {
+  if (!session.available()) {
+    return std::string("needs a terminal, and there is none to open (/dev/tty: ") +
+           std::strerror(session.openError()) + ")";
+  }
+  if (loadTerminalCaps(session.fd()).canPlaceCursor()) return {};
+  const char* term = std::getenv("TERM");
+  return "the terminal TERM=" + std::string(term != nullptr ? term : "") +
+         " cannot place the cursor; run it in one that can, with TERM naming its type";
 }
 
 TerminalView::TerminalView(TerminalSession& session, const Video& video, PointerSource pointer,
@@ -117,111 +53,77 @@ TerminalView::TerminalView(TerminalSession& session, const Video& video, Pointer
       options_(options),
       initialChanges_(video.changeCount()) {}
 
-TerminalView::~TerminalView() {
-  end();
-  if (screen_ != nullptr) delscreen(screen_);
-  if (output_ != nullptr) std::fclose(output_);
-  if (input_ != nullptr) std::fclose(input_);
+TerminalView::~TerminalView() { end(); }
+
+void TerminalView::write(const std::string& bytes) const {
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(session_.fd(), rest.data(), rest.size());
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
-StyleMode TerminalView::styleMode() const {
-  return video_.videoMode() == MonochromeTextMode ? StyleMode::Monochrome : colours_;
-}
-
-int TerminalView::pairFor(const TerminalStyle& style) const {
-  if (style.foreground < 0 || style.background < 0) return 0;
-  if (colours_ == StyleMode::Colour16) return 1 + style.background * 16 + style.foreground;
-  const int pair = style.background * 8 + style.foreground;
-  return pair == 7 ? 0 : (pair == 0 ? 7 : pair);
+void TerminalView::queryTerminalSize() {
+  winsize size{};
+  if (ioctl(session_.fd(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminalRows_ = size.ws_row;
+    terminalColumns_ = size.ws_col;
+  } else if (terminalRows_ == 0) {
+    terminalRows_ = ScreenRows;  // a terminal that does not say: the PC's own size
+    terminalColumns_ = ScreenColumns;
+  }
+  painter_->resize(terminalRows_, terminalColumns_);
+  write(painter_->caps().wholeScrollRegion(terminalRows_));
 }
 
 bool TerminalView::start() {
   if (failed_ || !session_.available()) return false;
-  if (screen_ == nullptr) {
+  if (!painter_) {
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
-    const int outFd = ::dup(session_.fd());
-    const int inFd = ::dup(session_.fd());
-    output_ = outFd >= 0 ? ::fdopen(outFd, "w") : nullptr;
-    input_ = inFd >= 0 ? ::fdopen(inFd, "r") : nullptr;
-    if (output_ == nullptr || input_ == nullptr) {
-      failed_ = true;
+    TerminalCaps caps = loadTerminalCaps(session_.fd());
+    if (!caps.canPlaceCursor()) {
+      failed_ = true;  // refused at start-up already; never drawn blind
       return false;
     }
-    // One write per update rather than one per line: a tty stream is line
-    // buffered, and the whole first screen fits.
-    std::setvbuf(output_, nullptr, _IOFBF, 32768);
-    // TERM unset or unknown here: most terminals understand the ANSI set.
-    // (Asked before newterm, whose failure would leave memory behind.)
-    const char* type = nullptr;
-    int error = 0;
-    if (setupterm(nullptr, session_.fd(), &error) == OK) {
-      del_curterm(cur_term);
-    } else if (const char* term = std::getenv("TERM");
-               term == nullptr || std::string_view(term) != "dumb") {
-      type = "ansi";
-    }
-    screen_ = newterm(type, output_, input_);
-    if (screen_ == nullptr) {
-      failed_ = true;  // no usable terminal description: the program runs unseen
-      return false;
-    }
-    set_term(screen_);
-    // From here on the terminal may be in the full screen: a signal must
-    // find the bytes that leave it.
-    enterScreenForSignals();
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    typeahead(-1);  // input is ours to read; never hold output back for it
-    scrollok(stdscr, FALSE);
-    if (has_colors() && start_color() == OK) {
-      // 128 pairs need a 16- or 256-colour description; an 8-colour one
-      // offers 64, enough with the bright colours as bold.
-      if (COLORS >= 16 && COLOR_PAIRS > 128)
-        colours_ = StyleMode::Colour16;
-      else if (COLORS >= 8 && COLOR_PAIRS >= 64)
-        colours_ = StyleMode::Colour8;
-      if (colours_ == StyleMode::Colour16) {
-        use_default_colors();  // pair 0 is the user's own colours, for monochrome
-        for (short bg = 0; bg < 8; ++bg) {
-          for (short fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + bg * 16 + fg), fg, bg);
-        }
-      } else if (colours_ == StyleMode::Colour8) {
-        // All 64 pairs are needed, pair 0 included: it stays light grey on
-        // black, and black on black takes light grey's place.
-        for (short bg = 0; bg < 8; ++bg) {
-          for (short fg = 0; fg < 8; ++fg) {
-            const int pair = pairFor(TerminalStyle{fg, bg});
-            if (pair != 0) init_pair(static_cast<short>(pair), fg, bg);
-          }
-        }
-      }
-    }
-  } else {
-    enterScreenForSignals();
-    reset_prog_mode();
+    if (caps.colours >= 16)
+      colours_ = StyleMode::Colour16;
+    else if (caps.colours >= 8)
+      colours_ = StyleMode::Colour8;
+    painter_.emplace(std::move(caps), utf8_);
   }
+  // From here on the terminal may be in the full screen: a signal must find
+  // the bytes that leave it.
+  enterScreenForSignals();
+  const TerminalCaps& caps = painter_->caps();
+  write(joined({caps.enterScreen, caps.keypadOn, options_.mouseReporting ? MouseOn : ""}));
+  queryTerminalSize();  // the scroll region too, which the alternate screen may keep
   active_ = true;
   everStarted_ = true;
-  cursorState_ = -1;
-  for (Shown& s : shown_) s.valid = false;
-  clearok(curscr, TRUE);
-  werase(stdscr);
-  drawAll();
-  if (options_.mouseReporting) writeTerminal(session_.fd(), MouseOn);
+  noticeShown_ = false;
+  paintNow();
   return true;
 }
 
 void TerminalView::enterScreenForSignals() {
-  const std::string_view mouseOn = options_.mouseReporting ? MouseOn : "";
-  const std::string leave = std::string(options_.mouseReporting ? MouseOff : "") +
-                            capability("rmkx") + capability("sgr0") + capability("op") +
-                            capability("cnorm") + capability("rmcup");
-  const std::string enter = capability("smcup") + capability("smkx") + std::string(mouseOn);
+  const TerminalCaps& caps = painter_->caps();
+  const std::string leave =
+      joined({options_.mouseReporting ? MouseOff : "", caps.keypadOff, caps.lineDrawingOff,
+              caps.attributesOff, caps.coloursOff, caps.cursorVisible, caps.leaveScreen});
+  const std::string enter =
+      joined({caps.enterScreen, caps.keypadOn, options_.mouseReporting ? MouseOn : ""});
   session_.screenEntered(leave, enter);
+}
+
+bool TerminalView::screenIsBlank() const {
+  for (int row = 1; row <= ScreenRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const std::uint8_t c = video_.cell(row, column).character;
+      if (c != 0x00 && c != 0x20 && c != 0xFF) return false;
+    }
+  }
+  return true;
 }
 
 void TerminalView::end() {
@@ -232,12 +134,32 @@ void TerminalView::end() {
     }
   }
   session_.screenLeft();
-  if (options_.mouseReporting) writeTerminal(session_.fd(), MouseOff);
-  endwin();
-  // endwin leaves the keypad's application mode on; switch it off as well,
-  // at once, before the program's own output.
-  writeTerminal(session_.fd(), capability("rmkx"));
+  const TerminalCaps& caps = painter_->caps();
+  std::string bytes = options_.mouseReporting ? std::string(MouseOff) : std::string();
+  if (caps.hasAlternateScreen()) {
+    // The user's own screen comes back as it was.
+    bytes += joined({painter_->leave(std::nullopt), caps.coloursOff, caps.keypadOff,
+                     caps.leaveScreen});
+  } else {
+    // What stays is what the PC shows, the cursor where the PC's is: the
+    // program's closing lines go on from there.
+    const CellPosition cursor{video_.cursorRow() - 1, video_.cursorColumn() - 1};
+    if (noticeShown_ || screenIsBlank()) {
+      bytes += joined({painter_->leave(std::nullopt), caps.coloursOff, caps.clearScreen,
+                       caps.moveTo(cursor.row, cursor.column)});
+    } else {
+      lastPointer_.reset();  // the pointer goes with the view
+      buildScreenFrame(fit_);
+      bytes += painter_->paint(frame_, std::nullopt);
+      const int row = fit_.terminalRow(video_.cursorRow());
+      bytes += joined({painter_->leave(CellPosition{row < 0 ? 0 : row, cursor.column}),
+                       caps.coloursOff});
+    }
+    bytes += caps.keypadOff;
+  }
+  write(bytes);
   active_ = false;
+  shownFit_.set(ScreenFit{true, 0});
 }
 
 void TerminalView::flush() {
@@ -265,133 +187,79 @@ void TerminalView::flush() {
     start();
     return;
   }
-  if (resumed) resume();
-  if (resized) handleResize();
+  if (resumed) painter_->forget();  // the terminal was left while stopped
+  if (resized) queryTerminalSize();
   if (!resumed && !resized && changes == lastChanges_ && pointer == lastPointer_) return;
   lastChanges_ = changes;
   lastPointer_ = pointer;
-  drawAll();
+  paintNow();
 }
 
-void TerminalView::resume() {
-  // The terminal was left while stopped: enter it again and draw it afresh.
-  reset_prog_mode();
-  clearok(curscr, TRUE);
-  cursorState_ = -1;
-  for (Shown& s : shown_) s.valid = false;
-}
-
-void TerminalView::handleResize() {
-  winsize size{};
-  if (ioctl(session_.fd(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
-  }
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  for (Shown& s : shown_) s.valid = false;
-}
-
-void TerminalView::drawNotice() {
-  if (!tooSmall_) {
-    tooSmall_ = true;
-    for (Shown& s : shown_) s.valid = false;
-  }
-  werase(stdscr);
-  attrset(A_NORMAL);
-  // Word-wrapped to the width there is.
-  const std::string notice = tooSmallNotice(COLS, LINES);
-  int row = 0;
-  std::string line;
-  std::size_t at = 0;
-  while (at < notice.size() && row < LINES) {
-    std::size_t end = notice.find(' ', at);
-    if (end == std::string::npos) end = notice.size();
-    const std::string word = notice.substr(at, end - at);
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
-      mvaddnstr(row++, 0, line.c_str(), COLS);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    at = end + 1;
-  }
-  if (!line.empty() && row < LINES) mvaddnstr(row, 0, line.c_str(), COLS);
-  if (cursorState_ != 0) {
-    curs_set(0);
-    cursorState_ = 0;
-  }
-  leaveok(stdscr, TRUE);
-  wnoutrefresh(stdscr);
-  doupdate();
-}
-
-void TerminalView::drawCell(int row, int column, Cell cell) {
-  const TerminalStyle style = styleFor(cell.attribute, mode_);
-  attr_t attributes = A_NORMAL;
-  if (style.bold) attributes |= A_BOLD;
-  if (style.blink) attributes |= A_BLINK;
-  if (style.underline) attributes |= A_UNDERLINE;
-  if (style.reverse) attributes |= A_REVERSE;
-  cchar_t shown;
-  const short pair = static_cast<short>(pairFor(style));
-  if (utf8_ || style.invisible) {
-    wchar_t text[2] = {
-        static_cast<wchar_t>(style.invisible ? U' ' : Cp437ToUnicode[cell.character]), 0};
-    setcchar(&shown, text, attributes, pair, nullptr);
+void TerminalView::paintNow() {
+  const ScreenFit fit = fitScreen(video_, terminalRows_, terminalColumns_);
+  std::string bytes;
+  if (!fit.shown) {
+    noticeShown_ = true;
+    buildNoticeFrame();
+    bytes = painter_->paint(frame_, std::nullopt);
   } else {
-    // Without UTF-8: the terminal's line drawing set, or plain ASCII.
-    const NarrowGlyph narrow = narrowGlyph(cell.character);
-    wchar_t text[CCHARW_MAX + 1] = {static_cast<wchar_t>(narrow.ascii), 0};
-    attr_t glyphAttributes = A_NORMAL;
-    if (const cchar_t* line = lineGlyph(narrow.line)) {
-      short ignored = 0;
-      getcchar(line, text, &glyphAttributes, &ignored, nullptr);
+    noticeShown_ = false;
+    buildScreenFrame(fit);
+    std::optional<CellPosition> cursor;
+    if (video_.cursorVisible()) {
+      if (const int row = fit.terminalRow(video_.cursorRow()); row >= 0) {
+        cursor = CellPosition{row, video_.cursorColumn() - 1};
+      }
     }
-    setcchar(&shown, text, attributes | glyphAttributes, pair, nullptr);
+    bytes = painter_->paint(frame_, cursor);
   }
-  mvadd_wch(row - 1, column - 1, &shown);
+  fit_ = fit;
+  shownFit_.set(fit);
+  write(bytes);
 }
 
-void TerminalView::syncCursor() {
-  const int wanted = video_.cursorVisible() ? 1 : 0;
-  if (wanted != cursorState_) {
-    if (cursorState_ == -1) curs_set(1 - wanted);  // ncurses may believe it is already so
-    curs_set(wanted);
-    cursorState_ = wanted;
-  }
-  leaveok(stdscr, wanted == 0);
-  if (wanted != 0) move(video_.cursorRow() - 1, video_.cursorColumn() - 1);
-}
-
-void TerminalView::drawAll() {
-  if (LINES < ScreenRows || COLS < ScreenColumns) {
-    drawNotice();
-    return;
-  }
-  if (tooSmall_) {
-    tooSmall_ = false;
-    werase(stdscr);
-    cursorState_ = -1;
-  }
-  if (styleMode() != mode_) {  // a mode switch restyles every cell
-    mode_ = styleMode();
-    for (Shown& s : shown_) s.valid = false;
-  }
-  const std::optional<ScreenCell> pointer = lastPointer_;
-  for (int row = 1; row <= ScreenRows; ++row) {
+void TerminalView::buildScreenFrame(const ScreenFit& fit) {
+  const StyleMode mode =
+      video_.videoMode() == MonochromeTextMode ? StyleMode::Monochrome : colours_;
+  frame_.reset(fit.rows(), ScreenColumns);
+  for (int line = 0; line < frame_.rows; ++line) {
+    const int row = fit.screenRow(line);
     for (int column = 1; column <= ScreenColumns; ++column) {
       Cell cell = video_.cell(row, column);
-      if (pointer && pointer->row == row && pointer->column == column) {
+      if (lastPointer_ && lastPointer_->row == row && lastPointer_->column == column) {
         cell.attribute = pointerAttribute(cell.attribute);
       }
-      Shown& s = shown_[indexOf(row, column)];
-      if (s.valid && s.cell == cell) continue;
-      drawCell(row, column, cell);
-      s = Shown{cell, true};
+      frame_.at(line, column - 1) = PaintCell{cell.character, styleFor(cell.attribute, mode)};
     }
   }
-  syncCursor();
-  wnoutrefresh(stdscr);
-  doupdate();
+}
+
+void TerminalView::buildNoticeFrame() {
+  // Word-wrapped to the width there is, in the terminal's own colours.
+  const int rows = std::min(terminalRows_, ScreenRows);
+  const int columns = std::min(terminalColumns_, ScreenColumns);
+  frame_.reset(rows, columns);
+  const std::string notice = tooSmallNotice(terminalColumns_, terminalRows_);
+  int row = 0;
+  int column = 0;
+  std::size_t at = 0;
+  while (at < notice.size() && row < rows) {
+    std::size_t end = notice.find(' ', at);
+    if (end == std::string::npos) end = notice.size();
+    const std::string_view word = std::string_view(notice).substr(at, end - at);
+    if (column > 0 && column + 1 + static_cast<int>(word.size()) > columns) {
+      ++row;
+      column = 0;
+    } else if (column > 0) {
+      ++column;
+    }
+    for (const char c : word) {
+      if (row < rows && column < columns) {
+        frame_.at(row, column++).character = static_cast<std::uint8_t>(c);
+      }
+    }
+    at = end + 1;
+  }
 }
 
 }  // namespace platform::host::terminal

@@ -1,29 +1,33 @@
 // The text screen shown in the user's terminal: the visible page of video
-// memory drawn through ncursesw, cell by cell where it changed, with the
-// hardware cursor and the mouse pointer (its cell drawn with the attribute
-// inverted, video memory untouched).
+// memory painted by difference (screen_painter), with the hardware cursor and
+// the mouse pointer (its cell drawn with the attribute inverted, video memory
+// untouched), fitted to the terminal (screen_fit).
 //
 // The view takes over the terminal only once program code has changed the
 // screen, and gives it back when the program writes to standard output or
-// ends. A terminal smaller than 80x25 shows a notice until it is enlarged.
+// ends. A terminal the screen does not fit shows a notice until it is
+// enlarged; no key or click acts meanwhile (the input side asks shownFit()).
+// On a terminal without an alternate screen what stays when the view ends is
+// what the PC's screen shows: a cleared screen is left cleared, the cursor
+// where the PC's is, for the program's closing lines.
 //
 // Thread role: program code only (flush runs at IdleHook::beforeSleep, on the
-// program's thread, just before it waits).
+// program's thread, just before it waits), except shownFit(), read by the
+// input thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/host/host_events.h"
+#include "platform/host/terminal/screen_fit.h"
+#include "platform/host/terminal/screen_painter.h"
 #include "platform/host/terminal/terminal_session.h"
 #include "platform/host/terminal/terminal_style.h"
 #include "platform/video.h"
-
-struct screen;
 
 namespace platform::host::terminal {
 
@@ -52,6 +56,11 @@ constexpr std::uint8_t pointerAttribute(std::uint8_t attribute) {
 // on); for choosing the video adapter before the view starts.
 int terminalColourCount(int fd);
 
+// Why the program cannot be shown on the session's terminal, or empty when it
+// can: there is none (no controlling terminal), or its description cannot
+// place the cursor (TERM=dumb and the like).
+std::string terminalProblem(const TerminalSession& session);
+
 // The notice shown instead of the screen on a terminal too small for it.
 std::string tooSmallNotice(int columns, int rows);
 
@@ -74,23 +83,18 @@ class TerminalView final : public IdleHook {
   // Gives the terminal back (before standard output, at the end).
   void end();
   bool active() const { return active_; }
+  // Whether the screen shows now, and how it fits; any thread.
+  const ShownFit& shownFit() const { return shownFit_; }
 
  private:
   bool start();
   void enterScreenForSignals();
-  void resume();
-  void handleResize();
-  void drawAll();
-  void drawCell(int row, int column, Cell cell);
-  void drawNotice();
-  void syncCursor();
-  StyleMode styleMode() const;
-  int pairFor(const TerminalStyle& style) const;
-
-  struct Shown {
-    Cell cell;
-    bool valid = false;
-  };
+  void queryTerminalSize();
+  void paintNow();
+  void buildScreenFrame(const ScreenFit& fit);
+  void buildNoticeFrame();
+  bool screenIsBlank() const;
+  void write(const std::string& bytes) const;
 
   TerminalSession& session_;
   const Video& video_;
@@ -102,16 +106,15 @@ class TerminalView final : public IdleHook {
   bool active_ = false;
   bool failed_ = false;
   bool everStarted_ = false;
-  bool tooSmall_ = false;
-  bool utf8_ = true;      // the locale's character set; else line drawing and ASCII
-  int cursorState_ = -1;  // what the terminal shows: 0 hidden, 1 visible, -1 unknown
+  bool utf8_ = true;  // the locale's character set; else line drawing and ASCII
+  int terminalRows_ = 0, terminalColumns_ = 0;
   StyleMode colours_ = StyleMode::NoColour;  // what the terminal offers
-  StyleMode mode_ = StyleMode::NoColour;     // what the screen shows now
-  std::array<Shown, ScreenRows * ScreenColumns> shown_{};
+  std::optional<ScreenPainter> painter_;
+  Frame frame_;
+  ScreenFit fit_;
+  bool noticeShown_ = false;
+  ShownFit shownFit_;
   std::array<Cell, ScreenRows * ScreenColumns> leftWith_{};  // the screen when the view ended
-  screen* screen_ = nullptr;
-  std::FILE* output_ = nullptr;
-  std::FILE* input_ = nullptr;
 };
 
 }  // namespace platform::host::terminal

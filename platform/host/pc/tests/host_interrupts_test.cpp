@@ -221,6 +221,117 @@ TEST(HostInterrupts, WaitingDoesNotSpin) {
   EXPECT_LT(cpu_ms, wall_ms * 0.05) << cpu_ms << " ms of CPU in " << wall_ms << " ms";
 }
 
+TEST(TickSchedule, TicksKeepTheTimersGridHoweverLateEachIsTaken) {
+  const TickSchedule::TimePoint start{};
+  TickSchedule schedule(start);
+  EXPECT_FALSE(schedule.take(start + TickPeriod - std::chrono::microseconds(1)));
+  EXPECT_TRUE(schedule.take(start + TickPeriod + milliseconds(3)));  // taken late
+  EXPECT_EQ(schedule.due(), start + 2 * TickPeriod) << "the next keeps its place";
+  EXPECT_FALSE(schedule.take(start + TickPeriod + milliseconds(4))) << "one tick a period";
+  EXPECT_TRUE(schedule.take(start + 3 * TickPeriod));  // a period missed: taken now...
+  EXPECT_TRUE(schedule.take(start + 3 * TickPeriod));  // ...and the next, still due
+  EXPECT_EQ(schedule.due(), start + 4 * TickPeriod);
+}
+
+TEST(TickSchedule, WithNothingTypedTheTimersRate) {
+  const TickSchedule::TimePoint start{};
+  TickSchedule schedule(start);
+  int ticks = 0;
+  for (auto now = start; now < start + std::chrono::seconds(10); now += milliseconds(1)) {
+    if (schedule.take(now)) ++ticks;
+  }
+  EXPECT_EQ(ticks, 182) << "18.2 a second";
+}
+
+TEST(TickSchedule, AKeyBringsTheNextTickForwardAndItsPeriodRestarts) {
+  const TickSchedule::TimePoint start{};
+  TickSchedule schedule(start);
+  ASSERT_TRUE(schedule.take(start + TickPeriod));
+  const auto key = start + TickPeriod + milliseconds(20);  // between two ticks
+  schedule.bringForward(key);
+  EXPECT_EQ(schedule.due(), key);
+  EXPECT_TRUE(schedule.take(key)) << "the key's tick comes at once";
+  // The ticks after it are a whole period apart: a quiet tick is never short.
+  EXPECT_FALSE(schedule.take(key + TickPeriod - std::chrono::microseconds(1)));
+  EXPECT_TRUE(schedule.take(key + TickPeriod));
+  // A tick already due stays where it is.
+  const auto late = key + 3 * TickPeriod;
+  schedule.bringForward(late);
+  EXPECT_EQ(schedule.due(), key + 2 * TickPeriod);
+}
+
+TEST(TickSchedule, AfterASuspendTheTicksGoOnFromNow) {
+  const TickSchedule::TimePoint start{};
+  TickSchedule schedule(start);
+  const auto resumed = start + 50 * TickPeriod;
+  EXPECT_TRUE(schedule.take(resumed));
+  EXPECT_EQ(schedule.due(), resumed + TickPeriod) << "no catching up on lost ticks";
+}
+
+std::atomic<int> ticksOnTheTestThread{0};
+std::atomic<int> ticksElsewhere{0};
+std::thread::id testThread;
+void placeRecordingTick() {
+  ++(std::this_thread::get_id() == testThread ? ticksOnTheTestThread : ticksElsewhere);
+}
+
+TEST(HostInterrupts, AWaitingProgramTakesTheTicksABusyOneGetsThemAnyway) {
+  HostInterrupts interrupts;
+  testThread = std::this_thread::get_id();
+  ticksOnTheTestThread = 0;
+  ticksElsewhere = 0;
+  interrupts.setVector(TimerTickVector, &placeRecordingTick);
+  interrupts.startTick();
+  waitTicks(interrupts, 8);
+  // A loaded machine may wake the program too late for a tick now and then;
+  // the tick thread then takes it.
+  EXPECT_GT(ticksOnTheTestThread.load(), 2 * ticksElsewhere.load());
+  ticksElsewhere = 0;
+  std::this_thread::sleep_for(6 * TickPeriod);  // busy: no HLT
+  interrupts.stopTick();
+  EXPECT_GE(ticksElsewhere.load(), 3) << "ticks go on while program code runs";
+}
+
+TEST(HostInterrupts, ATickWhileTheProgramWorksEndsItsNextWaitAtOnce) {
+  // What that tick posted may have come just after program code last looked,
+  // so the wait does not sleep on to the next tick.
+  HostInterrupts interrupts;
+  interrupts.startTick();
+  waitTicks(interrupts, 1);
+  std::this_thread::sleep_for(TickPeriod * 5 / 2);  // working: two ticks come meanwhile
+  const std::uint64_t before = interrupts.ticks();
+  EXPECT_GE(before, 3u);
+  interrupts.waitForInterrupt();
+  EXPECT_EQ(interrupts.ticks(), before) << "the wait slept until the next tick";
+  interrupts.stopTick();
+}
+
+TEST(HostInterrupts, EachKeyThatArrivesGetsATickOfItsOwnAtOnce) {
+  HostInterrupts interrupts;
+  interrupts.startTick();
+  waitTicks(interrupts, 1);
+  constexpr int Keys = 20;
+  const std::uint64_t before = interrupts.ticks();
+  std::atomic<bool> done{false};
+  const auto start = SteadyClock::now();
+  std::thread input([&] {
+    for (int i = 0; i < Keys; ++i) {
+      const std::uint64_t seen = interrupts.ticks();
+      interrupts.keyArrived();
+      while (interrupts.ticks() == seen) std::this_thread::sleep_for(milliseconds(1));
+    }
+    done = true;
+    interrupts.wake();
+  });
+  while (!done.load()) interrupts.waitForInterrupt();
+  const auto elapsed = SteadyClock::now() - start;
+  input.join();
+  interrupts.stopTick();
+  EXPECT_GE(interrupts.ticks() - before, std::uint64_t{Keys});
+  // Waiting for the timer, twenty keys would take nineteen periods or more.
+  EXPECT_LT(elapsed, Keys * TickPeriod / 2);
+}
+
 TEST(HostClock, TimeOfDayInHundredthsAndMonotonic) {
   HostClock clock;
   auto asMs = [](TimeOfDay t) { return std::uint64_t{t.seconds} * 1000 + t.milliseconds; };

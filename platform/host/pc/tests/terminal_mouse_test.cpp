@@ -156,6 +156,31 @@ TEST(TerminalMouse, EachCallerKeepsItsOwnRegisters) {
   EXPECT_EQ(mouse.queryProtocolMode().bx, 3) << "program code's BX is untouched by the tick";
 }
 
+// A waiting program takes its ticks on its own thread: the handler's function-3
+// call there keeps registers apart from program code's, as a PC's handler
+// saves and restores them.
+TerminalMouse* handlerMouse = nullptr;
+std::atomic<int> tickReads{0};
+void readingTick() {
+  handlerMouse->readState();  // BX = the buttons, in the handler's registers
+  ++tickReads;
+}
+
+TEST(TerminalMouse, AHandlerOnTheProgramsThreadLeavesItsRegisters) {
+  TerminalMouse mouse({true, std::nullopt});
+  handlerMouse = &mouse;
+  HostInterrupts interrupts;
+  interrupts.setVector(TimerTickVector, &readingTick);
+  mouse.reset();  // BX = 3 for program code
+  mouse.onReport({RightButtonBit, 2, 2});
+  tickReads = 0;
+  interrupts.startTick();
+  while (tickReads.load() < 3) interrupts.waitForInterrupt();
+  interrupts.stopTick();
+  handlerMouse = nullptr;
+  EXPECT_EQ(mouse.queryProtocolMode().bx, 3) << "program code's BX after the ticks";
+}
+
 // Function 3 from a "tick" thread while program code shows and hides and the
 // input thread reports; run under ThreadSanitizer.
 TEST(TerminalMouse, ConcurrentCallersStayConsistent) {

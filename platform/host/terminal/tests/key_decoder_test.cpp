@@ -130,10 +130,23 @@ TEST(KeyDecoder, ExtendedKeysInEveryForm) {
       {"\x1b[8~", {0x4F00}},  {"\x1b[5~", {0x4900}},
       {"\x1b[6~", {0x5100}},  {"\x1b[2~", {0x5200}},
       {"\x1b[3~", {0x5300}},  {"\x1b[E", {0x4C00}},
-      {"\x1bOE", {0x4C00}},   {"\x1bOu", {0x4C00}},
-      {"\x1b[G", {0x4C00}},   {"\x1b[Z", {0x0F00}},
-      {"\x1bOM", {0x1C0D}},  // keypad Enter in application mode
-      {"\x1bOq", {0x0231}},  // keypad 1 in application mode
+      {"\x1bOE", {0x4C00}},   {"\x1b[G", {0x4C00}},
+      {"\x1b[Z", {0x0F00}},
+  };
+  for (const KeyRow& row : rows) expectKeys(row);
+}
+
+// The keypad in application mode sends ESC O and a letter for every key: the
+// PC's keypad with NumLock on, its ASCII and its own scan codes, keypad 5
+// included.
+TEST(KeyDecoder, ApplicationKeypadGivesThePcsKeypadKeys) {
+  const std::vector<KeyRow> rows = {
+      {"\x1bOp", {0x5230}}, {"\x1bOq", {0x4F31}}, {"\x1bOr", {0x5032}}, {"\x1bOs", {0x5133}},
+      {"\x1bOt", {0x4B34}}, {"\x1bOu", {0x4C35}}, {"\x1bOv", {0x4D36}}, {"\x1bOw", {0x4737}},
+      {"\x1bOx", {0x4838}}, {"\x1bOy", {0x4939}}, {"\x1bOn", {0x532E}}, {"\x1bOj", {0x372A}},
+      {"\x1bOm", {0x4A2D}}, {"\x1bOk", {0x4E2B}}, {"\x1bOo", {0x352F}}, {"\x1bOM", {0x1C0D}},
+      // 1, 5 and 9 typed one after another stay three keys.
+      {"\x1bOq\x1bOu\x1bOy", {0x4F31, 0x4C35, 0x4939}},
   };
   for (const KeyRow& row : rows) expectKeys(row);
 }

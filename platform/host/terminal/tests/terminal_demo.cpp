@@ -114,4 +114,8 @@ int demo() {
 
 }  // namespace
 
-int main() { return platform::host::runOnHostMachine(&demo); }
+int main(int argc, char** argv) {
+  constexpr platform::host::HostProgram Demo{"terminal_demo", "The host terminal's demo screen.",
+                                             {}, &demo};
+  return platform::host::runHostProgram(Demo, argc, argv);
+}

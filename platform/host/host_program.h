@@ -1,0 +1,31 @@
+// What the host needs to know of a program besides its routine: its name and
+// purpose for --help, and whether it can work without a DOS drive. The two
+// programs' entries describe themselves with one of these.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::host {
+
+struct HostProgram {
+  std::string_view name;     // as the user starts it: "install"
+  std::string_view purpose;  // a sentence or two for --help
+  // What to set when no DOS drive is mapped, said after "no DOS drive is
+  // mapped; "; empty for a program that needs none.
+  std::string_view withoutDrives;
+  int (*routine)() = nullptr;
+  // A drive the program works on alone (a letter), or none.
+  char exclusiveDrive = '\0';
+};
+
+// What the command line asks for. The DOS programs take no arguments, so
+// anything but --help and --version is ignored; --help wins over --version.
+enum class CommandLineRequest { Run, Help, Version };
+CommandLineRequest commandLineRequest(int argc, const char* const* argv);
+
+// The texts of --help and --version, each ending in a line end.
+std::string usageText(const HostProgram& program);
+std::string versionText(const HostProgram& program);
+
+}  // namespace platform::host

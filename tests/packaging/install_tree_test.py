@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""What `cmake --install --strip` puts where: both programs under
+libexec/driverdisk, stripped and runnable there; the manual page driverdisk(1)
+and the README under share.
+
+Usage: install_tree_test.py (BUILD_DIR, the build to install, and CMAKE_COMMAND
+in the environment)
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD_DIR = os.environ.get("BUILD_DIR", "")
+CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
+
+
+def section_names(path):
+    """The names of an ELF64 little-endian file's sections."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"\x7fELF" and data[4] == 2 and data[5] == 1, path
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 0x3A)
+    headers = [struct.unpack_from("<IIQQQQ", data, shoff + i * shentsize) for i in range(shnum)]
+    names_at = headers[shstrndx][4]
+    names = []
+    for header in headers:
+        start = names_at + header[0]
+        names.append(data[start:data.index(b"\0", start)].decode())
+    return names
+
+
+@unittest.skipUnless(BUILD_DIR, "BUILD_DIR not set")
+class InstallTree(unittest.TestCase):
+    def test_strip_install_puts_the_programs_page_and_readme_in_place(self):
+        prefix = tempfile.mkdtemp(prefix="driverdisk-prefix-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix, "--strip"],
+                       check=True, capture_output=True)
+        for program in ("install", "mousetest"):
+            with self.subTest(program=program):
+                path = os.path.join(prefix, "libexec", "driverdisk", program)
+                self.assertTrue(os.access(path, os.X_OK), path)
+                self.assertNotIn(".symtab", section_names(path), "not stripped")
+                done = subprocess.run([path, "--version"], capture_output=True, text=True,
+                                      stdin=subprocess.DEVNULL)
+                self.assertEqual((done.returncode, done.stdout.split(" (")[0]), (0, program))
+        self.assertFalse(os.path.exists(os.path.join(prefix, "bin")), "nothing on the PATH")
+        with open(os.path.join(prefix, "share", "man", "man1", "driverdisk.1")) as f:
+            self.assertTrue(f.read().startswith(".TH DRIVERDISK 1"))
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "doc", "driverdisk",
+                                                    "README.md")))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
