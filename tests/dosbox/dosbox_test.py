@@ -36,6 +36,9 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "install"))
 import dosbox_harness  # noqa: E402
 import install_test  # noqa: E402
+
+SOURCE_DIR = os.environ.get("SOURCE_DIR",
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 import tmux_harness  # noqa: E402
 from install_test import (CONFIRMATION, DOS_DIALOG, PORT_KEYS, PORT_MENU,  # noqa: E402
                           WINDOWS_DIALOG, WINDOWS_QUESTION)
@@ -131,7 +134,7 @@ class Floppy:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-floppy-")
         self.image = os.path.join(self.dir, "driverdisk.img")
-        subprocess.run([os.path.join(install_test.SOURCE_DIR, "scripts", "make-floppy.sh"),
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"),
                         self.image, DOS_BIN_DIR], check=True, capture_output=True)
 
     def without(self, name):

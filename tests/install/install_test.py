@@ -436,7 +436,8 @@ class InstallTest(unittest.TestCase):
             status, output = second.wait_result(10.0)
             self.assertEqual(status, DRIVE_IN_USE)
             self.assertEqual(output, b"")
-            self.assertIn("is in use by another installer", second.screen())
+            # One line, however the pane wraps it.
+            self.assertIn("is in use by another installer", second.screen().replace("\n", ""))
         finally:
             second.close()
         self.assertEqual(self.machine.snapshot(), self.machine.before)
