@@ -10,16 +10,9 @@
 #include "install/records/manifest.h"
 #include "install/records/text.h"
 #include "install/sysfiles/autoexec.h"
+#include "platform/ascii.h"
 
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 fuzz::Expectation expectAutoexec(const fuzz::Lines& old) {
   using install::textOf;
@@ -27,7 +20,7 @@ fuzz::Expectation expectAutoexec(const fuzz::Lines& old) {
   const std::string driver(textOf(install::manifest.dosDriver));
   fuzz::Expectation e;
   for (const std::string& line : old) {
-    const std::string folded = upper(line);
+    const std::string folded = platform::upperAscii(line);
     const bool namesDirectory = folded.find(directory) != std::string::npos;
     const bool namesDriver = !driver.empty() && folded.find(driver) != std::string::npos;
     if (!namesDirectory && !namesDriver) e.kept.push_back(line);

@@ -21,6 +21,7 @@
 #include "install/flow/manifest_reader.h"
 #include "install/records/text.h"
 #include "platform/machine.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -46,14 +47,6 @@ void prepareDisk(const fuzz::ScratchDos& scratch) {
   putFile(scratch.driveA / "TALVMOUS.COM", std::string(DriverBytes, 'M'));
   putFile(scratch.driveA / "MTEST.EXE", std::string(ToolBytes, 'T'));
   done = true;
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 bool isEmpty(const ManifestName& slot) {
@@ -132,7 +125,7 @@ Model modelOf(std::string_view bytes) {
       section = static_cast<int>(header - headers.begin());
       continue;
     }
-    piece = upper(piece);
+    piece = platform::upperAscii(piece);
     if (piece.size() < 2 || piece.front() == ';' || section < 0) continue;
     // The first entry that breaks a rule refuses the manifest; when it breaks
     // several, the reader may name any of them.
@@ -210,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const install::Manifest& m = install::manifest;
   checkAgainstModel(m, model);
-  const std::string folded = upper(bytes);
+  const std::string folded = platform::upperAscii(bytes);
   checkList(m.dosFiles, m.dosFileCount, folded);
   checkList(m.windowsFiles, m.windowsFileCount, folded);
   if (!isEmpty(m.dosDriver)) check(listHolds(m.dosFiles, m.dosFileCount, m.dosDriver));

@@ -1,12 +1,9 @@
 #include "install/events/key_codes.h"
 
+#include "platform/keyboard.h"
+
 namespace install {
 namespace {
-
-constexpr std::array<std::uint8_t, 26> AltLetterScanCodes = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A-M
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N-Z
-};
 
 constexpr std::array<std::uint16_t, 256> buildExtendedKeyCodes() {
   std::array<std::uint16_t, 256> codes{};
@@ -26,7 +23,7 @@ constexpr std::array<std::uint16_t, 256> buildExtendedKeyCodes() {
   codes[0x51] = 0x82;  // PgDn
   // Alt letters: 0xD0 plus the letter's index written as two decimal digits.
   for (int letter = 0; letter < 26; ++letter) {
-    codes[AltLetterScanCodes[letter]] =
+    codes[platform::LetterScanCodes[letter]] =
         static_cast<std::uint16_t>(0xD0 + (letter / 10) * 16 + letter % 10);
   }
   return codes;

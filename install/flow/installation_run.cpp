@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "install/textui/text_output.h"
 #include "install/textui/text_window.h"
+#include "platform/ascii.h"
 
 namespace install {
 namespace {
@@ -36,15 +37,8 @@ std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCo
   return static_cast<std::int16_t>(90 / files);
 }
 
-std::string upperCased(std::string path) {
-  for (char& c : path) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return path;
-}
-
 void notInstalled(std::string path) {
-  installationOutcome.notInstalled.push_back(upperCased(std::move(path)));
+  installationOutcome.notInstalled.push_back(platform::upperAscii(std::move(path)));
 }
 
 }  // namespace
@@ -122,8 +116,8 @@ void runInstallation() {
   // that failed anywhere puts the boot files back as they were.
   if (!installationOutcome.notInstalled.empty()) {
     for (const SystemFileNames& names : restoreReplacedFiles(platform::dos())) {
-      installationOutcome.notRestored.push_back(upperCased(names.file));
-      installationOutcome.previousTextIn.push_back(upperCased(names.backup));
+      installationOutcome.notRestored.push_back(platform::upperAscii(names.file));
+      installationOutcome.previousTextIn.push_back(platform::upperAscii(names.backup));
     }
   }
   showProgress(100);

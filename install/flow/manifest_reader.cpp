@@ -7,6 +7,7 @@
 #include "install/records/manifest.h"
 #include "install/records/text.h"
 #include "platform/machine.h"
+#include "platform/ascii.h"
 
 namespace install {
 namespace {
@@ -42,12 +43,6 @@ ManifestName* driverSlot(ManifestSection section) {
     case ManifestSection::DosApp: break;
   }
   return nullptr;
-}
-
-void upperCase(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
 }
 
 // Totals stop at the largest count rather than wrap: a wrapped total would
@@ -125,7 +120,7 @@ ManifestOutcome readManifestFrom(platform::TextReader& input) {
       section = header;
       continue;
     }
-    upperCase(text);
+    platform::makeUpperAscii(text);
     if (text.size() < 2 || text.front() == ';' || !section) continue;
     const ManifestProblem problem = storeEntry(*section, text);
     if (problem != ManifestProblem::None) return {problem, pieceLine};

@@ -1,12 +1,11 @@
 #include "install/sysfiles/dos_path.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace install {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool hasDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' &&
@@ -38,7 +37,7 @@ void walk(std::string_view rest, std::vector<std::string>& components) {
     std::size_t end = at;
     while (end < rest.size() && !isSeparator(rest[end])) ++end;
     std::string component;
-    for (char c : rest.substr(at, end - at)) component += upper(c);
+    for (char c : rest.substr(at, end - at)) component += platform::upperAscii(c);
     at = end;
     if (component == ".") continue;
     if (component == "..") {
@@ -60,10 +59,10 @@ std::string joinedPath(std::string_view directory, std::string_view name) {
 
 std::string resolvedDosPath(std::string_view path, std::string_view currentDirectory) {
   const bool currentHasDrive = hasDrive(currentDirectory);
-  const char currentDrive = currentHasDrive ? upper(currentDirectory[0]) : 'C';
+  const char currentDrive = currentHasDrive ? platform::upperAscii(currentDirectory[0]) : 'C';
   char drive = currentDrive;
   if (hasDrive(path)) {
-    drive = upper(path[0]);
+    drive = platform::upperAscii(path[0]);
     path.remove_prefix(2);
   }
 

@@ -1,4 +1,5 @@
 #include "install/sysfiles/line_edits.h"
+#include "platform/ascii.h"
 
 namespace install {
 namespace {
@@ -18,14 +19,6 @@ bool isComment(std::string_view line) { return !line.empty() && line[0] == ';'; 
 
 }  // namespace
 
-std::string upperCased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 std::string autoexecHead(std::string_view dosDirectory, std::string_view dosDriver,
                          std::string_view portParameter) {
   std::string head = "SET PATH=";
@@ -43,9 +36,9 @@ std::string autoexecHead(std::string_view dosDirectory, std::string_view dosDriv
 
 LineEdit autoexecLineEdit(std::string_view line, std::string_view dosDirectory,
                           std::string_view dosDriver) {
-  const std::string upper = upperCased(line);
+  const std::string upper = platform::upperAscii(line);
   const auto names = [&](std::string_view name) {
-    return !name.empty() && contains(upper, upperCased(name));
+    return !name.empty() && contains(upper, platform::upperAscii(name));
   };
   return lineEdit(!names(dosDirectory) && !names(dosDriver));
 }

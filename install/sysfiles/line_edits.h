@@ -27,9 +27,6 @@ inline LineEdit lineEdit(bool keep, std::string after = {}, std::string before =
   return LineEdit{std::move(before), keep, std::move(after)};
 }
 
-// Letters a to z turned to upper case; nothing else changes.
-std::string upperCased(std::string_view text);
-
 // --- AUTOEXEC.BAT -------------------------------------------------------------
 
 // The two lines that start the new file: the search path, then the driver with

@@ -5,6 +5,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/runtime/real_mode.h"
 #include "platform/dos/runtime/runtime.h"
+#include "platform/ascii.h"
 
 namespace platform::dospc {
 namespace {
@@ -53,8 +54,6 @@ std::optional<std::string> trueName(std::string_view path) {
   canonical.back() = '\0';
   return std::string(canonical.data());
 }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The environment block: "NAME=value" strings, an empty one, then (DOS 3 and
 // later) a word count and the program's full path.
@@ -148,9 +147,9 @@ std::optional<std::string> RealDos::environmentVariable(std::string_view name) {
   for (std::uint16_t at = 0; peekByte(environment.segment(), at) != 0; at = environment.after(at)) {
     std::size_t matched = 0;
     while (matched < name.size() &&
-           upper(static_cast<char>(peekByte(environment.segment(),
+           platform::upperAscii(static_cast<char>(peekByte(environment.segment(),
                                             static_cast<std::uint16_t>(at + matched)))) ==
-               upper(name[matched])) {
+               platform::upperAscii(name[matched])) {
       ++matched;
     }
     const auto equals = static_cast<std::uint16_t>(at + matched);

@@ -1,4 +1,5 @@
 #include "platform/host/host_settings.h"
+#include "platform/ascii.h"
 
 #include <cctype>
 #include <charconv>
@@ -9,12 +10,6 @@ extern char** environ;
 
 namespace platform::host {
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -54,7 +49,7 @@ SettingsResult parseHostSettings(const EnvironmentLookup& lookup,
   constexpr std::string_view envPrefix = "DOS_ENV_";
   for (const std::string& name : names) {
     if (name.size() > envPrefix.size() && name.starts_with(envPrefix)) {
-      if (auto value = lookup(name)) s.dosEnvironment[upper(name.substr(envPrefix.size()))] = *value;
+      if (auto value = lookup(name)) s.dosEnvironment[upperAscii(name.substr(envPrefix.size()))] = *value;
     }
   }
   if (!s.dosEnvironment.contains("PATH")) s.dosEnvironment["PATH"] = "C:\\WINDOWS;C:\\DOS";

@@ -8,20 +8,9 @@
 
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
+#include "platform/ascii.h"
 
 namespace install::testing {
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperText(std::string_view text) {
-  std::string result;
-  for (char c : text) result += upper(c);
-  return result;
-}
-
-}  // namespace
-
 DosDisk::DosDisk() {
   installSettings = InstallSettings{};
   manifest = Manifest{};
@@ -46,7 +35,7 @@ DosDisk::~DosDisk() {
 }
 
 std::filesystem::path DosDisk::hostPath(std::string_view dosPath) const {
-  std::filesystem::path at = drives_.drive(upper(dosPath.at(0)) == 'A' ? 'A' : 'C');
+  std::filesystem::path at = drives_.drive(platform::upperAscii(dosPath.at(0)) == 'A' ? 'A' : 'C');
   std::string_view rest = dosPath.substr(2);
   while (!rest.empty()) {
     if (rest[0] == '\\') {
@@ -54,12 +43,12 @@ std::filesystem::path DosDisk::hostPath(std::string_view dosPath) const {
       continue;
     }
     const std::size_t end = rest.find('\\');
-    const std::string name = upperText(rest.substr(0, end));
+    const std::string name = platform::upperAscii(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     std::filesystem::path next = at / name;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(at, ignored)) {
-      if (upperText(entry.path().filename().string()) == name) next = entry.path();
+      if (platform::upperAscii(entry.path().filename().string()) == name) next = entry.path();
     }
     at = next;
   }

@@ -9,10 +9,6 @@
 namespace install {
 namespace {
 
-TEST(LineEdits, UpperCasesOnlyLetters) {
-  EXPECT_EQ(upperCased("c:\\talvorn\\mouse.com /1 \x81z{"), "C:\\TALVORN\\MOUSE.COM /1 \x81Z{");
-}
-
 TEST(LineEdits, AutoexecHeadLines) {
   EXPECT_EQ(autoexecHead("C:\\TALVORN", "TMOUSE.COM", " /1"),
             "SET PATH=C:\\TALVORN;%PATH%\nC:\\TALVORN\\TMOUSE.COM /1\n");

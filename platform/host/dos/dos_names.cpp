@@ -1,4 +1,5 @@
 #include "platform/host/dos/dos_names.h"
+#include "platform/ascii.h"
 
 #include <array>
 
@@ -9,7 +10,6 @@ constexpr std::string_view NameSymbols = "!#$%&'()-@^_`{}~";
 constexpr std::size_t BaseLength = 8;
 constexpr std::size_t ExtensionLength = 3;
 
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isNameOrWildcard(char c, bool pattern) {
   return isDosNameCharacter(c) || (pattern && (c == '?' || c == '*'));
@@ -39,12 +39,6 @@ std::array<char, 11> fieldsOf(std::string_view name) {
 }
 
 }  // namespace
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperChar(c);
-  return out;
-}
 
 bool isDosNameCharacter(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -98,7 +92,7 @@ DosPath parseDosPath(std::string_view path, int currentDrive,
   DosPath out;
   out.drive = currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
-    const char letter = upperChar(path[0]);
+    const char letter = upperAscii(path[0]);
     if (letter < 'A' || letter > 'Z') {
       out.problem = PathProblem::InvalidDrive;
       return out;

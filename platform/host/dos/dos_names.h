@@ -3,6 +3,8 @@
 // DOS path splits into drive and directory steps, and find-first patterns.
 #pragma once
 
+#include "platform/ascii.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +54,5 @@ DosPath parseDosPath(std::string_view path, int currentDrive,
 
 // "C:\" for the root, "C:\WINDOWS\SYSTEM" below it.
 std::string dosPathText(int drive, const std::vector<std::string>& steps);
-
-std::string upperAscii(std::string_view text);
 
 }  // namespace platform::host

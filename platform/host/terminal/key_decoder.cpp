@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/host/terminal/cp437.h"
+#include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
 namespace platform::host::terminal {
@@ -13,11 +14,6 @@ namespace {
 
 constexpr char Esc = 0x1B;
 constexpr std::uint16_t EscWord = 0x011B;
-
-// The PC's scan codes of the letters a-z.
-constexpr std::array<std::uint8_t, 26> LetterScan = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 // Scan code of the key that types each printable ASCII character (0x20-0x7E).
 constexpr std::array<std::uint8_t, 95> PrintableScan = [] {
@@ -29,8 +25,8 @@ constexpr std::array<std::uint8_t, 95> PrintableScan = [] {
       0x34, 0x35, 0x03, 0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29, 0x1A, 0x2B, 0x1B, 0x29, 0x00};
   for (std::size_t i = 0; i < symbols.size(); ++i) table[symbols[i] - 0x20] = scans[i];
   for (std::size_t i = 0; i < 26; ++i) {
-    table['a' - 0x20 + i] = LetterScan[i];
-    table['A' - 0x20 + i] = LetterScan[i];
+    table['a' - 0x20 + i] = LetterScanCodes[i];
+    table['A' - 0x20 + i] = LetterScanCodes[i];
   }
   return table;
 }();
@@ -110,8 +106,8 @@ std::uint16_t keypadDigitWord(int digit) {
 // Alt with a printable key: the letters' and digits' Alt codes of the PC,
 // other keys their scan code with ASCII 0.
 std::uint16_t altWord(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(LetterScan[c - 'a'] << 8);
-  if (c >= 'A' && c <= 'Z') return static_cast<std::uint16_t>(LetterScan[c - 'A'] << 8);
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(LetterScanCodes[c - 'a'] << 8);
+  if (c >= 'A' && c <= 'Z') return static_cast<std::uint16_t>(LetterScanCodes[c - 'A'] << 8);
   if (c >= '1' && c <= '9') return static_cast<std::uint16_t>((0x78 + (c - '1')) << 8);
   if (c == '0') return 0x8100;
   if (c == '-') return 0x8200;
@@ -148,7 +144,7 @@ DecodedInput controlKey(std::uint8_t byte) {
     default:
       break;
   }
-  return keyInput(static_cast<std::uint16_t>((LetterScan[byte - 1] << 8) | byte));
+  return keyInput(static_cast<std::uint16_t>((LetterScanCodes[byte - 1] << 8) | byte));
 }
 
 std::vector<int> numbers(std::string_view params) {
