@@ -77,7 +77,7 @@ print(f"{fastest(sys.argv[1:]) - fastest(['/bin/echo', '.']):.1f}")
 PY
 }
 
-key_ms() {  # keys-spec command...: key to screen change
+key_ms() {  # key list, command...: key to screen change
   python3 - "$@" <<'PY'
 import fcntl, os, select, struct, subprocess, sys, termios, time
 
