@@ -26,10 +26,12 @@ struct KeptLine {
 };
 
 // Everything the handlers touch. Written by program code before the handlers
-// can see it (or while the screen flag says it is not in use).
+// can see it (or while the screen flag says it is not in use). The descriptors
+// are the session's; the handlers keep plain copies of their numbers because
+// they cannot reach the session object and only use the numbers, never close.
 struct SessionState {
   int fd = -1;
-  int wakeRead = -1, wakeWrite = -1;
+  int wakeWrite = -1;
   termios original{};
   termios raw{};
   std::array<char, 512> leave{};
@@ -71,12 +73,7 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-void poke() {
-  if (state.wakeWrite >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(state.wakeWrite, &byte, 1);
-  }
-}
+void poke() { SelfPipe::notify(state.wakeWrite); }
 
 void silence() {
   if (auto* silencer = state.silencer.load()) silencer();
@@ -178,22 +175,17 @@ void restoreAtExit() { TerminalSession::restoreNow(); }
 }  // namespace
 
 TerminalSession::TerminalSession() {
-  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) {
+  UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.valid()) {
     openError_ = errno;
     return;
   }
-  if (tcgetattr(fd_, &state.original) != 0) {
+  if (tcgetattr(tty.get(), &state.original) != 0) {
     openError_ = errno;
-    ::close(fd_);
-    fd_ = -1;
     return;
   }
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    state.wakeRead = pipeFds[0];
-    state.wakeWrite = pipeFds[1];
-  }
+  fd_ = std::move(tty);
+  state.wakeWrite = wakeups_.writeFd();
   // Raw input, output processing kept so that the program's own lines still
   // end where they should.
   state.raw = state.original;
@@ -201,7 +193,7 @@ TerminalSession::TerminalSession() {
   state.raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
   state.raw.c_cc[VMIN] = 1;
   state.raw.c_cc[VTIME] = 0;
-  state.fd = fd_;
+  state.fd = fd_.get();
   state.restored.store(false);
   for (const int signal : EndingSignals) {
     const bool request =
@@ -217,28 +209,17 @@ TerminalSession::TerminalSession() {
     std::atexit(restoreAtExit);
     atExitRegistered = true;
   }
-  tcsetattr(fd_, TCSADRAIN, &state.raw);
+  tcsetattr(fd_.get(), TCSADRAIN, &state.raw);
 }
 
 TerminalSession::~TerminalSession() {
-  if (fd_ < 0) return;
+  if (!fd_.valid()) return;
   restoreNow();
   alarm(0);
   for (const int signal : EndingSignals) uninstall(signal);
   for (const int signal : OtherSignals) uninstall(signal);
   state.fd = -1;
-  ::close(state.wakeRead);
-  ::close(state.wakeWrite);
-  state.wakeRead = state.wakeWrite = -1;
-  ::close(fd_);
-}
-
-int TerminalSession::wakeupFd() const { return state.wakeRead; }
-
-void TerminalSession::drainWakeups() {
-  std::array<char, 64> buffer;
-  while (::read(state.wakeRead, buffer.data(), buffer.size()) > 0) {
-  }
+  state.wakeWrite = -1;
 }
 
 void TerminalSession::screenEntered(std::string_view leaveBytes, std::string_view enterBytes) {
