@@ -25,6 +25,19 @@ struct KeptLine {
   termios saved{};
 };
 
+// The bytes a handler writes to leave the full screen and to enter it again.
+// Never rewritten once published: a handler on another thread may be writing
+// them out at any moment.
+struct ScreenBytes {
+  std::array<char, 512> leave{};
+  std::size_t leaveLength = 0;
+  std::array<char, 512> enter{};
+  std::size_t enterLength = 0;
+
+  std::string_view leaveView() const { return {leave.data(), leaveLength}; }
+  std::string_view enterView() const { return {enter.data(), enterLength}; }
+};
+
 // Everything the handlers touch. Written by program code before the handlers
 // can see it (or while the screen flag says it is not in use). The descriptors
 // are the session's; the handlers keep plain copies of their numbers because
@@ -34,10 +47,12 @@ struct SessionState {
   int wakeWrite = -1;
   termios original{};
   termios raw{};
-  std::array<char, 512> leave{};
-  std::size_t leaveLength = 0;
-  std::array<char, 512> enter{};
-  std::size_t enterLength = 0;
+  // A view enters the screen with the same bytes every time, so one set is
+  // filled and then only published again; the spare sets are for bytes that
+  // change, and past them the last set stays.
+  std::array<ScreenBytes, 4> screenSets{};
+  std::size_t screenSetsFilled = 0;  // program code only
+  std::atomic<const ScreenBytes*> screen{nullptr};
   std::atomic<bool> screenActive{false};
   std::atomic<bool> restored{false};
   std::atomic<bool> resized{false};
@@ -80,8 +95,9 @@ void silence() {
 }
 
 void leaveScreen() {
-  if (state.screenActive.load() && state.fd >= 0)
-    writeAll(state.fd, state.leave.data(), state.leaveLength);
+  const ScreenBytes* bytes = state.screen.load();
+  if (state.screenActive.load() && state.fd >= 0 && bytes != nullptr)
+    writeAll(state.fd, bytes->leave.data(), bytes->leaveLength);
 }
 
 // A line being put back by another restorer is left to it: waiting here could
@@ -108,7 +124,8 @@ void onEndingSignal(int signal) {
   sigemptyset(&unblock);
   sigaddset(&unblock, signal);
   raise(signal);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  // The calling thread's mask: the process has other threads.
+  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
   errno = saved;
 }
 
@@ -135,8 +152,9 @@ void onStop(int) {
   kill(getpid(), SIGSTOP);
   // Continued.
   if (state.fd >= 0) tcsetattr(state.fd, TCSADRAIN, &state.raw);
-  if (state.screenActive.load() && state.fd >= 0) {
-    writeAll(state.fd, state.enter.data(), state.enterLength);
+  const ScreenBytes* bytes = state.screen.load();
+  if (state.screenActive.load() && state.fd >= 0 && bytes != nullptr) {
+    writeAll(state.fd, bytes->enter.data(), bytes->enterLength);
   }
   state.resumed.store(true);
   poke();
@@ -223,11 +241,25 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::screenEntered(std::string_view leaveBytes, std::string_view enterBytes) {
-  state.screenActive.store(false);  // the handlers keep off the buffers meanwhile
-  state.leaveLength = std::min(leaveBytes.size(), state.leave.size());
-  std::memcpy(state.leave.data(), leaveBytes.data(), state.leaveLength);
-  state.enterLength = std::min(enterBytes.size(), state.enter.size());
-  std::memcpy(state.enter.data(), enterBytes.data(), state.enterLength);
+  ScreenBytes wanted;
+  wanted.leaveLength = std::min(leaveBytes.size(), wanted.leave.size());
+  std::memcpy(wanted.leave.data(), leaveBytes.data(), wanted.leaveLength);
+  wanted.enterLength = std::min(enterBytes.size(), wanted.enter.size());
+  std::memcpy(wanted.enter.data(), enterBytes.data(), wanted.enterLength);
+  const auto same = [&](const ScreenBytes& set) {
+    return set.leaveView() == wanted.leaveView() && set.enterView() == wanted.enterView();
+  };
+  const ScreenBytes* published = nullptr;
+  for (std::size_t i = 0; i < state.screenSetsFilled && published == nullptr; ++i) {
+    if (same(state.screenSets[i])) published = &state.screenSets[i];
+  }
+  if (published == nullptr && state.screenSetsFilled < state.screenSets.size()) {
+    // Not yet published, so no handler reads it while it is filled.
+    ScreenBytes& fresh = state.screenSets[state.screenSetsFilled++];
+    fresh = wanted;
+    published = &fresh;
+  }
+  if (published != nullptr) state.screen.store(published);
   state.screenActive.store(true);
 }
 

@@ -50,7 +50,8 @@ class TerminalSession {
 
   // The view entered the full screen: these bytes leave it (mouse modes,
   // keypad, colours, cursor, alternate screen) and these re-enter it after a
-  // stop. Copied into static buffers the handlers can use.
+  // stop. Copied into static buffers the handlers can use, never rewritten
+  // once a handler may read them.
   void screenEntered(std::string_view leaveBytes, std::string_view enterBytes);
   // The view left the full screen itself.
   void screenLeft();
