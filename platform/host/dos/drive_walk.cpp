@@ -61,13 +61,11 @@ std::vector<Step> splitLink(const std::string& text) {
 
 std::vector<std::string> listShortNames(int directory) {
   std::vector<std::string> names;
-  const int copy = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return names;
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    ::close(copy);
-    return names;
-  }
+  UniqueFd copy(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!copy.valid()) return names;
+  DIR* dir = ::fdopendir(copy.get());
+  if (dir == nullptr) return names;
+  copy.release();  // the directory stream closes it now
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     if (isShortHostName(name)) names.emplace_back(name);

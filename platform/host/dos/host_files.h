@@ -1,5 +1,5 @@
-// Host file descriptors and the DOS streams over them. Thread role: program
-// code only; each stream owns its descriptor and closes it on destruction.
+// The DOS streams over host file descriptors. Thread role: program code only;
+// each stream owns its descriptor and closes it on destruction.
 #pragma once
 
 #include <cstddef>
@@ -9,29 +9,9 @@
 #include <string_view>
 
 #include "platform/dos_services.h"
+#include "platform/host/unique_fd.h"
 
 namespace platform::host {
-
-// Owns one file descriptor; closes it on destruction.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release();
-  // Closes now; false when close reported an error.
-  bool close();
-
- private:
-  int fd_ = -1;
-};
 
 // Writes as much of `bytes` as the file takes, through short writes and EINTR;
 // the count written is short only when the disk is full or the write failed.

@@ -1,7 +1,6 @@
 #include "platform/host/pc/host_interrupts.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -36,9 +35,9 @@ timespec monotonicTimespec(std::chrono::steady_clock::time_point when) {
   return out;
 }
 
-void drain(int fd) {
-  std::uint64_t count = 0;
-  while (::read(fd, &count, sizeof count) > 0) {
+void drainTimer(int fd) {
+  std::uint64_t expirations = 0;
+  while (::read(fd, &expirations, sizeof expirations) > 0) {
   }
 }
 
@@ -60,9 +59,7 @@ void TickSchedule::bringForward(TimePoint now) {
 
 HostInterrupts::HostInterrupts(std::function<void()> ctrlBreakAction)
     : ctrlBreakAction_(std::move(ctrlBreakAction)),
-      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),
-      pokeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
   for (auto& vector : vectors_) vector.store(&returnFromInterrupt, std::memory_order_relaxed);
   vectors_[CtrlBreakVector].store(&defaultCtrlBreak, std::memory_order_relaxed);
 }
@@ -71,9 +68,6 @@ HostInterrupts::~HostInterrupts() {
   stopTick();
   // A mutex must not be destroyed while held.
   if (programMasked_) enableInterrupts();
-  for (const int fd : {timerFd_, pokeFd_, wakeFd_}) {
-    if (fd >= 0) ::close(fd);
-  }
 }
 
 void HostInterrupts::startTick() {
@@ -93,8 +87,8 @@ void HostInterrupts::stopTick() {
     stopping_ = true;
     tickRunning_ = false;
   }
-  signal(pokeFd_);
-  signal(wakeFd_);
+  poke_.notify();
+  wake_.notify();
   if (tickThread_.get_id() == std::this_thread::get_id()) {
     // A handler ends the program: the loop sees stopping_ once it returns.
     tickThread_.detach();
@@ -139,27 +133,22 @@ void HostInterrupts::runHandler(std::uint8_t vector) {
 }
 
 void HostInterrupts::armTickThread(TickSchedule::TimePoint when) {
-  if (timerFd_ < 0 || when == tickThreadAt_) return;
+  if (!timerFd_.valid() || when == tickThreadAt_) return;
   tickThreadAt_ = when;
   itimerspec setting{};  // zero: off
   // A time already past fires at once.
   if (when != TickSchedule::TimePoint{}) setting.it_value = monotonicTimespec(when);
-  ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &setting, nullptr);
-}
-
-void HostInterrupts::signal(int fd) {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(fd, &one, sizeof one);
+  ::timerfd_settime(timerFd_.get(), TFD_TIMER_ABSTIME, &setting, nullptr);
 }
 
 void HostInterrupts::tickLoop() {
-  std::array<pollfd, 2> fds = {{{timerFd_, POLLIN, 0}, {pokeFd_, POLLIN, 0}}};
+  std::array<pollfd, 2> fds = {{{timerFd_.get(), POLLIN, 0}, {poke_.readFd(), POLLIN, 0}}};
   std::unique_lock lock(state_);
   while (!stopping_) {
     lock.unlock();
     if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
-    drain(timerFd_);
-    drain(pokeFd_);
+    drainTimer(timerFd_.get());
+    poke_.drain();
     lock.lock();
     if (stopping_) break;
     tickThreadAt_ = {};  // fired, or about to be set again below
@@ -178,7 +167,7 @@ void HostInterrupts::tickLoop() {
       // The tick may have posted what program code, not halted, has just
       // looked for: its next HLT returns at once rather than at the next tick.
       if (halted_ || waitingMasked_)
-        signal(wakeFd_);
+        wake_.notify();
       else
         wakePending_ = true;
     }
@@ -243,28 +232,28 @@ void HostInterrupts::sleepUntil(TickSchedule::TimePoint until) {
         static_cast<time_t>(seconds.count()),
         static_cast<long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
-    pollfd wakeup{wakeFd_, POLLIN, 0};
+    pollfd wakeup{wake_.readFd(), POLLIN, 0};
     if (::ppoll(&wakeup, 1, &timeout, nullptr) == 0) return;  // the time came
   }
-  drain(wakeFd_);
+  wake_.drain();
 }
 
 void HostInterrupts::wake() {
   std::lock_guard lock(state_);
   wakePending_ = true;
-  if (halted_ || waitingMasked_) signal(wakeFd_);
+  if (halted_ || waitingMasked_) wake_.notify();
 }
 
 void HostInterrupts::keyArrived() {
   std::lock_guard lock(state_);
   if (!tickRunning_) {
     wakePending_ = true;
-    if (waitingMasked_) signal(wakeFd_);
+    if (waitingMasked_) wake_.notify();
     return;
   }
   schedule_.bringForward(std::chrono::steady_clock::now());
   if (halted_)
-    signal(wakeFd_);  // the halting program takes the tick at once
+    wake_.notify();  // the halting program takes the tick at once
   else
     armTickThread(schedule_.due());
 }
@@ -274,7 +263,7 @@ void HostInterrupts::raiseCtrlBreak() {
     std::lock_guard lock(state_);
     ctrlBreakPending_ = true;
   }
-  signal(pokeFd_);
+  poke_.notify();
 }
 
 TimeOfDay HostClock::timeOfDay() {

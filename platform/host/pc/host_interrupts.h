@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "platform/host/host_events.h"
+#include "platform/host/self_pipe.h"
+#include "platform/host/unique_fd.h"
 #include "platform/interrupts.h"
 
 namespace platform::host::pc {
@@ -89,9 +91,8 @@ class HostInterrupts final : public InterruptController, public Waker {
   void runHandler(std::uint8_t vector);
   // Under state_: the tick thread's timer set to `when`.
   void armTickThread(TickSchedule::TimePoint when);
-  // The program's sleep in HLT, ended early by wakeFd_.
+  // The program's sleep in HLT, ended early by wake_.
   void sleepUntil(TickSchedule::TimePoint until);
-  static void signal(int fd);
 
   // How long after a due tick the tick thread takes it from a program that
   // halts but has not (a loaded machine, or the program went on working):
@@ -112,10 +113,10 @@ class HostInterrupts final : public InterruptController, public Waker {
   bool waitingMasked_ = false;  // the program waits in HLT with no tick to take
   bool ctrlBreakPending_ = false;
   bool wakePending_ = false;
-  int timerFd_ = -1;            // the tick thread's timer
+  UniqueFd timerFd_;            // the tick thread's timer
   TickSchedule::TimePoint tickThreadAt_{};  // what it is set to, zero for off
-  int pokeFd_ = -1;             // wakes the tick thread for Ctrl-Break and stop
-  int wakeFd_ = -1;             // wakes the program from HLT
+  SelfPipe poke_;               // wakes the tick thread for Ctrl-Break and stop
+  SelfPipe wake_;               // wakes the program from HLT
   std::atomic<std::uint64_t> ticks_{0};
   std::thread tickThread_;
 };

@@ -11,36 +11,14 @@
 #include <cstring>
 
 #include "platform/host/pc/host_interrupts.h"
+#include "platform/host/self_pipe.h"
+#include "platform/host/unique_fd.h"
 #include "platform/host/terminal/terminal_session.h"
 
 namespace platform::host::serial {
 namespace {
 
 constexpr std::uint16_t ProtocolQueryFunction = 0x67;
-
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct CallerRegisters {
   std::uint64_t driver = 0;
@@ -58,10 +36,10 @@ std::string systemError(const std::string& device, const char* what) {
 }  // namespace
 
 struct SerialMouse::Line {
-  FileDescriptor device;
+  UniqueFd device;
   std::optional<termios> saved;  // none when the device is no terminal (a FIFO)
   int keptSlot = -1;  // where the signal handlers find the saved settings
-  FileDescriptor wakeRead, wakeWrite;
+  SelfPipe wake;  // ends the reader
 
   ~Line() {
     if (saved) ::tcsetattr(device.get(), TCSANOW, &*saved);
@@ -72,7 +50,10 @@ struct SerialMouse::Line {
 
 SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOptions& options) {
   auto line = std::make_unique<SerialMouse::Line>();
-  line->device = FileDescriptor(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!line->wake.valid()) {
+    return {nullptr, systemError(device, "cannot make the reader's wake-up pipe")};
+  }
+  line->device = UniqueFd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (line->device.get() < 0) return {nullptr, systemError(device, "cannot open")};
   const int fd = line->device.get();
 
@@ -99,12 +80,6 @@ SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOpt
     return {nullptr, systemError(device, "cannot read the line settings")};
   }
 
-  std::array<int, 2> pipe{-1, -1};
-  if (::pipe2(pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    return {nullptr, systemError(device, "cannot make the reader's wake-up pipe")};
-  }
-  line->wakeRead = FileDescriptor(pipe[0]);
-  line->wakeWrite = FileDescriptor(pipe[1]);
   return {std::unique_ptr<SerialMouse>(new SerialMouse(std::move(line), options)), {}};
 }
 
@@ -123,9 +98,7 @@ SerialMouse::SerialMouse(std::unique_ptr<Line> line, const SerialMouseOptions& o
       reader_([this] { readLoop(); }) {}
 
 SerialMouse::~SerialMouse() {
-  const char stop = 1;
-  while (::write(line_->wakeWrite.get(), &stop, 1) < 0 && errno == EINTR) {
-  }
+  line_->wake.notify();
   reader_.join();
 }
 
@@ -134,7 +107,7 @@ void SerialMouse::readLoop() {
   decoder.protocol = options_.protocol;
   std::array<pollfd, 2> watched{};
   watched[0] = pollfd{line_->device.get(), POLLIN, 0};
-  watched[1] = pollfd{line_->wakeRead.get(), POLLIN, 0};
+  watched[1] = pollfd{line_->wake.readFd(), POLLIN, 0};
   std::array<std::uint8_t, 64> bytes{};
   for (;;) {
     const int timeout_ms =

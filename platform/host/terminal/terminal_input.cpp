@@ -1,6 +1,5 @@
 #include "platform/host/terminal/terminal_input.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,29 +10,18 @@
 namespace platform::host::terminal {
 
 TerminalInput::TerminalInput(TerminalSession& session, InputSinks sinks, int escDelay_ms)
-    : session_(session), sinks_(std::move(sinks)), escDelay_ms_(escDelay_ms) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) == 0) {
-    stopRead_ = fds[0];
-    stopWrite_ = fds[1];
-  }
-}
+    : session_(session), sinks_(std::move(sinks)), escDelay_ms_(escDelay_ms) {}
 
-TerminalInput::~TerminalInput() {
-  stop();
-  if (stopRead_ >= 0) ::close(stopRead_);
-  if (stopWrite_ >= 0) ::close(stopWrite_);
-}
+TerminalInput::~TerminalInput() { stop(); }
 
 void TerminalInput::start() {
-  if (thread_.joinable() || !session_.available() || stopRead_ < 0) return;
+  if (thread_.joinable() || !session_.available() || !stop_.valid()) return;
   thread_ = std::thread([this] { run(); });
 }
 
 void TerminalInput::stop() {
   if (!thread_.joinable()) return;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(stopWrite_, &byte, 1);
+  stop_.notify();
   thread_.join();
 }
 
@@ -69,7 +57,7 @@ void TerminalInput::run() {
   std::array<char, 512> buffer;
   bool ttyOpen = true;
   while (true) {
-    std::array<pollfd, 3> fds = {{{stopRead_, POLLIN, 0},
+    std::array<pollfd, 3> fds = {{{stop_.readFd(), POLLIN, 0},
                                   {session_.wakeupFd(), POLLIN, 0},
                                   {ttyOpen ? session_.fd() : -1, POLLIN, 0}}};
     const int timeout = decoder.pending() ? escDelay_ms_ : -1;

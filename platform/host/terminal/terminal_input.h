@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/host/host_events.h"
+#include "platform/host/self_pipe.h"
 #include "platform/host/terminal/host_keyboard.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/screen_fit.h"
@@ -45,7 +46,7 @@ class TerminalInput {
   TerminalSession& session_;
   InputSinks sinks_;
   int escDelay_ms_;
-  int stopRead_ = -1, stopWrite_ = -1;
+  SelfPipe stop_;  // ends the thread
   std::thread thread_;
 };
 

@@ -25,17 +25,34 @@ struct KeptLine {
   termios saved{};
 };
 
-// Everything the handlers touch. Written by program code before the handlers
-// can see it (or while the screen flag says it is not in use).
-struct SessionState {
-  int fd = -1;
-  int wakeRead = -1, wakeWrite = -1;
-  termios original{};
-  termios raw{};
+// The bytes a handler writes to leave the full screen and to enter it again.
+// Never rewritten once published: a handler on another thread may be writing
+// them out at any moment.
+struct ScreenBytes {
   std::array<char, 512> leave{};
   std::size_t leaveLength = 0;
   std::array<char, 512> enter{};
   std::size_t enterLength = 0;
+
+  std::string_view leaveView() const { return {leave.data(), leaveLength}; }
+  std::string_view enterView() const { return {enter.data(), enterLength}; }
+};
+
+// Everything the handlers touch. Written by program code before the handlers
+// can see it (or while the screen flag says it is not in use). The descriptors
+// are the session's; the handlers keep plain copies of their numbers because
+// they cannot reach the session object and only use the numbers, never close.
+struct SessionState {
+  int fd = -1;
+  int wakeWrite = -1;
+  termios original{};
+  termios raw{};
+  // A view enters the screen with the same bytes every time, so one set is
+  // filled and then only published again; the spare sets are for bytes that
+  // change, and past them the last set stays.
+  std::array<ScreenBytes, 4> screenSets{};
+  std::size_t screenSetsFilled = 0;  // program code only
+  std::atomic<const ScreenBytes*> screen{nullptr};
   std::atomic<bool> screenActive{false};
   std::atomic<bool> restored{false};
   std::atomic<bool> resized{false};
@@ -71,20 +88,16 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-void poke() {
-  if (state.wakeWrite >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(state.wakeWrite, &byte, 1);
-  }
-}
+void poke() { SelfPipe::notify(state.wakeWrite); }
 
 void silence() {
   if (auto* silencer = state.silencer.load()) silencer();
 }
 
 void leaveScreen() {
-  if (state.screenActive.load() && state.fd >= 0)
-    writeAll(state.fd, state.leave.data(), state.leaveLength);
+  const ScreenBytes* bytes = state.screen.load();
+  if (state.screenActive.load() && state.fd >= 0 && bytes != nullptr)
+    writeAll(state.fd, bytes->leave.data(), bytes->leaveLength);
 }
 
 // A line being put back by another restorer is left to it: waiting here could
@@ -111,7 +124,8 @@ void onEndingSignal(int signal) {
   sigemptyset(&unblock);
   sigaddset(&unblock, signal);
   raise(signal);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  // The calling thread's mask: the process has other threads.
+  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
   errno = saved;
 }
 
@@ -138,8 +152,9 @@ void onStop(int) {
   kill(getpid(), SIGSTOP);
   // Continued.
   if (state.fd >= 0) tcsetattr(state.fd, TCSADRAIN, &state.raw);
-  if (state.screenActive.load() && state.fd >= 0) {
-    writeAll(state.fd, state.enter.data(), state.enterLength);
+  const ScreenBytes* bytes = state.screen.load();
+  if (state.screenActive.load() && state.fd >= 0 && bytes != nullptr) {
+    writeAll(state.fd, bytes->enter.data(), bytes->enterLength);
   }
   state.resumed.store(true);
   poke();
@@ -178,22 +193,17 @@ void restoreAtExit() { TerminalSession::restoreNow(); }
 }  // namespace
 
 TerminalSession::TerminalSession() {
-  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) {
+  UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.valid()) {
     openError_ = errno;
     return;
   }
-  if (tcgetattr(fd_, &state.original) != 0) {
+  if (tcgetattr(tty.get(), &state.original) != 0) {
     openError_ = errno;
-    ::close(fd_);
-    fd_ = -1;
     return;
   }
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    state.wakeRead = pipeFds[0];
-    state.wakeWrite = pipeFds[1];
-  }
+  fd_ = std::move(tty);
+  state.wakeWrite = wakeups_.writeFd();
   // Raw input, output processing kept so that the program's own lines still
   // end where they should.
   state.raw = state.original;
@@ -201,7 +211,7 @@ TerminalSession::TerminalSession() {
   state.raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
   state.raw.c_cc[VMIN] = 1;
   state.raw.c_cc[VTIME] = 0;
-  state.fd = fd_;
+  state.fd = fd_.get();
   state.restored.store(false);
   for (const int signal : EndingSignals) {
     const bool request =
@@ -217,36 +227,39 @@ TerminalSession::TerminalSession() {
     std::atexit(restoreAtExit);
     atExitRegistered = true;
   }
-  tcsetattr(fd_, TCSADRAIN, &state.raw);
+  tcsetattr(fd_.get(), TCSADRAIN, &state.raw);
 }
 
 TerminalSession::~TerminalSession() {
-  if (fd_ < 0) return;
+  if (!fd_.valid()) return;
   restoreNow();
   alarm(0);
   for (const int signal : EndingSignals) uninstall(signal);
   for (const int signal : OtherSignals) uninstall(signal);
   state.fd = -1;
-  ::close(state.wakeRead);
-  ::close(state.wakeWrite);
-  state.wakeRead = state.wakeWrite = -1;
-  ::close(fd_);
-}
-
-int TerminalSession::wakeupFd() const { return state.wakeRead; }
-
-void TerminalSession::drainWakeups() {
-  std::array<char, 64> buffer;
-  while (::read(state.wakeRead, buffer.data(), buffer.size()) > 0) {
-  }
+  state.wakeWrite = -1;
 }
 
 void TerminalSession::screenEntered(std::string_view leaveBytes, std::string_view enterBytes) {
-  state.screenActive.store(false);  // the handlers keep off the buffers meanwhile
-  state.leaveLength = std::min(leaveBytes.size(), state.leave.size());
-  std::memcpy(state.leave.data(), leaveBytes.data(), state.leaveLength);
-  state.enterLength = std::min(enterBytes.size(), state.enter.size());
-  std::memcpy(state.enter.data(), enterBytes.data(), state.enterLength);
+  ScreenBytes wanted;
+  wanted.leaveLength = std::min(leaveBytes.size(), wanted.leave.size());
+  std::memcpy(wanted.leave.data(), leaveBytes.data(), wanted.leaveLength);
+  wanted.enterLength = std::min(enterBytes.size(), wanted.enter.size());
+  std::memcpy(wanted.enter.data(), enterBytes.data(), wanted.enterLength);
+  const auto same = [&](const ScreenBytes& set) {
+    return set.leaveView() == wanted.leaveView() && set.enterView() == wanted.enterView();
+  };
+  const ScreenBytes* published = nullptr;
+  for (std::size_t i = 0; i < state.screenSetsFilled && published == nullptr; ++i) {
+    if (same(state.screenSets[i])) published = &state.screenSets[i];
+  }
+  if (published == nullptr && state.screenSetsFilled < state.screenSets.size()) {
+    // Not yet published, so no handler reads it while it is filled.
+    ScreenBytes& fresh = state.screenSets[state.screenSetsFilled++];
+    fresh = wanted;
+    published = &fresh;
+  }
+  if (published != nullptr) state.screen.store(published);
   state.screenActive.store(true);
 }
 

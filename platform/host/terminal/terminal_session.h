@@ -25,6 +25,9 @@
 #include <atomic>
 #include <string_view>
 
+#include "platform/host/self_pipe.h"
+#include "platform/host/unique_fd.h"
+
 namespace platform::host::terminal {
 
 class TerminalSession {
@@ -36,18 +39,19 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  bool available() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool available() const { return fd_.valid(); }
+  int fd() const { return fd_.get(); }
   // Why the terminal could not be opened (an errno value), 0 when it was.
   int openError() const { return openError_; }
   // Becomes readable when a signal wants attention (a resize, a resume); the
   // input thread drains it with drainWakeups() and reports to the view.
-  int wakeupFd() const;
-  void drainWakeups();
+  int wakeupFd() const { return wakeups_.readFd(); }
+  void drainWakeups() { wakeups_.drain(); }
 
   // The view entered the full screen: these bytes leave it (mouse modes,
   // keypad, colours, cursor, alternate screen) and these re-enter it after a
-  // stop. Copied into static buffers the handlers can use.
+  // stop. Copied into static buffers the handlers can use, never rewritten
+  // once a handler may read them.
   void screenEntered(std::string_view leaveBytes, std::string_view enterBytes);
   // The view left the full screen itself.
   void screenLeft();
@@ -73,8 +77,9 @@ class TerminalSession {
   static bool takeResumed();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   int openError_ = 0;
+  SelfPipe wakeups_;
 };
 
 }  // namespace platform::host::terminal

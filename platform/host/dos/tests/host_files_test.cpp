@@ -101,19 +101,5 @@ TEST(HostFiles, StreamsRefuseWorkAfterClose) {
   EXPECT_FALSE(file->commit());
 }
 
-TEST(HostFiles, UniqueFdClosesOnceAndMoves) {
-  TempTree tree;
-  tree.writeFile("A.DAT", "abc");
-  UniqueFd a(::open(tree.at("A.DAT").c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_TRUE(a.valid());
-  const int raw = a.get();
-  UniqueFd b = std::move(a);
-  EXPECT_FALSE(a.valid());
-  EXPECT_EQ(b.get(), raw);
-  EXPECT_TRUE(b.close());
-  EXPECT_FALSE(b.valid());
-  EXPECT_EQ(::fcntl(raw, F_GETFD), -1);  // really closed
-}
-
 }  // namespace
 }  // namespace platform::host

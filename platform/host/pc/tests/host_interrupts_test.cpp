@@ -138,11 +138,18 @@ TEST(HostInterrupts, CliIsNotCountedAndHandlersMaskFreely) {
 
 TEST(HostInterrupts, StoppingWhileProgramCodeMasksDoesNotHang) {
   HostInterrupts interrupts;
+  ownTicks = 0;
+  previousTick = interrupts.getVector(TimerTickVector);
+  interrupts.setVector(TimerTickVector, &countingTick);
   interrupts.startTick();
   interrupts.disableInterrupts();
-  std::this_thread::sleep_for(milliseconds(120));  // a tick waits for the mask
+  std::this_thread::sleep_for(milliseconds(120));  // a tick falls due and waits for the mask
+  EXPECT_EQ(ownTicks.load(), 0) << "no tick runs while program code masks";
+  const auto start = SteadyClock::now();
   interrupts.stopTick();
+  EXPECT_LT(SteadyClock::now() - start, milliseconds(1000)) << "the stop waited for the mask";
   interrupts.enableInterrupts();
+  EXPECT_LE(ownTicks.load(), 1) << "at most the tick that waited runs, and none after the stop";
 }
 
 TEST(HostInterrupts, CtrlBreakRunsTheHostActionOrTheProgramsHandler) {

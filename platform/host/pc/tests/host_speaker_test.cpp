@@ -72,10 +72,9 @@ TEST(HostSpeaker, SwitchedOffNeverOpensADevice) {
   testing::internal::CaptureStderr();
   HostSpeaker speaker(false, "driverdisk_no_such_device");
   speaker.soundOn(800);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   speaker.soundOff();
+  speaker.shutdown();  // a player, had one started, has tried its device by now
   EXPECT_TRUE(speaker.available()) << "a failed open means it tried";
-  speaker.shutdown();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -152,9 +152,11 @@ TEST_F(SerialMouseOnPty, ThreeButtonMouseEveryButtonAndMotion) {
 TEST_F(SerialMouseOnPty, PacketsSplitAcrossReadsAndNoiseBetween) {
   auto mouse = open(SerialProtocol::Microsoft, 2);
   ASSERT_TRUE(mouse);
-  pty.send({0x13, 0x7F, 0x60});  // noise, then the start of a press
-  std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(sameState(mouse->readState(), {0, 320, 96})) << "half a packet changes nothing";
+  // Noise, then the start of a press: that it alone changes nothing cannot be
+  // seen here (no sign tells when the reader has taken the bytes); the whole
+  // press below, one report with its motion, shows it was held back.
+  pty.send({0x13, 0x7F, 0x60});
+  std::this_thread::sleep_for(20ms);  // in separate reads
   pty.send({0x08});
   std::this_thread::sleep_for(20ms);
   pty.send({0x00});
@@ -175,13 +177,22 @@ TEST_F(SerialMouseOnPty, SilenceResynchronisesTheThreeButtonStream) {
 TEST_F(SerialMouseOnPty, ClickBetweenTwoPollsIsSeenOnce) {
   auto mouse = open(SerialProtocol::Microsoft, 2);
   ASSERT_TRUE(mouse);
+  // The driver wakes the program after each report it has taken: the press,
+  // then the release, with no poll between them.
+  const auto wokenAfter = [&](int wakes) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (waker.wakes.load() <= wakes) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  };
   const int before = waker.wakes.load();
-  pty.send({0x60, 0x00, 0x00, 0x40, 0x00, 0x00});
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (waker.wakes.load() == before && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
-  std::this_thread::sleep_for(20ms);  // both packets read
+  pty.send({0x60, 0x00, 0x00});
+  ASSERT_TRUE(wokenAfter(before)) << "the press";
+  const int pressed = waker.wakes.load();
+  pty.send({0x40, 0x00, 0x00});
+  ASSERT_TRUE(wokenAfter(pressed)) << "the release";
   EXPECT_EQ(mouse->readState().buttons, 1);
   EXPECT_EQ(mouse->readState().buttons, 0);
 }
