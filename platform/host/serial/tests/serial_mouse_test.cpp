@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,8 +298,17 @@ TEST_F(SerialMouseOnPty, HangUpKeepsTheLastStateAndShutsDownCleanly) {
   ASSERT_TRUE(mouse);
   pty.send({0x60, 0x08, 0x00});
   ASSERT_TRUE(reaches(*mouse, {1, 328, 96}));
+  // Nothing tells when the reader has seen the hang-up; a reader that did not
+  // stop watching the dead line would spin on it, which the CPU time shows.
+  const auto cpuTime = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  };
+  const auto cpuBefore = cpuTime();
   pty.closeMaster();
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_LT(cpuTime() - cpuBefore, 30ms) << "the reader spins on the hung-up line";
   EXPECT_TRUE(sameState(mouse->readState(), {1, 328, 96}));
   mouse.reset();  // joins the reader
 }
