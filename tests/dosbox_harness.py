@@ -210,6 +210,7 @@ class DosBox:
             tools["HOLD.EXE"] = hold_program
         self.holding, self.released = bool(hold_program), False
         self.calibration = None
+        self.rendering = None
         for name, source in tools.items():
             shutil.copy(source, os.path.join(self.drive_y, name))
         os.makedirs(self.captures)
@@ -356,11 +357,17 @@ class DosBox:
         while True:
             shot = self.screenshot(max(1.0, end - time.monotonic()))
             try:
-                self.calibration = dosbox_screen.Calibration(shot)
+                self.rendering = dosbox_screen.Rendering(shot)
                 break
             except dosbox_screen.ScreenError as e:
                 if time.monotonic() > end:
                     raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
+        try:
+            self.calibration = dosbox_screen.Calibration(shot)
+        except dosbox_screen.ScreenError:
+            # DOSBox's Hercules has three colours, too few to read cells
+            # back; screens are compared through the rendering alone.
+            self.calibration = None
         self._type(["space"])  # ends the calibration program; the gate stays shut
 
     # --- keys --------------------------------------------------------------

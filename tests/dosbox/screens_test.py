@@ -26,8 +26,10 @@ Exits with status 77, CTest's skip, when the DOS executables were not built.
 """
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -47,6 +49,7 @@ REQUIRED = ("INSTALL.EXE", "CALIBRAT.EXE", "HOLD.EXE")
 # pointer off the window. DOSBox draws it (its attribute inverted) once any
 # motion reaches the window; the headless machine's video memory has none.
 POINTER_CELL = (13, 41)
+HERCULES = {"dosbox": {"machine": "hercules"}}
 
 
 def checkpoint(name):
@@ -145,25 +148,33 @@ class InstallerScreensTest(dosbox_test.DosboxTestCase):
     def assert_screen(self, box, name, rows, timeout=12.0):
         end = time.monotonic() + timeout
         while True:
+            shot = box.screenshot()
             try:
-                screen = box.screen()
-                wrong = screen.mismatches(rows, skip={POINTER_CELL})
+                wrong = box.rendering.mismatches(shot, rows, skip={POINTER_CELL})
                 if not wrong:
                     return
-                seen = "%d cells differ, the first (row, column expected character/attribute) %s" \
-                       "\n%s" % (len(wrong), ", ".join("(%d, %d %02X/%02X)" % (r, c, *rows[r - 1][c - 1])
-                                                      for r, c in wrong[:8]), screen.text())
+                seen = "%d cells differ, the first (row, column expected character/attribute) %s" % (
+                    len(wrong), ", ".join("(%d, %d %02X/%02X)" % (r, c, *rows[r - 1][c - 1])
+                                          for r, c in wrong[:8]))
             except dosbox_screen.ScreenError as e:
                 seen = "no screen: %s" % e
             if time.monotonic() > end:
-                self.fail("checkpoint %r: DOSBox's screen is not the headless machine's: %s\n"
-                          "expected:\n%s" % (name, seen, expected_text(rows)))
+                kept = shutil.copy(shot, tempfile.mkdtemp(prefix="driverdisk-dosbox-failure-"))
+                self.fail("checkpoint %r: DOSBox's screen (kept in %s) is not the headless "
+                          "machine's: %s\nexpected:\n%s" % (name, kept, seen, expected_text(rows)))
 
     def test_every_dialog_in_colour(self):
         self.assert_screens(EVERY_DIALOG)
 
     def test_abort_in_colour(self):
         self.assert_screens(ABORT)
+
+    # DOSBox's machine=hercules: video mode 7, the monochrome adapter.
+    def test_every_dialog_in_mono(self):
+        self.assert_screens(EVERY_DIALOG, "mono", HERCULES)
+
+    def test_abort_in_mono(self):
+        self.assert_screens(ABORT, "mono", HERCULES)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 // colour on every background (rows 5 to 6, 16 colours on background 0, then
 // on 1, ...). Blinking is on, as the programs have it, so the backgrounds are
 // 0-7. The hardware cursor is hidden while the screen stands, so that it
-// covers no cell, and put back as it was; a key ends the program.
+// covers no cell, and its shape put back as it was; a key ends the program.
 #include "tests/dosbox/calibration/calibration.h"
 
 #include <cstdint>
@@ -35,6 +35,9 @@ int calibrationMain() {
   }
   const std::uint16_t shape = video.cursorShape();
   video.setCursorShape(platform::HiddenCursorBit);
+  // DOSBox's Hercules shows the cursor all the same: it goes to the last
+  // cell, which nothing is learnt from.
+  video.setTextPosition(platform::ScreenRows, platform::ScreenColumns);
   platform::keyboard().readKey();
   video.setCursorShape(shape);
   return 0;
