@@ -355,7 +355,10 @@ class DosBox:
         # The calibration screen is drawn once the program has started; until
         # then the picture is the shell's, which calibrates nothing.
         while True:
-            shot = self.screenshot(max(1.0, end - time.monotonic()))
+            try:
+                shot = self.screenshot(max(1.0, end - time.monotonic()))
+            except Failure as e:
+                raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
             try:
                 self.rendering = dosbox_screen.Rendering(shot)
                 break
