@@ -185,8 +185,9 @@ class MouseTest(unittest.TestCase):
 
     def check_tones(self, sounds):
         """Button 1's press and release and the exit, after the waking press
-        of button 2: every step of 30 ms and more, in order, within 0.5 % of
-        the frequency the timer plays, and within two periods and 3 ms of its
+        of button 2: every step of 30 ms and more, in order, within 1.5 % of
+        the frequency the timer plays (a loaded host moved a 30 ms step of
+        150 Hz by 0.7 %; the nearest other step is 25 % away), and within two periods and 3 ms of its
         length, the 50 ms pause between the exit's tones alike. The pauses
         themselves count the real-time clock's 1024 Hz ticks, but a tone's
         ends are blurred by up to a period twice: by the measure (tones())
@@ -201,7 +202,7 @@ class MouseTest(unittest.TestCase):
         report = "\n".join("%.3f s %.1f ms %.1f Hz" % s for s in sounds)
         self.assertEqual(len(tail), len(expected), report)
         for (start, length, frequency), (hz, ms) in zip(tail, expected):
-            self.assertLess(abs(frequency - pit_hz(hz)), pit_hz(hz) * 0.005,
+            self.assertLess(abs(frequency - pit_hz(hz)), pit_hz(hz) * 0.015,
                             "%d Hz step:\n%s" % (hz, report))
             self.assertLess(abs(length - ms), 2000 / hz + 3, "%d ms step:\n%s" % (ms, report))
         (start_500, length_500, _), (start_800, _, _) = tail[-2:]

@@ -6,7 +6,10 @@
 namespace screen_hold {
 
 int holdMain() {
-  static_cast<void>(platform::keyboard().readKey());
+  // Only Space, as for the calibration program: a stray F5 of a screenshot
+  // must not end the hold.
+  while ((platform::keyboard().readKey() & 0xFF) != ' ') {
+  }
   return 0;
 }
 

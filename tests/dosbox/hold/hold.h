@@ -3,7 +3,7 @@
 
 namespace screen_hold {
 
-// Waits for a key, leaving the screen and the cursor as they are; status 0.
+// Waits for Space, leaving the screen and the cursor as they are; status 0.
 int holdMain();
 
 }  // namespace screen_hold
