@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The installer's screens in DOSBox against the headless machine's.
+"""The installer's and the test program's screens in DOSBox against the
+headless machine's.
 
 A key script with named checkpoints runs twice on fresh demo machines: on the
 headless machine (expected_screens, the host build of the installer's program
@@ -43,7 +44,7 @@ import dosbox_test  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
 EXPECTED_SCREENS = os.environ.get("EXPECTED_SCREENS", "")
-REQUIRED = ("INSTALL.EXE", "CALIBRAT.EXE", "HOLD.EXE")
+REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE", "HOLD.EXE")
 # DOSBox's own mouse driver puts its pointer in the middle of the screen at
 # the installer's reset, and it stays there: the harness keeps the host's
 # pointer off the window. DOSBox draws it (its attribute inverted) once any
@@ -82,6 +83,11 @@ EVERY_DIALOG = (
 
 ABORT = [checkpoint("port menu"), "Enter", checkpoint("DOS directory"), "F3", checkpoint("end")]
 
+# The test program's screen with DOSBox's driver: the pointer where the reset
+# puts it, the vendor query unknown (mode 2). The buttons are tried with
+# DOSBox's pointer in mouse_test.py.
+MOUSETEST = ["mouse=320,100,0", checkpoint("test screen"), "Escape", checkpoint("end")]
+
 
 def parse_dump(text):
     """The dumps of expected_screens: [(name, 25 rows of 80 (char, attribute))]
@@ -106,20 +112,20 @@ def expected_text(rows):
     return "\n".join(bytes(c for c, _ in row).decode("cp437") for row in rows)
 
 
-class InstallerScreensTest(dosbox_test.DosboxTestCase):
-    """Each case: one key script, its checkpoints compared in DOSBox."""
+class HeadlessScreensTest(dosbox_test.DosboxTestCase):
+    """Each case: one script, its checkpoints compared in DOSBox."""
 
-    def expected(self, script, video):
+    def expected(self, script, video, program):
         out = os.path.join(self.host.root, "expected.txt")
-        result = subprocess.run([EXPECTED_SCREENS, out, video] + script,
+        result = subprocess.run([EXPECTED_SCREENS, out, video, program] + script,
                                 env=dict(os.environ, **self.host.environment()),
                                 capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         with open(out) as f:
             return parse_dump(f.read())
 
-    def assert_screens(self, script, video="colour", settings=None):
-        screens, status = self.expected(script, video)
+    def assert_screens(self, script, video="colour", settings=None, program="install"):
+        screens, status = self.expected(script, video, program)
         self.assertEqual([name for name, _ in screens],
                          [step[1:] for step in script if step.startswith("@")])
         keys_before = {}
@@ -128,12 +134,12 @@ class InstallerScreensTest(dosbox_test.DosboxTestCase):
             if step.startswith("@"):
                 keys_before[step[1:]] = pending
                 pending = []
-            else:
+            elif not step.startswith("mouse="):  # DOSBox's pointer is not moved
                 pending.append(step)
         with dosbox_harness.DosBox(self.image, self.dos.c, settings=settings,
                                    calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"),
                                    hold_program=os.path.join(DOS_BIN_DIR, "HOLD.EXE")) as box:
-            box.start("A:\\INSTALL.EXE")
+            box.start("A:\\" + dosbox_test.PROGRAMS[program][1])
             for name, rows in screens:
                 keys = keys_before[name]
                 if keys:
@@ -175,6 +181,12 @@ class InstallerScreensTest(dosbox_test.DosboxTestCase):
 
     def test_abort_in_mono(self):
         self.assert_screens(ABORT, "mono", HERCULES)
+
+    def test_mousetest_in_colour(self):
+        self.assert_screens(MOUSETEST, program="mousetest")
+
+    def test_mousetest_in_mono(self):
+        self.assert_screens(MOUSETEST, "mono", HERCULES, program="mousetest")
 
 
 if __name__ == "__main__":

@@ -1,14 +1,19 @@
-// The screens the installer shows for a key script, as the headless machine
-// draws them: the same program code as INSTALL.EXE, over the host's DOS on
-// the drives the environment maps (DOS_DRIVE_<L>, as for the host build), its
-// video memory dumped at named checkpoints. The DOSBox suite compares DOSBox's
-// screen with these cell for cell.
+// The screens a program shows for a script, as the headless machine draws
+// them: the same program code as INSTALL.EXE or MOUSETST.EXE, the installer
+// over the host's DOS on the drives the environment maps (DOS_DRIVE_<L>, as
+// for the host build), video memory dumped at named checkpoints. The DOSBox
+// suite compares DOSBox's screen with these cell for cell.
 //
-// Usage: expected_screens OUTPUT colour|mono STEP...
+// Usage: expected_screens OUTPUT colour|mono install|mousetest STEP...
 // A STEP is a key ("Enter", "Up", "Down", "F3", "BSpace", "Space", "Escape",
-// or one character, typed as it stands) or "@NAME", a checkpoint: the screen
-// once the keys before it have been taken. "@end" is the screen the program
-// leaves once it has ended, as is a checkpoint it never reaches while it runs.
+// or one character, typed as it stands), "mouse=X,Y,BUTTONS", the driver's
+// next answer to function 3, or "@NAME", a checkpoint: the screen once the
+// steps before it have been taken. "@end" is the screen the program leaves
+// once it has ended (by returning: the installer's exit without INSTALL.INF
+// writes no dump), as is a checkpoint it never reaches while it runs.
+//
+// The test program's driver answers the vendor query 0x67 as DOSBox's own
+// does: it does not know it, and leaves AX as it was.
 //
 // OUTPUT gets, for each checkpoint, "screen NAME" and 25 lines of 80 cells,
 // each cell four hex digits (character, then attribute); then "status N".
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "install/flow/installer_main.h"
+#include "mousetest/program_loop.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/host/dos/host_dos.h"
 #include "platform/host/host_settings.h"
@@ -70,8 +76,10 @@ std::string cellsOf(platform::fake::HeadlessMachine& pc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (std::strcmp(argv[2], "colour") != 0 && std::strcmp(argv[2], "mono") != 0)) {
-    std::fprintf(stderr, "usage: expected_screens OUTPUT colour|mono STEP...\n");
+  const bool mousetest = argc >= 4 && std::strcmp(argv[3], "mousetest") == 0;
+  if (argc < 4 || (std::strcmp(argv[2], "colour") != 0 && std::strcmp(argv[2], "mono") != 0) ||
+      (!mousetest && std::strcmp(argv[3], "install") != 0)) {
+    std::fprintf(stderr, "usage: expected_screens OUTPUT colour|mono install|mousetest STEP...\n");
     return 2;
   }
   const platform::host::SettingsResult settings = platform::host::hostSettingsFromEnvironment();
@@ -92,11 +100,12 @@ int main(int argc, char** argv) {
   options.videoMode = std::strcmp(argv[2], "mono") == 0 ? platform::MonochromeTextMode
                                                         : platform::ColourTextMode;
   options.dos = made.dos.get();
+  if (mousetest) options.protocolMode = {0x0067, 0};
   platform::fake::HeadlessMachine pc(options);
   const platform::MachineBinding binding(pc.machine());
 
   std::vector<Dump> dumps;
-  for (int i = 3; i < argc; ++i) {
+  for (int i = 4; i < argc; ++i) {
     const std::string_view step = argv[i];
     if (step.size() > 1 && step[0] == '@') {
       const std::size_t index = dumps.size();
@@ -105,13 +114,17 @@ int main(int argc, char** argv) {
       pc.thenAction([&pc, &dumps, index] { dumps[index].cells = cellsOf(pc); }, SettleTicks);
     } else if (const auto word = keyWord(step)) {
       pc.thenKey(*word);
+    } else if (unsigned x = 0, y = 0, buttons = 0;
+               std::sscanf(argv[i], "mouse=%u,%u,%u", &x, &y, &buttons) == 3) {
+      pc.thenMouse({static_cast<std::uint16_t>(buttons), static_cast<std::uint16_t>(x),
+                    static_cast<std::uint16_t>(y)});
     } else {
       std::fprintf(stderr, "expected_screens: no key %.*s\n", static_cast<int>(step.size()),
                    step.data());
       return 2;
     }
   }
-  const int status = install::installerMain();
+  const int status = mousetest ? mousetest::mouseTestMain() : install::installerMain();
   std::fflush(stdout);
   const std::string after = cellsOf(pc);
   std::FILE* out = std::fopen(argv[1], "w");
