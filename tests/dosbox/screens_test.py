@@ -81,7 +81,13 @@ EVERY_DIALOG = (
                                  checkpoint("confirmation, PS/2 with Windows"),
                                  "y", checkpoint("full progress bar"), checkpoint("end")])
 
-ABORT = [checkpoint("port menu"), "Enter", checkpoint("DOS directory"), "F3", checkpoint("end")]
+# The widest warning (a Windows directory without SYSTEM.INI), then F3 in the
+# field it leaves.
+ABORT = ([checkpoint("port menu"), "Enter", checkpoint("DOS directory"), "Enter", "y",
+          checkpoint("Windows directory")]
+         + retype("C:\\WINDOWS", "C:\\DOS") + ["Enter", checkpoint("no SYSTEM.INI warning"),
+                                                 "Space", checkpoint("Windows directory after the warning"),
+                                                 "F3", checkpoint("end")])
 
 # The test program's screen with DOSBox's driver: the pointer where the reset
 # puts it, the vendor query unknown (mode 2). The buttons are tried with
