@@ -439,8 +439,10 @@ class DosBox:
 
     def release(self):
         """Lets a held run end (wait_ended() does it itself): a key for
-        HOLD.EXE."""
+        HOLD.EXE, once the program has ended, so that the program never
+        takes it."""
         if self.holding and not self.released:
+            self.wait_program_ended()
             self._type(["space"])
             self.released = True
 
