@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Figures of the DOSBox suite (tests/dosbox): its wall time as CTest runs it
+# Figures of the DOSBox suites (tests/dosbox): their wall time as CTest runs it
 # side by side, and per DOSBox run the time to the program's start (DOSBox and
 # Xvfb up, drives mounted) and from DOSBox's start to its end.
 # Last, the time from INSTALL.EXE's start to its first dialog on screen.
@@ -12,7 +12,7 @@ times=$(mktemp)
 log=$(mktemp)
 trap 'rm -f -- "$times" "$log"' EXIT
 start=$(date +%s%N)
-DRIVERDISK_DOSBOX_TIMES=$times ctest --preset "$preset" -R '^dosbox_end_to_end' -j "$(nproc)" \
+DRIVERDISK_DOSBOX_TIMES=$times ctest --preset "$preset" -R '^dosbox_' -j "$(nproc)" \
   --output-on-failure >"$log" 2>&1 || { cat "$log"; exit 1; }
 end=$(date +%s%N)
 echo "suite wall time: $(( (end - start) / 1000000 )) ms ($(wc -l <"$times") DOSBox runs, $(nproc) jobs)"

@@ -177,10 +177,12 @@ class DosBox:
     under the DOS names given ({"CALIBRAT.EXE": path}). With
     `calibration_program` (the dos preset's CALIBRAT.EXE) the run first
     shows its calibration screen, which screen() and wait_for() read the
-    screen by."""
+    screen by. With `hold_program` (the dos preset's HOLD.EXE) DOSBox keeps
+    the screen the program leaves, for screen(), until release() (see
+    wait_program_ended())."""
 
     def __init__(self, image, drive_c, settings=None, environment=None, tools=None,
-                 calibration_program=None):
+                 calibration_program=None, hold_program=None):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-dosbox-")
         self.image = os.path.abspath(image)
         self.drive_c = os.path.abspath(drive_c)
@@ -204,7 +206,11 @@ class DosBox:
         if calibration_program:
             tools["CALIBRAT.EXE"] = calibration_program
         self.calibrating = bool(calibration_program)
+        if hold_program:
+            tools["HOLD.EXE"] = hold_program
+        self.holding, self.released = bool(hold_program), False
         self.calibration = None
+        self.rendering = None
         for name, source in tools.items():
             shutil.copy(source, os.path.join(self.drive_y, name))
         os.makedirs(self.captures)
@@ -266,6 +272,11 @@ class DosBox:
         # would open the file, and empty it, even when it does not hold.)
         batch += ["if errorlevel %d set STATUS=%d" % (n, n) for n in range(256)]
         batch.append("echo %%STATUS%% > %sSTATUS.TXT" % y)
+        if self.holding:
+            # The screen the program leaves stays until release(): the shell
+            # writes nothing on it (echo is off), and HOLD.EXE, unlike a batch
+            # loop, lets DOSBox take keys (Ctrl+F5) meanwhile.
+            batch.append("%sHOLD.EXE" % y)
         with open(os.path.join(self.drive_y, "RUN.BAT"), "w", newline="\r\n") as f:
             f.write("\n".join(batch) + "\n")
         lines = []
@@ -344,13 +355,22 @@ class DosBox:
         # The calibration screen is drawn once the program has started; until
         # then the picture is the shell's, which calibrates nothing.
         while True:
-            shot = self.screenshot(max(1.0, end - time.monotonic()))
             try:
-                self.calibration = dosbox_screen.Calibration(shot)
+                shot = self.screenshot(max(1.0, end - time.monotonic()))
+            except Failure as e:
+                raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
+            try:
+                self.rendering = dosbox_screen.Rendering(shot)
                 break
             except dosbox_screen.ScreenError as e:
                 if time.monotonic() > end:
                     raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
+        try:
+            self.calibration = dosbox_screen.Calibration(shot)
+        except dosbox_screen.ScreenError:
+            # DOSBox's Hercules has three colours, too few to read cells
+            # back; screens are compared through the rendering alone.
+            self.calibration = None
         self._type(["space"])  # ends the calibration program; the gate stays shut
 
     # --- keys --------------------------------------------------------------
@@ -403,10 +423,34 @@ class DosBox:
 
     # --- results -----------------------------------------------------------
 
+    def wait_program_ended(self, timeout=30.0):
+        """Waits until the program has ended and its ERRORLEVEL is written,
+        DOSBox still showing the screen it left (a run started with hold)."""
+        self.open_gate()
+        status_file = os.path.join(self.drive_y, "STATUS.TXT")
+
+        def written():
+            try:
+                with open(status_file, "rb") as f:
+                    return f.read().strip().isdigit()
+            except OSError:
+                return False
+        self._wait(written, "the program to end", time.monotonic() + timeout)
+
+    def release(self):
+        """Lets a held run end (wait_ended() does it itself): a key for
+        HOLD.EXE, once the program has ended, so that the program never
+        takes it."""
+        if self.holding and not self.released:
+            self.wait_program_ended()
+            self._type(["space"])
+            self.released = True
+
     def wait_ended(self, timeout=60.0):
         """Waits for DOSBox to end; the program's ERRORLEVEL and its standard
         output (bytes, None if not redirected)."""
         self.open_gate()
+        self.release()
         try:
             self.process.wait(timeout)
         except subprocess.TimeoutExpired:

@@ -15,6 +15,10 @@ background) that draws it, and `matches` says whether a given character and
 attribute does. A blinking cell (attribute bit 7, the programs leave blinking
 on) may be caught with its text shown or hidden: `matches` takes either. The
 blinking hardware cursor, caught or not, is read off the cell beneath it.
+
+A Rendering, learnt from the same calibration screen on any adapter (DOSBox's
+Hercules too), goes the other way: it draws expected cells as DOSBox does and
+compares a picture with them pixel for pixel.
 """
 
 import struct
@@ -83,10 +87,11 @@ def read_png(path):
     return width, height, rows
 
 
-def cell_pixels(rows, row, column):
-    """The 128 pixels of the cell at 0-based (row, column), row by row."""
-    x, y = column * CELL_WIDTH, row * CELL_HEIGHT
-    return [p for line in rows[y:y + CELL_HEIGHT] for p in line[x:x + CELL_WIDTH]]
+def cell_pixels(rows, row, column, height=CELL_HEIGHT):
+    """The pixels of the cell at 0-based (row, column), row by row (128 in
+    cells of 8x16)."""
+    x, y = column * CELL_WIDTH, row * height
+    return [p for line in rows[y:y + height] for p in line[x:x + CELL_WIDTH]]
 
 
 def text_rows(path):
@@ -258,3 +263,89 @@ class Calibration:
             if chars:
                 found.append(Candidate(chars, self.index_of[fg], self.index_of[bg], cursor=True))
         return found
+
+
+class Rendering:
+    """How DOSBox draws each character and each attribute, from a screenshot
+    of the calibration program, on any adapter: the colour adapter (cells of
+    8x16, 16 colours) or DOSBox's Hercules (cells of 8x14 in black, normal and
+    bright, with underline and invisible attributes). Where Calibration reads
+    a picture back into cells, a Rendering draws expected cells and compares
+    the picture with them pixel for pixel, which needs no colour to be
+    distinct from another.
+
+    An attribute's look is learnt from character 221 in it: the colour of its
+    glyph, the colour of the rest, and the pixel rows drawn whole in the
+    glyph's colour (the underline)."""
+
+    def __init__(self, path):
+        width, height, rows = read_png(path)
+        if width != COLUMNS * CELL_WIDTH or height % ROWS or height // ROWS not in (14, 16):
+            raise ScreenError("%s is %dx%d, not an 80x25 text screen" % (path, width, height))
+        self.height = height // ROWS
+        black = cell_pixels(rows, 0, 32, self.height)[0]
+        self.glyphs, normal = [], None
+        for char in range(256):
+            pixels = cell_pixels(rows, char // COLUMNS, char % COLUMNS, self.height)
+            others = set(pixels) - {black}
+            if len(others) > 1 or normal is not None and others - {normal}:
+                raise ScreenError("calibration: character %d is not in one colour on black" % char)
+            if others:
+                normal = others.pop()
+            self.glyphs.append([p != black for p in pixels])
+        half = self.glyphs[HALF_BLOCK]
+        if all(half) or not any(half):
+            raise ScreenError("calibration: character %d shows no two colours" % HALF_BLOCK)
+        self.looks = []
+        for attribute in range(128):
+            cell = COLOUR_CELLS_START + attribute
+            pixels = cell_pixels(rows, cell // COLUMNS, cell % COLUMNS, self.height)
+            glyph = {p for p, on in zip(pixels, half) if on}
+            if len(glyph) != 1:
+                raise ScreenError("calibration: attribute %02Xh draws its glyph in %d colours"
+                                  % (attribute, len(glyph)))
+            fg = glyph.pop()
+            lines = [pixels[y * CELL_WIDTH:(y + 1) * CELL_WIDTH] for y in range(self.height)]
+            underline = {y for y, line in enumerate(lines) if all(p == fg for p in line)}
+            rest = {p for i, (p, on) in enumerate(zip(pixels, half))
+                    if not on and i // CELL_WIDTH not in underline}
+            if len(rest) > 1:
+                raise ScreenError("calibration: attribute %02Xh draws its background in %d colours"
+                                  % (attribute, len(rest)))
+            self.looks.append((fg, rest.pop() if rest else fg, underline))
+
+    def draw(self, char, attribute):
+        """The pixels of `char` in `attribute` (0-127)."""
+        fg, bg, underline = self.looks[attribute]
+        return [fg if on or i // CELL_WIDTH in underline else bg
+                for i, on in enumerate(self.glyphs[char])]
+
+    def cell_matches(self, pixels, char, attribute):
+        """Whether the picture of a cell is `char` in `attribute`.
+
+        A blinking attribute (bit 7; the programs leave blinking on) may be
+        caught in either phase: its glyph shown, or only its background. The
+        hardware cursor, caught or not, fills a band of whole pixel rows in
+        the glyph's colour: rows that differ from the drawing only so are
+        taken as the cursor's."""
+        drawn = self.draw(char, attribute & 0x7F)
+        if pixels == drawn:
+            return True
+        fg, bg, _ = self.looks[attribute & 0x7F]
+        if attribute & 0x80 and all(p == bg for p in pixels):
+            return True
+        wrong = sorted({i // CELL_WIDTH for i, (p, d) in enumerate(zip(pixels, drawn)) if p != d})
+        return wrong == list(range(wrong[0], wrong[-1] + 1)) and all(
+            p == fg for y in wrong for p in pixels[y * CELL_WIDTH:(y + 1) * CELL_WIDTH])
+
+    def mismatches(self, path, expected, skip=()):
+        """The 1-based (row, column) of every cell of the screenshot at `path`
+        that does not show the (char, attribute) of `expected` (25 rows of 80),
+        less those in `skip`."""
+        width, height, rows = read_png(path)
+        if (width, height) != (COLUMNS * CELL_WIDTH, ROWS * self.height):
+            raise ScreenError("%s is %dx%d, not the calibrated %dx%d" % (
+                path, width, height, COLUMNS * CELL_WIDTH, ROWS * self.height))
+        return [(r + 1, c + 1) for r in range(ROWS) for c in range(COLUMNS)
+                if (r + 1, c + 1) not in skip
+                and not self.cell_matches(cell_pixels(rows, r, c, self.height), *expected[r][c])]

@@ -4,7 +4,9 @@
 // colour on every background (rows 5 to 6, 16 colours on background 0, then
 // on 1, ...). Blinking is on, as the programs have it, so the backgrounds are
 // 0-7. The hardware cursor is hidden while the screen stands, so that it
-// covers no cell, and put back as it was; a key ends the program.
+// covers no cell, and its shape and place put back as they were. Space ends the program,
+// no other key: a screenshot's Ctrl+F5 that DOSBox takes while its shell
+// still runs the batch can reach the program as a plain F5.
 #include "tests/dosbox/calibration/calibration.h"
 
 #include <cstdint>
@@ -34,8 +36,14 @@ int calibrationMain() {
     put(ColourCellsStart + attribute, HalfBlock, static_cast<std::uint8_t>(attribute));
   }
   const std::uint16_t shape = video.cursorShape();
+  const int row = video.cursorRow(), column = video.cursorColumn();
   video.setCursorShape(platform::HiddenCursorBit);
-  platform::keyboard().readKey();
+  // DOSBox's Hercules shows the cursor all the same: it goes to the last
+  // cell, which nothing is learnt from.
+  video.setTextPosition(platform::ScreenRows, platform::ScreenColumns);
+  while ((platform::keyboard().readKey() & 0xFF) != ' ') {
+  }
+  video.setTextPosition(row, column);
   video.setCursorShape(shape);
   return 0;
 }

@@ -9,7 +9,7 @@ namespace calibration {
 inline constexpr int ColourCellsStart = 320;  // row 5, column 1
 inline constexpr std::uint8_t HalfBlock = 221;
 
-// Draws the calibration screen and waits for a key; returns status 0.
+// Draws the calibration screen and waits for Space; returns status 0.
 int calibrationMain();
 
 }  // namespace calibration

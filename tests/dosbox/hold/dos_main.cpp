@@ -1,0 +1,5 @@
+// The hold program's entry on DOS.
+#include "platform/dos/dos_machine.h"
+#include "tests/dosbox/hold/hold.h"
+
+int main() { return platform::dospc::runOnDosMachine(&screen_hold::holdMain); }

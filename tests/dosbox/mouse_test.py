@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""MOUSETST.EXE in DOSBox with DOSBox's own mouse driver, the pointer moved
+and its buttons pressed in the DOSBox window with xdotool, and the PC
+speaker's tones recorded by DOSBox's wave capture (Ctrl+F6).
+
+The X pointer moves DOSBox's pointer to the same place in its window (DOSBox
+runs with autolock off, so the driver follows the host pointer). X buttons 1
+and 3 (left, right) are the driver's buttons 1 and 2. DOSBox 0.74 passes no
+middle button on: a press of X button 2 reaches the program neither as a
+lit block nor as a tone (seen in the picture and in the capture), so button
+3 is not tried here; the headless tests cover it.
+
+DOSBox 0.74's driver does not know the vendor protocol-mode query 0x67: it
+leaves AX at 0x67, which the program takes as mode 2, the two-button picture
+and "  Microsoft Mode  ".
+
+Tones: the capture holds DOSBox's mix at 44.1 kHz (see tones() for how they
+are found). DOSBox's speaker channel
+sleeps while the speaker is quiet and, on the first tone after the capture
+starts, fills the time it slept with that tone; a press of button 2 before
+the measured ones wakes it. The 10 ms steps of a press and a release (one
+cycle or two of 100-200 Hz) come out of DOSBox's speaker model as fragments
+of a few milliseconds and are not measured; the steps of 30 ms and more are.
+
+Usage: mouse_test.py [unittest arguments]
+  (DOS_BIN_DIR with MOUSETST.EXE, CALIBRAT.EXE and HOLD.EXE; SOURCE_DIR)
+Exits with status 77, CTest's skip, when the DOS executables were not built.
+"""
+
+import array
+import glob
+import os
+import sys
+import time
+import unittest
+import wave
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "install"))
+import dosbox_harness  # noqa: E402
+import dosbox_test  # noqa: E402
+
+DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
+REQUIRED = ("MOUSETST.EXE", "CALIBRAT.EXE", "HOLD.EXE")
+
+PICTURE = 0x3F  # the device picture's attribute on the colour screen
+BUTTON_ROWS = range(9, 13)
+# The driver's button: (X button, block columns, what they show released).
+BUTTONS = {1: ("1", range(35, 39), 177), 2: ("3", range(44, 48), 177)}
+# Where the pointer rests while buttons are pressed: below the picture, so
+# that DOSBox's pointer covers no block.
+REST = (600, 385)
+PIT_HZ = 1193182
+TIMEOUT = 10.0
+
+
+def pit_hz(f):
+    """The frequency the timer really plays for `f`: its divisor rounded."""
+    return PIT_HZ / round(PIT_HZ / f)
+
+
+def tones(path):
+    """The tones of a wave capture: [(start s, length ms, frequency Hz)].
+
+    DOSBox's speaker is a square wave between two levels, and a quiet speaker
+    rests at one of them, so a tone's first or last half cycle cannot be told
+    from silence: tones are found by their rising edges (with hysteresis
+    about the middle level), a tone being a run of at least three edges at a
+    steady interval. Its frequency is exact to the sample over the run; its
+    length, the run's span and one period, is known to within a period."""
+    with wave.open(path) as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        samples = array.array("h", w.readframes(w.getnframes()))[::channels]
+    middle = (min(samples) + max(samples)) / 2
+    swing = (max(samples) - min(samples)) / 4
+    edges, high = [], True
+    for i, v in enumerate(samples):
+        if high and v < middle - swing:
+            high = False
+        elif not high and v > middle + swing:
+            high = True
+            edges.append(i / rate)
+    found, run = [], edges[:1]
+    for t in edges[1:]:
+        interval = t - run[-1]
+        steady = len(run) < 2 or abs(interval - (run[1] - run[0])) < 0.04 * (run[1] - run[0])
+        if interval < 0.03 and steady:
+            run.append(t)
+            continue
+        found.append(run)
+        run = [t]
+    found.append(run)
+    result = []
+    for run in found:
+        if len(run) >= 3:
+            period = (run[-1] - run[0]) / (len(run) - 1)
+            result.append((run[0], (run[-1] - run[0] + period) * 1000, 1 / period))
+    return result
+
+
+class MouseTest(unittest.TestCase):
+    def setUp(self):
+        self.floppy = dosbox_test.Floppy()
+        self.machine = dosbox_test.install_test.Machine()
+
+    def tearDown(self):
+        self.floppy.remove()
+        self.machine.remove()
+
+    def wait_screen(self, box, what, condition):
+        end = time.monotonic() + TIMEOUT
+        while True:
+            screen = box.screen()
+            if condition(screen):
+                return screen
+            if time.monotonic() > end:
+                self.fail("timed out waiting for %s; the screen shows:\n%s" % (what, screen.text()))
+
+    def block_shows(self, button, char):
+        _, columns, _ = BUTTONS[button]
+        return lambda screen: all(screen.cells[r - 1][c - 1].matches(char, PICTURE)
+                                  for r in BUTTON_ROWS for c in columns)
+
+    def readout(self, screen):
+        return screen.text().split("\n")[21][47:57]
+
+    def test_pointer_buttons_mode_tones_and_exit(self):
+        with dosbox_harness.DosBox(
+                self.floppy.image, self.machine.c,
+                settings={"mixer": {"rate": "44100"}},
+                calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"),
+                hold_program=os.path.join(DOS_BIN_DIR, "HOLD.EXE")) as box:
+            box.start("A:\\MOUSETST.EXE")
+            box.open_gate()
+            screen = box.wait_for(">>>> Press ESC key to quit <<<<")
+            rows = screen.text().split("\n")
+            # What DOSBox's driver answers to 0x67: mode 2.
+            self.assertEqual(rows[16][32:50], "  Microsoft Mode  ")
+            self.assertEqual(rows[8][32:49], "  " + "\u2592" * 4 + " " * 5 + "\u2592" * 4 + "  ")
+
+            # The readout follows the pointer.
+            seen = []
+            for x, y in ((100, 80), (500, 300), REST):
+                box.xdotool("mousemove", str(x), str(y))
+                previous = seen[-1] if seen else self.readout(screen)
+                screen = self.wait_screen(box, "the readout to change from %s" % previous,
+                                          lambda s, p=previous: self.readout(s) != p)
+                time.sleep(0.3)  # the pointer's last motion events
+                seen.append(self.readout(self.wait_screen(box, "a readout", lambda s: True)))
+            numbers = [tuple(int(v) for v in text.strip("[]").split(",")) for text in seen]
+            self.assertLess(numbers[0][0], numbers[1][0], seen)
+            self.assertLess(numbers[0][1], numbers[1][1], seen)
+            self.assertTrue(all(0 <= x < 640 and 0 <= y < 200 for x, y in numbers), seen)
+
+            box.xdotool("key", "ctrl+F6")  # the wave capture starts
+            time.sleep(0.2)
+            # Each button lights its block and puts it back; button 2 first,
+            # which also wakes the speaker for the tones measured after it.
+            for button in (2, 1):
+                x_button, _, released = BUTTONS[button]
+                box.xdotool("mousedown", x_button)
+                self.wait_screen(box, "button %d's block lit" % button,
+                                 self.block_shows(button, 219))
+                time.sleep(0.3)
+                box.xdotool("mouseup", x_button)
+                self.wait_screen(box, "button %d's block released" % button,
+                                 self.block_shows(button, released))
+                time.sleep(0.3)
+
+            box.keys("Escape")
+            box.wait_program_ended()
+            time.sleep(0.4)
+            box.xdotool("key", "ctrl+F6")  # the capture ends
+            screen = box.screen()
+            self.assertEqual(screen.text().strip(), "", "the screen after Esc")
+            status, output = box.wait_ended()
+            waves = glob.glob(os.path.join(box.captures, "*.wav"))
+            self.assertEqual(len(waves), 1, os.listdir(box.captures))
+            sounds = tones(waves[0])
+        self.assertEqual((status, output),
+                         (0, b"Thanks for using this mouse testing program ....\r\n"))
+        self.check_tones(sounds)
+
+    def check_tones(self, sounds):
+        """Button 1's press and release and the exit, after the waking press
+        of button 2: every step of 30 ms and more, in order, within 1.5 % of
+        the frequency the timer plays (a loaded host moved a 30 ms step of
+        150 Hz by 0.7 %; the nearest other step is 25 % away), and within two periods and 3 ms of its
+        length, the 50 ms pause between the exit's tones alike. The pauses
+        themselves count the real-time clock's 1024 Hz ticks, but a tone's
+        ends are blurred by up to a period twice: by the measure (tones())
+        and by DOSBox's speaker, which ends seen lengths 6 ms short at 250
+        and 500 Hz and 10 ms short at 150 Hz."""
+        press = [(250, 50), (150, 30)]
+        release = [(150, 30), (250, 50)]
+        ending = [(500, 100), (800, 100)]
+        # Button 2's release, button 1's press and release, the exit.
+        expected = [(200, 30), (300, 50)] + press + release + ending
+        tail = sounds[-len(expected):]
+        report = "\n".join("%.3f s %.1f ms %.1f Hz" % s for s in sounds)
+        self.assertEqual(len(tail), len(expected), report)
+        for (start, length, frequency), (hz, ms) in zip(tail, expected):
+            self.assertLess(abs(frequency - pit_hz(hz)), pit_hz(hz) * 0.015,
+                            "%d Hz step:\n%s" % (hz, report))
+            self.assertLess(abs(length - ms), 2000 / hz + 3, "%d ms step:\n%s" % (ms, report))
+        (start_500, length_500, _), (start_800, _, _) = tail[-2:]
+        self.assertLess(abs((start_800 - start_500) * 1000 - length_500 - 50),
+                        2000 / 500 + 2000 / 800 + 3, report)
+
+
+if __name__ == "__main__":
+    missing = [exe for exe in REQUIRED
+               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+    if missing:
+        print("skipped: the DOS executables were not built (no %s in %r); "
+              "cmake --preset dos && cmake --build --preset dos builds them"
+              % (" or ".join(missing), DOS_BIN_DIR))
+        sys.exit(dosbox_test.SKIP)
+    unittest.main()
