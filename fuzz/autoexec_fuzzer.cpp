@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   fuzz::chooseSettings(data[0]);
   const fuzz::SystemFileCase c{"C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT", "AUTOEXEC.BAK",
-                               "AUTOEXEC.NEW", expectAutoexec, install::updateAutoexec};
+                               "AUTOEXEC.NEW",     expectAutoexec, install::updateAutoexec};
   fuzz::runSystemFileCase(c, {reinterpret_cast<const char*>(data + 1), size - 1});
   return 0;
 }

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "fuzz/scratch_dos.h"
+#include "install/flow/manifest_reader.h"
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
-#include "install/flow/manifest_reader.h"
 #include "install/records/text.h"
-#include "platform/machine.h"
 #include "platform/ascii.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ void checkName(const ManifestName& slot) {
 }
 
 // A list's names are pieces of the input, upper-cased, in file order.
-void checkList(const std::array<ManifestName, install::ManifestListSize>& list,
-               std::uint16_t count, std::string_view input) {
+void checkList(const std::array<ManifestName, install::ManifestListSize>& list, std::uint16_t count,
+               std::string_view input) {
   check(count <= install::ManifestListSize);
   std::size_t from = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -133,10 +133,10 @@ Model modelOf(std::string_view bytes) {
     if (piece.size() > static_cast<std::size_t>(install::ManifestNameLength)) {
       model.problems.push_back(install::ManifestProblem::NameTooLong);
     }
-    if (!install::isBareFileName(piece)) model.problems.push_back(install::ManifestProblem::NotBareName);
-    if (std::any_of(piece.begin(), piece.end(), [](char c) {
-          return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
-        })) {
+    if (!install::isBareFileName(piece))
+      model.problems.push_back(install::ManifestProblem::NotBareName);
+    if (std::any_of(piece.begin(), piece.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
       model.problems.push_back(install::ManifestProblem::NotPlainName);
     }
     if (list.size() >= static_cast<std::size_t>(install::ManifestListSize)) {
@@ -155,17 +155,19 @@ Model modelOf(std::string_view bytes) {
 
 void checkAgainstModel(const install::Manifest& m, const Model& model) {
   check(m.dosFileCount == model.dos.size());
-  for (std::size_t i = 0; i < model.dos.size(); ++i) check(install::textOf(m.dosFiles[i]) == model.dos[i]);
+  for (std::size_t i = 0; i < model.dos.size(); ++i)
+    check(install::textOf(m.dosFiles[i]) == model.dos[i]);
   check(m.windowsFileCount == model.windows.size());
   for (std::size_t i = 0; i < model.windows.size(); ++i) {
     check(install::textOf(m.windowsFiles[i]) == model.windows[i]);
   }
   check(install::textOf(m.dosDriver) == model.dosDriver);
-  for (std::size_t i = 0; i < 3; ++i) check(install::textOf(m.windowsDriver[i]) == model.windowsDriver[i]);
+  for (std::size_t i = 0; i < 3; ++i)
+    check(install::textOf(m.windowsDriver[i]) == model.windowsDriver[i]);
 }
 
-bool listHolds(const std::array<ManifestName, install::ManifestListSize>& list,
-               std::uint16_t count, const ManifestName& name) {
+bool listHolds(const std::array<ManifestName, install::ManifestListSize>& list, std::uint16_t count,
+               const ManifestName& name) {
   return std::find(list.begin(), list.begin() + count, name) != list.begin() + count;
 }
 
@@ -183,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   install::installSettings = install::InstallSettings{};
   install::storeText(install::installSettings.sourceDirectory, "A:");
 
-  std::unique_ptr<platform::TextReader> reader = scratch.dos().openTextForReading("A:\\INSTALL.INF");
+  std::unique_ptr<platform::TextReader> reader =
+      scratch.dos().openTextForReading("A:\\INSTALL.INF");
   check(reader != nullptr);
   const install::ManifestOutcome outcome = install::readManifestFrom(*reader);
   const Model model = modelOf(bytes);

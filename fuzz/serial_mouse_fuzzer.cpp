@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkPosition(position);
   for (std::size_t i = 1; i + 4 < size; ++i) {
     if (quietEvery != 0 && i % quietEvery == 0) serial::dropPartialPacket(decoder);
-    if (const std::optional<serial::SerialReport> report = serial::decodeSerialByte(decoder, data[i])) {
+    if (const std::optional<serial::SerialReport> report =
+            serial::decodeSerialByte(decoder, data[i])) {
       check(report->buttons <= 7);
       check(report->dx >= -256 && report->dx <= 254);
       check(report->dy >= -256 && report->dy <= 256);

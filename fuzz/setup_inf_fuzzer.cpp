@@ -45,10 +45,11 @@ fuzz::Expectation expectSetupInf(const fuzz::Lines& old) {
                  {"TALVDEV2", 1, "TALVORN install on COM2"},
                  {"TALVDEVP", 2, "TALVORN install on PS2 Port"}};
   for (const auto& entry : entries) {
-    e.added.push_back({std::string(entry.key) + " = 1:" +
-                           std::string(install::textOf(install::manifest.windowsDriver[entry.slot])) +
-                           ",  \"" + entry.description + "\",    x:*vmd",
-                       lists});
+    e.added.push_back(
+        {std::string(entry.key) +
+             " = 1:" + std::string(install::textOf(install::manifest.windowsDriver[entry.slot])) +
+             ",  \"" + entry.description + "\",    x:*vmd",
+         lists});
   }
   return e;
 }
@@ -58,9 +59,12 @@ fuzz::Expectation expectSetupInf(const fuzz::Lines& old) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   fuzz::chooseSettings(data[0]);
-  const fuzz::SystemFileCase c{"C:\\WINDOWS\\SYSTEM\\SETUP.INF", "WINDOWS/SYSTEM/SETUP.INF",
-                               "WINDOWS/SYSTEM/SETUP.BAK", "WINDOWS/SYSTEM/SETUP.NEW",
-                               expectSetupInf, install::rewriteSetupInf};
+  const fuzz::SystemFileCase c{"C:\\WINDOWS\\SYSTEM\\SETUP.INF",
+                               "WINDOWS/SYSTEM/SETUP.INF",
+                               "WINDOWS/SYSTEM/SETUP.BAK",
+                               "WINDOWS/SYSTEM/SETUP.NEW",
+                               expectSetupInf,
+                               install::rewriteSetupInf};
   fuzz::runSystemFileCase(c, {reinterpret_cast<const char*>(data + 1), size - 1});
   return 0;
 }

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   fuzz::chooseSettings(data[0]);
   const fuzz::SystemFileCase c{"C:\\WINDOWS\\SYSTEM.INI", "WINDOWS/SYSTEM.INI",
-                               "WINDOWS/SYSTEM.BAK", "WINDOWS/SYSTEM.NEW", expectSystemIni,
-                               install::rewriteSystemIni};
+                               "WINDOWS/SYSTEM.BAK",      "WINDOWS/SYSTEM.NEW",
+                               expectSystemIni,           install::rewriteSystemIni};
   fuzz::runSystemFileCase(c, {reinterpret_cast<const char*>(data + 1), size - 1});
   return 0;
 }

@@ -57,7 +57,12 @@ constexpr int PictureWidth = 40;
 using PictureRow = Row<PictureWidth>;
 
 constexpr PictureRow bodyRow(std::string_view inner) {
-  return PictureRow().put(1, DoubleVertical).put(7, ' ').put(inner).put(6, ' ').put(1, DoubleVertical);
+  return PictureRow()
+      .put(1, DoubleVertical)
+      .put(7, ' ')
+      .put(inner)
+      .put(6, ' ')
+      .put(1, DoubleVertical);
 }
 
 constexpr Row<17> threeButtonForm() {
@@ -76,8 +81,12 @@ constexpr std::array<PictureRow, 19> devicePicture() {
   const PictureRow plain = caseRow(Row<23>().put(23, ' ').text());
   std::array<PictureRow, 19> rows{};
   rows[0] = PictureRow().put(1, DoubleTopLeft).put(38, DoubleHorizontal).put(1, DoubleTopRight);
-  rows[1] = PictureRow().put(1, DoubleVertical).put(19, ' ').put(1, DoubleVertical).put(18, ' ').put(
-      1, DoubleVertical);
+  rows[1] = PictureRow()
+                .put(1, DoubleVertical)
+                .put(19, ' ')
+                .put(1, DoubleVertical)
+                .put(18, ' ')
+                .put(1, DoubleVertical);
   rows[2] = bodyRow(Row<25>()
                         .put(1, MixedTopLeft)
                         .put(11, DoubleHorizontal)
@@ -93,8 +102,11 @@ constexpr std::array<PictureRow, 19> devicePicture() {
   for (int row = 13; row <= 16; ++row) rows[static_cast<std::size_t>(row - 5)] = plain;
   rows[12] = caseRow(Row<23>().put(3, ' ').put("Mouse Systems Mode").put(2, ' ').text());
   rows[13] = plain;
-  rows[14] = bodyRow(
-      Row<25>().put(1, SingleBottomLeft).put(23, SingleHorizontal).put(1, SingleBottomRight).text());
+  rows[14] = bodyRow(Row<25>()
+                         .put(1, SingleBottomLeft)
+                         .put(23, SingleHorizontal)
+                         .put(1, SingleBottomRight)
+                         .text());
   rows[15] = PictureRow().put(1, DoubleVertical).put(38, ' ').put(1, DoubleVertical);
   rows[16] = PictureRow().put(1, DoubleTeeRight).put(38, SingleHorizontal).put(1, DoubleTeeLeft);
   rows[17] = PictureRow()

@@ -116,12 +116,13 @@ class DosServices {
   [[nodiscard]] virtual std::unique_ptr<TextWriter> createTextFile(std::string_view path) = 0;
   [[nodiscard]] virtual std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) = 0;
 
-  virtual DosError deleteFile(std::string_view path) = 0;                             // 41h
-  virtual DosError renameFile(std::string_view from, std::string_view to) = 0;        // 56h
-  [[nodiscard]] virtual std::unique_ptr<FileHandle> openHandle(std::string_view path) = 0;           // 3Dh
-  [[nodiscard]] virtual std::optional<FoundFile> findFirstNormalFile(std::string_view path) = 0;    // 4Eh
-  [[nodiscard]] virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;                 // 36h
-  [[nodiscard]] virtual DosError makeDirectory(std::string_view path) = 0;                          // 39h
+  virtual DosError deleteFile(std::string_view path) = 0;                                   // 41h
+  virtual DosError renameFile(std::string_view from, std::string_view to) = 0;              // 56h
+  [[nodiscard]] virtual std::unique_ptr<FileHandle> openHandle(std::string_view path) = 0;  // 3Dh
+  [[nodiscard]] virtual std::optional<FoundFile> findFirstNormalFile(
+      std::string_view path) = 0;                                                    // 4Eh
+  [[nodiscard]] virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;  // 36h
+  [[nodiscard]] virtual DosError makeDirectory(std::string_view path) = 0;           // 39h
 
   [[nodiscard]] virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
   // Full DOS path of the current directory; a drive root ends in "\".

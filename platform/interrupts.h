@@ -15,10 +15,10 @@ inline constexpr std::uint8_t TimerTickVector = 0x1C;
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  virtual InterruptHandler getVector(std::uint8_t vector) = 0;  // INT 21h 35h
+  virtual InterruptHandler getVector(std::uint8_t vector) = 0;                // INT 21h 35h
   virtual void setVector(std::uint8_t vector, InterruptHandler handler) = 0;  // 25h
-  virtual void disableInterrupts() = 0;  // CLI
-  virtual void enableInterrupts() = 0;   // STI
+  virtual void disableInterrupts() = 0;                                       // CLI
+  virtual void enableInterrupts() = 0;                                        // STI
   // HLT: returns after the next interrupt (a timer tick, or input arriving).
   // Program code calls it where a DOS program would spin, so an idle program
   // sleeps instead of burning a core.

@@ -32,11 +32,11 @@ struct ProtocolModeAnswer {
 class MouseDriver {
  public:
   virtual ~MouseDriver() = default;
-  virtual MouseReset reset() = 0;                       // function 0
-  virtual void showPointer() = 0;                       // function 1
-  virtual void hidePointer() = 0;                       // function 2
-  virtual MouseState readState() = 0;                   // function 3
-  virtual ProtocolModeAnswer queryProtocolMode() = 0;   // function 0x67
+  virtual MouseReset reset() = 0;                      // function 0
+  virtual void showPointer() = 0;                      // function 1
+  virtual void hidePointer() = 0;                      // function 2
+  virtual MouseState readState() = 0;                  // function 3
+  virtual ProtocolModeAnswer queryProtocolMode() = 0;  // function 0x67
 };
 
 }  // namespace platform

@@ -145,7 +145,8 @@ void Video::scrollWindowUp() {
       adapter_->write(segmentBase(), to + 1, adapter_->read(segmentBase(), from + 1));
     }
   }
-  for (int column = windowLeft_; column <= windowRight_; ++column) putCell(windowBottom_, column, ' ');
+  for (int column = windowLeft_; column <= windowRight_; ++column)
+    putCell(windowBottom_, column, ' ');
 }
 
 void Video::writeText(std::string_view cp437) {

@@ -46,9 +46,9 @@ class VideoAdapter {
   virtual ~VideoAdapter() = default;
   virtual std::uint8_t read(std::uint16_t segment, std::size_t offset) const = 0;
   virtual void write(std::uint16_t segment, std::size_t offset, std::uint8_t value) = 0;
-  virtual void modeSet(std::uint8_t /*mode*/) {}                // INT 10h 00h
-  virtual void cursorShapeSet(std::uint16_t /*shape*/) {}       // 01h
-  virtual void cursorMoved(int /*row*/, int /*column*/) {}     // 02h, absolute, 1-based
+  virtual void modeSet(std::uint8_t /*mode*/) {}            // INT 10h 00h
+  virtual void cursorShapeSet(std::uint16_t /*shape*/) {}   // 01h
+  virtual void cursorMoved(int /*row*/, int /*column*/) {}  // 02h, absolute, 1-based
 };
 
 class Video {
@@ -69,18 +69,18 @@ class Video {
   ~Video();
 
   // BIOS video service.
-  std::uint8_t videoMode() const { return mode_; }                 // 0Fh, AL
-  std::uint16_t cursorShape() const { return cursorShape_; }      // 03h, CX
-  void setCursorShape(std::uint16_t shape);                        // 01h
-  void setVideoMode(std::uint8_t mode);                            // 00h: clears the screen
-  std::uint16_t biosPageOffset() const { return pageOffset_; }    // word at 0040:004E
+  std::uint8_t videoMode() const { return mode_; }              // 0Fh, AL
+  std::uint16_t cursorShape() const { return cursorShape_; }    // 03h, CX
+  void setCursorShape(std::uint16_t shape);                     // 01h
+  void setVideoMode(std::uint8_t mode);                         // 00h: clears the screen
+  std::uint16_t biosPageOffset() const { return pageOffset_; }  // word at 0040:004E
 
   // Text-screen library. Rows and columns are 1-based.
-  void setTextColour(std::uint16_t colour);        // 0-31; 16-31 blink
-  void setBackground(std::uint32_t colour);        // 0-7
-  void setTextAttribute(std::uint8_t attribute);   // the whole byte at once
+  void setTextColour(std::uint16_t colour);       // 0-31; 16-31 blink
+  void setBackground(std::uint32_t colour);       // 0-7
+  void setTextAttribute(std::uint8_t attribute);  // the whole byte at once
   std::uint8_t textAttribute() const { return attribute_; }
-  void setTextPosition(int row, int column);       // relative to the text window
+  void setTextPosition(int row, int column);  // relative to the text window
   void writeText(std::string_view cp437);
   void setTextWindow(int top, int left, int bottom, int right);
   void clear(ClearArea area);

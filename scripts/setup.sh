@@ -13,7 +13,7 @@ programs=(build-essential cmake ninja-build pkg-config libncurses-dev libasound2
 case ${1:-test} in
   programs) packages=("${programs[@]}") ;;
   test) packages=("${programs[@]}" libgtest-dev libgmock-dev googletest tmux ncurses-term
-                  python3 clang libclang-rt-14-dev
+                  python3 clang libclang-rt-14-dev clang-format
                   dosbox xvfb xdotool mtools dosfstools  # the DOSBox suite and the floppy
                   g++-multilib) ;;  # the 32-bit headers that the DOS build's -m16 code uses
   measure) packages=("${programs[@]}" libbenchmark-dev tmux ncurses-term python3 whiptail dialog) ;;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the DOS executables (dos preset), the
-# plain build (warnings as errors) whose tests include the DOSBox suite
-# against those executables, AddressSanitizer+UBSan, ThreadSanitizer, and the
-# short fuzz runs.
+# Sets up, builds and runs every test: the sources against .clang-format, the
+# DOS executables (dos preset), the plain build (warnings as errors) whose
+# tests include the DOSBox suite against those executables,
+# AddressSanitizer+UBSan, ThreadSanitizer, and the short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 jobs=$(nproc)
+
+echo "== format"
+scripts/check-format.sh
 
 # First, so that the ci preset's DOSBox suite finds them in build/dos/bin.
 echo "== dos"

@@ -25,9 +25,7 @@ std::atomic<platform::InterruptHandler> previousTickHandler{nullptr};
 std::atomic<platform::InterruptHandler> previousCtrlBreakHandler{nullptr};
 bool hooked = false;  // program code only
 
-constexpr std::int16_t slotOf(std::int16_t index) {
-  return index < 0 ? EventRingSlots - 1 : index;
-}
+constexpr std::int16_t slotOf(std::int16_t index) { return index < 0 ? EventRingSlots - 1 : index; }
 
 constexpr std::int16_t advanced(std::int16_t index) {
   return index < 0 || index == EventRingSlots - 1 ? 0 : static_cast<std::int16_t>(index + 1);

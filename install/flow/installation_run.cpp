@@ -13,10 +13,10 @@
 #include "install/sysfiles/file_copy.h"
 #include "install/sysfiles/system_file.h"
 #include "install/sysfiles/windows_files.h"
-#include "platform/machine.h"
 #include "install/textui/text_output.h"
 #include "install/textui/text_window.h"
 #include "platform/ascii.h"
+#include "platform/machine.h"
 
 namespace install {
 namespace {
@@ -27,8 +27,7 @@ constexpr char LightShade = '\xB0';
 constexpr char FullBlock = '\xDB';
 
 const TextItem copyingItem = makeTextItem(23, 12, "Please wait while copying files !", 1);
-TextItem progressBarItem =
-    makeTextItem(24, 14, std::string(ProgressBarCells, LightShade), 1);
+TextItem progressBarItem = makeTextItem(24, 14, std::string(ProgressBarCells, LightShade), 1);
 
 // The step of one copied file; both lists count, copied or not.
 std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCount) {
@@ -48,8 +47,7 @@ InstallationOutcome installationOutcome;
 int progressCells(std::int16_t percentage) { return ProgressBarCells * percentage / 100; }
 
 std::vector<std::int16_t> progressPercentages(std::uint16_t dosFileCount,
-                                              std::uint16_t windowsFileCount,
-                                              bool forWindows) {
+                                              std::uint16_t windowsFileCount, bool forWindows) {
   std::vector<std::int16_t> shown{5, 10};
   const std::int16_t step = stepPerFile(dosFileCount, windowsFileCount);
   std::int16_t percentage = 10;

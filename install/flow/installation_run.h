@@ -16,8 +16,7 @@ int progressCells(std::int16_t percentage);
 // The percentages the run shows, in order, for the given lists: 5, 10, one per
 // copied file, then 100.
 std::vector<std::int16_t> progressPercentages(std::uint16_t dosFileCount,
-                                              std::uint16_t windowsFileCount,
-                                              bool forWindows);
+                                              std::uint16_t windowsFileCount, bool forWindows);
 
 // Redraws the bar filled to `percentage`; the bar never shrinks.
 void showProgress(std::int16_t percentage);

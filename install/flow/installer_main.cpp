@@ -1,10 +1,10 @@
 #include "install/flow/installer_main.h"
 
 #include "install/events/event_ring.h"
-#include "install/records/install_settings.h"
 #include "install/flow/installation_run.h"
 #include "install/flow/installer_start.h"
 #include "install/flow/setup_dialogs.h"
+#include "install/records/install_settings.h"
 #include "install/textui/screen.h"
 #include "platform/machine.h"
 
@@ -59,7 +59,8 @@ std::string failureReport() {
     report += "The boot files were left as they were.\n";
   } else {
     for (std::size_t i = 0; i < installationOutcome.notRestored.size(); ++i) {
-      report += installationOutcome.notRestored[i] + " could not be put back; its previous text is in " +
+      report += installationOutcome.notRestored[i] +
+                " could not be put back; its previous text is in " +
                 installationOutcome.previousTextIn[i] + ".\n";
     }
   }

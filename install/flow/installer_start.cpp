@@ -1,7 +1,7 @@
 #include "install/flow/installer_start.h"
 
-#include "install/records/install_settings.h"
 #include "install/flow/manifest_reader.h"
+#include "install/records/install_settings.h"
 #include "install/records/text.h"
 #include "platform/machine.h"
 
@@ -62,8 +62,7 @@ void startInstaller() {
   // A Windows directory too long for the field falls back to the default; the
   // user can correct it in the Windows directory dialog.
   const std::string winCom = findWinCom();
-  if (winCom.empty() ||
-      !storeText(installSettings.windowsDirectory, directoryOfPath(winCom))) {
+  if (winCom.empty() || !storeText(installSettings.windowsDirectory, directoryOfPath(winCom))) {
     storeText(installSettings.windowsDirectory, DefaultWindowsDirectory);
   }
 

@@ -6,8 +6,8 @@
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
 #include "install/records/text.h"
-#include "platform/machine.h"
 #include "platform/ascii.h"
+#include "platform/machine.h"
 
 namespace install {
 namespace {
@@ -35,12 +35,17 @@ bool isDosSection(ManifestSection section) {
 
 ManifestName* driverSlot(ManifestSection section) {
   switch (section) {
-    case ManifestSection::WindowsCom1: return &manifest.windowsDriver[0];
-    case ManifestSection::WindowsCom2: return &manifest.windowsDriver[1];
-    case ManifestSection::WindowsPs2: return &manifest.windowsDriver[2];
-    case ManifestSection::DosDrv: return &manifest.dosDriver;
+    case ManifestSection::WindowsCom1:
+      return &manifest.windowsDriver[0];
+    case ManifestSection::WindowsCom2:
+      return &manifest.windowsDriver[1];
+    case ManifestSection::WindowsPs2:
+      return &manifest.windowsDriver[2];
+    case ManifestSection::DosDrv:
+      return &manifest.dosDriver;
     case ManifestSection::WindowsApp:
-    case ManifestSection::DosApp: break;
+    case ManifestSection::DosApp:
+      break;
   }
   return nullptr;
 }
@@ -153,8 +158,7 @@ std::string refusalMessage(const ManifestOutcome& outcome) {
 void readManifest() {
   platform::DosServices& dos = platform::dos();
   manifest = Manifest{};
-  std::unique_ptr<platform::TextReader> input =
-      dos.openTextForReading(sourcePath("INSTALL.INF"));
+  std::unique_ptr<platform::TextReader> input = dos.openTextForReading(sourcePath("INSTALL.INF"));
   if (!input) {
     dos.writeStandardOutput("INSTALL files missing. Run INSTALL from original disk.\n");
     dos.exitProgram(0);

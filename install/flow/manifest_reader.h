@@ -10,13 +10,24 @@
 namespace install {
 
 enum class ManifestSection : std::uint8_t {
-  WindowsCom1, WindowsCom2, WindowsPs2, WindowsApp, DosDrv, DosApp
+  WindowsCom1,
+  WindowsCom2,
+  WindowsPs2,
+  WindowsApp,
+  DosDrv,
+  DosApp
 };
 
 // Why a manifest is refused: it would not fit the record, it names a file
 // outside the installer's own directory, or a name holds a blank or a control
 // character (it would not name the file it seems to in AUTOEXEC.BAT).
-enum class ManifestProblem : std::uint8_t { None, ListFull, NameTooLong, NotBareName, NotPlainName };
+enum class ManifestProblem : std::uint8_t {
+  None,
+  ListFull,
+  NameTooLong,
+  NotBareName,
+  NotPlainName
+};
 
 struct ManifestOutcome {
   ManifestProblem problem = ManifestProblem::None;

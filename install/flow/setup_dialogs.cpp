@@ -166,10 +166,8 @@ std::uint8_t askForWindows() {
 
 std::uint8_t askWindowsDirectory() {
   drawBanner();
-  writeHelp("Please input your windows directory to install TALVORN windows driver.",
-            ContinueHelp);
-  static_cast<void>(
-      openWindow(DialogFlags, " Where is your Windows Directory ", 16, 10, 6, 50));
+  writeHelp("Please input your windows directory to install TALVORN windows driver.", ContinueHelp);
+  static_cast<void>(openWindow(DialogFlags, " Where is your Windows Directory ", 16, 10, 6, 50));
   return askDirectory(installSettings.windowsDirectory, windowsDirectoryItem,
                       &checkWindowsDirectory);
 }

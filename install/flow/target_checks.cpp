@@ -41,9 +41,8 @@ bool breaksNameRule(std::string_view directory) {
   // directory's text ("C" or "TALVORN" would take nearly all of them) and its
   // new lines must name the driver wherever the machine boots from. So a drive
   // letter, a colon, a backslash and at least one name.
-  const bool letter = !directory.empty() &&
-                      ((directory[0] >= 'A' && directory[0] <= 'Z') ||
-                       (directory[0] >= 'a' && directory[0] <= 'z'));
+  const bool letter = !directory.empty() && ((directory[0] >= 'A' && directory[0] <= 'Z') ||
+                                             (directory[0] >= 'a' && directory[0] <= 'z'));
   if (!letter || directory.size() < 4 || directory[1] != ':' || directory[2] != '\\') return true;
   // Only one trailing backslash is dropped before the rules run; a second one
   // is two backslashes in a row like any other.
@@ -90,8 +89,7 @@ bool isMissingPath(platform::DosError error) {
 std::uint64_t freeDiskBytes(std::uint16_t drive) {
   const std::optional<platform::DiskFree> free = platform::dos().freeSpace(drive);
   if (!free) return 0;
-  return std::uint64_t{free->availableClusters} * free->sectorsPerCluster *
-         free->bytesPerSector;
+  return std::uint64_t{free->availableClusters} * free->sectorsPerCluster * free->bytesPerSector;
 }
 
 std::uint8_t checkDosDirectory() {

@@ -1,4 +1,5 @@
 #include "install/records/install_settings.h"
+
 #include "install/records/manifest.h"
 
 namespace install {

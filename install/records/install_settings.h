@@ -19,7 +19,7 @@ struct InstallSettings {
   std::array<char, 31> dosDirectory{'C', ':', '\\', 'T', 'A', 'L', 'V', 'O', 'R', 'N'};
   PortChoice port = PortNone;
   std::array<char, 2> portDigit{};
-  std::array<char, 4> portParameter{};      // " /1", " /2" or empty
+  std::array<char, 4> portParameter{};  // " /1", " /2" or empty
   std::uint8_t forWindows = 0;
   std::uint8_t completed = 0;
 };

@@ -1,8 +1,9 @@
 #include "install/sysfiles/dos_path.h"
-#include "platform/ascii.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "platform/ascii.h"
 
 namespace install {
 namespace {

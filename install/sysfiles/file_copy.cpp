@@ -48,8 +48,7 @@ std::string temporaryCopyName(std::string_view directory, std::string_view fileN
   return joinedPath(directory, name);
 }
 
-bool writeNewCopy(platform::DosServices& dos, std::string_view source,
-                  std::string_view temporary) {
+bool writeNewCopy(platform::DosServices& dos, std::string_view source, std::string_view temporary) {
   std::unique_ptr<platform::BinaryFile> input = dos.openBinaryForReading(source);
   if (!input) return false;
   bool whole = input->seekToEnd();

@@ -30,7 +30,7 @@ inline constexpr std::size_t CopyBlockBytes = 2000;
 // nothing left under `temporary`, when the file can't be written whole or is
 // beyond what DOS holds.
 [[nodiscard]] bool writeNewCopy(platform::DosServices& dos, std::string_view source,
-                  std::string_view temporary);
+                                std::string_view temporary);
 
 // Puts the complete file `temporary` in place of `destination`. DOS renames
 // never replace, so the old file is deleted first; a crash in between leaves
@@ -38,6 +38,6 @@ inline constexpr std::size_t CopyBlockBytes = 2000;
 // be deleted (read-only: then it stays, and the temporary file goes) or the
 // rename fails.
 [[nodiscard]] bool putInPlace(platform::DosServices& dos, std::string_view temporary,
-                std::string_view destination);
+                              std::string_view destination);
 
 }  // namespace install

@@ -1,4 +1,5 @@
 #include "install/sysfiles/line_edits.h"
+
 #include "platform/ascii.h"
 
 namespace install {

@@ -22,7 +22,8 @@ std::size_t replacedCount = 0;
 
 bool restore(platform::DosServices& dos, const ReplacedFile& replaced) {
   const SystemFileNames& names = replaced.names;
-  if (replaced.stranded) return dos.renameFile(names.backup, names.file) == platform::DosError::None;
+  if (replaced.stranded)
+    return dos.renameFile(names.backup, names.file) == platform::DosError::None;
   if (!replaced.hadOldFile) return dos.deleteFile(names.file) == platform::DosError::None;
   // The backup holds the old bytes exactly; it stays as it is.
   return writeNewCopy(dos, names.backup, names.newText) &&
@@ -99,7 +100,8 @@ ReplaceResult replaceSystemFile(platform::DosServices& dos, const SystemFileName
     oldMovedAside = dos.renameFile(names.file, names.backup) == platform::DosError::None;
   }
   if (dos.renameFile(names.newText, names.file) == platform::DosError::None) {
-    if (replacedCount < MostReplacedFiles) replacedFiles[replacedCount++] = {names, hasOldFile, false};
+    if (replacedCount < MostReplacedFiles)
+      replacedFiles[replacedCount++] = {names, hasOldFile, false};
     return ReplaceResult::Replaced;
   }
   // A system file is never left missing; should renaming it back fail too, it

@@ -53,11 +53,11 @@ struct SystemFileNames {
 };
 
 enum class ReplaceResult {
-  Replaced,        // the new text stands under the file's name
-  NotCreated,      // the ".new" file could not be created; nothing changed
-  NotWrittenWhole, // a write, the commit or the close failed; ".new" removed
-  NotRenamed,      // the renames failed; the old file stands (or, should
-                   // renaming it back fail too, its backup), the text in ".new"
+  Replaced,         // the new text stands under the file's name
+  NotCreated,       // the ".new" file could not be created; nothing changed
+  NotWrittenWhole,  // a write, the commit or the close failed; ".new" removed
+  NotRenamed,       // the renames failed; the old file stands (or, should
+                    // renaming it back fail too, its backup), the text in ".new"
 };
 
 // Writes the new text into a new ".new" file through `writeText` (false when
@@ -67,9 +67,9 @@ enum class ReplaceResult {
 // the file's name. Should that last rename fail, the backup is renamed back.
 // With `hasOldFile` false there is no old file to keep, and no backup is
 // touched. A replaced file is remembered for restoreReplacedFiles.
-[[nodiscard]] ReplaceResult replaceSystemFile(platform::DosServices& dos, const SystemFileNames& names,
-                                bool hasOldFile,
-                                const std::function<bool(platform::TextWriter&)>& writeText);
+[[nodiscard]] ReplaceResult replaceSystemFile(
+    platform::DosServices& dos, const SystemFileNames& names, bool hasOldFile,
+    const std::function<bool(platform::TextWriter&)>& writeText);
 
 // Starts a new run: no replaced file is remembered.
 void forgetReplacedFiles();

@@ -17,11 +17,11 @@ bool rewrite(const SystemFileNames& names, int width, bool missingIsDone,
   std::unique_ptr<platform::TextReader> old = dos.openTextForReading(names.file);
   if (!old) return missingIsDone && !dos.isRegularFile(names.file);
   return replaceSystemFile(dos, names, true, [&](platform::TextWriter& writer) {
-    LineOutput output([&](std::string_view text) { return writer.write(text); });
-    editLines(*old, width, output, editLine, tail);
-    old.reset();  // both files are closed before any name changes
-    return output.whole();
-  }) == ReplaceResult::Replaced;
+           LineOutput output([&](std::string_view text) { return writer.write(text); });
+           editLines(*old, width, output, editLine, tail);
+           old.reset();  // both files are closed before any name changes
+           return output.whole();
+         }) == ReplaceResult::Replaced;
 }
 
 }  // namespace
@@ -41,21 +41,22 @@ bool rewriteSystemIni() {
                      portDescription(port, textOf(installSettings.portDigit)));
   // The Windows directory was accepted for its SYSTEM.INI: one that has gone
   // since leaves Windows without the driver.
-  return rewrite(systemFileNames(textOf(installSettings.windowsDirectory), "system", ".ini"),
-          SystemIniLineWidth, false,
-          [&](std::string_view line) { return systemIniLineEdit(line, lines); },
-          [] { return std::string(); });
+  return rewrite(
+      systemFileNames(textOf(installSettings.windowsDirectory), "system", ".ini"),
+      SystemIniLineWidth, false,
+      [&](std::string_view line) { return systemIniLineEdit(line, lines); },
+      [] { return std::string(); });
 }
 
 bool rewriteSetupInf() {
-  SetupInfEditor editor(setupInfEntries({textOf(manifest.windowsDriver[0]),
-                                         textOf(manifest.windowsDriver[1]),
-                                         textOf(manifest.windowsDriver[2])}));
+  SetupInfEditor editor(
+      setupInfEntries({textOf(manifest.windowsDriver[0]), textOf(manifest.windowsDriver[1]),
+                       textOf(manifest.windowsDriver[2])}));
   std::string directory(textOf(installSettings.windowsDirectory));
   directory += "\\system";
-  return rewrite(systemFileNames(directory, "setup", ".inf"), SetupInfLineWidth, true,
-          [&](std::string_view line) { return editor.line(line); },
-          [&] { return editor.end(); });
+  return rewrite(
+      systemFileNames(directory, "setup", ".inf"), SetupInfLineWidth, true,
+      [&](std::string_view line) { return editor.line(line); }, [&] { return editor.end(); });
 }
 
 }  // namespace install

@@ -9,8 +9,8 @@
 namespace install {
 
 struct TextItem {
-  std::int16_t column = 0;  // 1-80
-  std::int16_t row = 0;     // 1-25
+  std::int16_t column = 0;      // 1-80
+  std::int16_t row = 0;         // 1-25
   std::array<char, 60> text{};  // NUL-terminated, at most 59 characters
   std::uint8_t highlighted = 0;
 };

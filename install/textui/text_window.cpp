@@ -84,7 +84,8 @@ void drawFrame(int left, int top, int right, int bottom, int style) {
 
 void drawBlockShadow(int left, int top, int right, int bottom) {
   writeAt(top, right, std::string_view(&LowerHalfBlock, 1));
-  for (int row = top + 1; row <= bottom - 1; ++row) writeAt(row, right, std::string_view(&FullBlock, 1));
+  for (int row = top + 1; row <= bottom - 1; ++row)
+    writeAt(row, right, std::string_view(&FullBlock, 1));
   std::string bottomLine(1, ' ');
   if (right > left) bottomLine.append(static_cast<std::size_t>(right - left), UpperHalfBlock);
   writeAt(bottom, left, bottomLine);

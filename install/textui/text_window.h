@@ -14,8 +14,8 @@
 
 namespace install {
 
-inline constexpr std::uint16_t BlockShadow = 1;     // dialog look; else the notice look
-inline constexpr std::uint16_t SaveBackground = 2;  // save covered cells, restore at close
+inline constexpr std::uint16_t BlockShadow = 1;      // dialog look; else the notice look
+inline constexpr std::uint16_t SaveBackground = 2;   // save covered cells, restore at close
 inline constexpr std::uint16_t HotTitleLetter = 16;  // first capital of the title in hotLetterText
 
 inline constexpr int DoubleFrame = 2;  // any other style draws single lines

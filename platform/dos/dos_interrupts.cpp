@@ -11,7 +11,7 @@ void dos_interrupt_entry_2();
 void dos_interrupt_entry_3();
 void dos_break_entry();
 void dos_critical_error_entry();
-extern std::uint32_t dos_previous_break;           // in the code segment
+extern std::uint32_t dos_previous_break;            // in the code segment
 extern volatile std::uint16_t dos_interrupt_depth;  // our entries' nesting
 // Read by the Ctrl-C handler: non-zero while any vector is hooked.
 volatile std::uint16_t dos_hooked_vectors = 0;
@@ -91,7 +91,8 @@ int indexOf(const HookSlot& slot) { return static_cast<int>(&slot - slots.data()
 
 void countHooked() {
   std::uint16_t count = 0;
-  for (const HookSlot& slot : slots) count = static_cast<std::uint16_t>(count + (slot.hooked ? 1 : 0));
+  for (const HookSlot& slot : slots)
+    count = static_cast<std::uint16_t>(count + (slot.hooked ? 1 : 0));
   dos_hooked_vectors = count;
 }
 

@@ -13,7 +13,7 @@ namespace platform::dospc {
 
 class DosInterrupts final : public InterruptController {
  public:
-  InterruptHandler getVector(std::uint8_t vector) override;        // INT 21h 35h
+  InterruptHandler getVector(std::uint8_t vector) override;                // INT 21h 35h
   void setVector(std::uint8_t vector, InterruptHandler handler) override;  // 25h
   void disableInterrupts() override;
   void enableInterrupts() override;

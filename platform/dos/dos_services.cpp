@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "platform/ascii.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/runtime/real_mode.h"
 #include "platform/dos/runtime/runtime.h"
-#include "platform/ascii.h"
 
 namespace platform::dospc {
 namespace {
@@ -147,8 +147,8 @@ std::optional<std::string> RealDos::environmentVariable(std::string_view name) {
   for (std::uint16_t at = 0; peekByte(environment.segment(), at) != 0; at = environment.after(at)) {
     std::size_t matched = 0;
     while (matched < name.size() &&
-           platform::upperAscii(static_cast<char>(peekByte(environment.segment(),
-                                            static_cast<std::uint16_t>(at + matched)))) ==
+           platform::upperAscii(static_cast<char>(
+               peekByte(environment.segment(), static_cast<std::uint16_t>(at + matched)))) ==
                platform::upperAscii(name[matched])) {
       ++matched;
     }

@@ -57,7 +57,8 @@ class FaultyTextWriter final : public TextWriter {
   bool write(std::string_view text) override {
     if (const std::optional<Fault> fault = owner_.call(DosCall::Write)) {
       // The half that reached the disk before the fault; the write fails whatever it says.
-      if (fault->transfer == TransferFailure::Short) (void)inner_->write(text.substr(0, text.size() / 2));
+      if (fault->transfer == TransferFailure::Short)
+        (void)inner_->write(text.substr(0, text.size() / 2));
       return false;
     }
     const std::size_t wanted = diskBytes(text);
@@ -83,7 +84,8 @@ class FaultyBinaryFile final : public BinaryFile {
   std::size_t read(std::span<std::uint8_t> buffer) override {
     owner_.recordBinary(DosCall::Read, buffer.size());
     if (const std::optional<Fault> fault = owner_.call(DosCall::Read)) {
-      if (fault->transfer == TransferFailure::Short) return inner_->read(buffer.first(buffer.size() / 2));
+      if (fault->transfer == TransferFailure::Short)
+        return inner_->read(buffer.first(buffer.size() / 2));
       return 0;
     }
     return inner_->read(buffer);
@@ -91,7 +93,8 @@ class FaultyBinaryFile final : public BinaryFile {
   std::size_t write(std::span<const std::uint8_t> buffer) override {
     owner_.recordBinary(DosCall::Write, buffer.size());
     if (const std::optional<Fault> fault = owner_.call(DosCall::Write)) {
-      if (fault->transfer == TransferFailure::Short) return inner_->write(buffer.first(buffer.size() / 2));
+      if (fault->transfer == TransferFailure::Short)
+        return inner_->write(buffer.first(buffer.size() / 2));
       return 0;
     }
     return inner_->write(buffer.first(owner_.writable(buffer.size())));

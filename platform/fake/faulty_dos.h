@@ -28,11 +28,11 @@ enum class DosCall : std::uint8_t {
   OpenBinaryForReading,
   CreateBinaryFile,
   OpenHandle,
-  Read,           // TextReader::readLine, BinaryFile::read
-  Write,          // TextWriter::write, BinaryFile::write
-  Commit,         // TextWriter::commit, BinaryFile::commit
-  Close,          // TextWriter, BinaryFile and FileHandle close
-  Seek,           // BinaryFile seekToEnd and seekToStart
+  Read,    // TextReader::readLine, BinaryFile::read
+  Write,   // TextWriter::write, BinaryFile::write
+  Commit,  // TextWriter::commit, BinaryFile::commit
+  Close,   // TextWriter, BinaryFile and FileHandle close
+  Seek,    // BinaryFile seekToEnd and seekToStart
   Delete,
   Rename,
   GetDateTime,
@@ -57,8 +57,8 @@ struct Fault {
   Fault& shortTransfer() { return transfer = TransferFailure::Short, *this; }
 
   DosCall kind;
-  std::uint32_t nth;           // which call of the kind fails, from 1
-  bool andLater = false;       // every later call of the kind fails as well
+  std::uint32_t nth;                        // which call of the kind fails, from 1
+  bool andLater = false;                    // every later call of the kind fails as well
   DosError error = DosError::AccessDenied;  // for the calls that give a DosError
   TransferFailure transfer = TransferFailure::Refused;  // for reads and writes
 };

@@ -98,8 +98,8 @@ HeadlessMachine::HeadlessMachine(HeadlessOptions options)
       speaker_(*this) {}
 
 Machine HeadlessMachine::machine() {
-  return Machine{options_.dos, &video_, &keyboard_, &console_, &mouse_,
-                 &interrupts_, &clock_, &speaker_};
+  return Machine{options_.dos, &video_,      &keyboard_, &console_,
+                 &mouse_,      &interrupts_, &clock_,    &speaker_};
 }
 
 void HeadlessMachine::at(std::uint64_t tick, std::function<void()> action) {
@@ -158,8 +158,9 @@ void HeadlessMachine::advance_us(std::uint64_t us) {
 
 void HeadlessMachine::waitForInterrupt() {
   if (script_.empty() && ++idleSinceScriptDone_ > options_.idleTicksAfterScript) {
-    std::fprintf(stderr, "headless machine: the program is still waiting %llu ticks after "
-                         "its script ran out\n%s\n",
+    std::fprintf(stderr,
+                 "headless machine: the program is still waiting %llu ticks after "
+                 "its script ran out\n%s\n",
                  static_cast<unsigned long long>(options_.idleTicksAfterScript),
                  screenText().c_str());
     std::abort();

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -203,7 +203,8 @@ int runOnHostMachine(const HostProgram& program) {
   if (exclusiveIndex >= 0 && exclusiveIndex < 26 &&
       !settings.settings.drives[exclusiveIndex].hostDirectory.empty() &&
       !dos.dos->lockDrive(exclusive)) {
-    std::fprintf(stderr, "%s: drive %c: (%s) is in use by another installer; try again when it has ended\n",
+    std::fprintf(stderr,
+                 "%s: drive %c: (%s) is in use by another installer; try again when it has ended\n",
                  std::string(program.name).c_str(), exclusive,
                  settings.settings.drives[exclusiveIndex].hostDirectory.c_str());
     return ExitDriveInUse;

@@ -1,10 +1,11 @@
 #include "platform/host/host_settings.h"
-#include "platform/ascii.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/ascii.h"
 
 extern char** environ;
 
@@ -49,7 +50,8 @@ SettingsResult parseHostSettings(const EnvironmentLookup& lookup,
   constexpr std::string_view envPrefix = "DOS_ENV_";
   for (const std::string& name : names) {
     if (name.size() > envPrefix.size() && name.starts_with(envPrefix)) {
-      if (auto value = lookup(name)) s.dosEnvironment[upperAscii(name.substr(envPrefix.size()))] = *value;
+      if (auto value = lookup(name))
+        s.dosEnvironment[upperAscii(name.substr(envPrefix.size()))] = *value;
     }
   }
   if (!s.dosEnvironment.contains("PATH")) s.dosEnvironment["PATH"] = "C:\\WINDOWS;C:\\DOS";
@@ -57,17 +59,25 @@ SettingsResult parseHostSettings(const EnvironmentLookup& lookup,
 
   if (auto video = lookup("DOS_VIDEO")) {
     const std::string v = lower(*video);
-    if (v == "auto" || v.empty()) s.video = VideoSetting::Auto;
-    else if (v == "colour" || v == "color") s.video = VideoSetting::Colour;
-    else if (v == "mono" || v == "monochrome") s.video = VideoSetting::Monochrome;
-    else fail("DOS_VIDEO must be auto, colour or mono, not \"" + *video + "\"");
+    if (v == "auto" || v.empty())
+      s.video = VideoSetting::Auto;
+    else if (v == "colour" || v == "color")
+      s.video = VideoSetting::Colour;
+    else if (v == "mono" || v == "monochrome")
+      s.video = VideoSetting::Monochrome;
+    else
+      fail("DOS_VIDEO must be auto, colour or mono, not \"" + *video + "\"");
   }
   if (auto mouse = lookup("DOS_MOUSE")) {
     const std::string v = lower(*mouse);
-    if (v == "terminal" || v.empty()) s.mouse = MouseSetting::Terminal;
-    else if (v == "none") s.mouse = MouseSetting::None;
-    else if (v == "serial") s.mouse = MouseSetting::Serial;
-    else fail("DOS_MOUSE must be terminal, none or serial, not \"" + *mouse + "\"");
+    if (v == "terminal" || v.empty())
+      s.mouse = MouseSetting::Terminal;
+    else if (v == "none")
+      s.mouse = MouseSetting::None;
+    else if (v == "serial")
+      s.mouse = MouseSetting::Serial;
+    else
+      fail("DOS_MOUSE must be terminal, none or serial, not \"" + *mouse + "\"");
   }
   if (auto device = lookup("DOS_MOUSE_DEVICE")) s.serialDevice = *device;
   if (s.mouse == MouseSetting::Serial && s.serialDevice.empty()) {
@@ -75,9 +85,12 @@ SettingsResult parseHostSettings(const EnvironmentLookup& lookup,
   }
   if (auto protocol = lookup("DOS_MOUSE_PROTOCOL")) {
     const std::string v = lower(*protocol);
-    if (v == "microsoft" || v == "ms" || v.empty()) s.serialProtocol = SerialProtocol::Microsoft;
-    else if (v == "mousesystems" || v == "msc") s.serialProtocol = SerialProtocol::MouseSystems;
-    else fail("DOS_MOUSE_PROTOCOL must be microsoft or mousesystems, not \"" + *protocol + "\"");
+    if (v == "microsoft" || v == "ms" || v.empty())
+      s.serialProtocol = SerialProtocol::Microsoft;
+    else if (v == "mousesystems" || v == "msc")
+      s.serialProtocol = SerialProtocol::MouseSystems;
+    else
+      fail("DOS_MOUSE_PROTOCOL must be microsoft or mousesystems, not \"" + *protocol + "\"");
   }
   if (s.mouse == MouseSetting::Serial) {
     s.protocolMode = s.serialProtocol == SerialProtocol::Microsoft ? 2 : 3;
@@ -93,9 +106,12 @@ SettingsResult parseHostSettings(const EnvironmentLookup& lookup,
   }
   if (auto speaker = lookup("DOS_SPEAKER")) {
     const std::string v = lower(*speaker);
-    if (v == "on" || v == "1" || v.empty()) s.speaker = true;
-    else if (v == "off" || v == "0") s.speaker = false;
-    else fail("DOS_SPEAKER must be on or off, not \"" + *speaker + "\"");
+    if (v == "on" || v == "1" || v.empty())
+      s.speaker = true;
+    else if (v == "off" || v == "0")
+      s.speaker = false;
+    else
+      fail("DOS_SPEAKER must be on or off, not \"" + *speaker + "\"");
   }
   return result;
 }

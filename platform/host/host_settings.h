@@ -19,20 +19,20 @@ enum class MouseSetting : std::uint8_t { Terminal, None, Serial };
 enum class SerialProtocol : std::uint8_t { Microsoft, MouseSystems };
 
 struct DriveSetting {
-  std::string hostDirectory;                   // empty: the drive is not mapped
-  std::optional<std::uint64_t> freeBytesCap;   // DOS_FREE_<L>
+  std::string hostDirectory;                  // empty: the drive is not mapped
+  std::optional<std::uint64_t> freeBytesCap;  // DOS_FREE_<L>
 };
 
 struct HostSettings {
-  std::array<DriveSetting, 26> drives;         // DOS_DRIVE_A .. DOS_DRIVE_Z
-  std::optional<std::string> defaultDirectory; // DOS_CWD, a DOS path
-  std::map<std::string, std::string> dosEnvironment;  // DOS_ENV_<NAME>, names upper case
-  VideoSetting video = VideoSetting::Auto;     // DOS_VIDEO
-  MouseSetting mouse = MouseSetting::Terminal; // DOS_MOUSE
-  std::string serialDevice;                    // DOS_MOUSE_DEVICE
+  std::array<DriveSetting, 26> drives;                        // DOS_DRIVE_A .. DOS_DRIVE_Z
+  std::optional<std::string> defaultDirectory;                // DOS_CWD, a DOS path
+  std::map<std::string, std::string> dosEnvironment;          // DOS_ENV_<NAME>, names upper case
+  VideoSetting video = VideoSetting::Auto;                    // DOS_VIDEO
+  MouseSetting mouse = MouseSetting::Terminal;                // DOS_MOUSE
+  std::string serialDevice;                                   // DOS_MOUSE_DEVICE
   SerialProtocol serialProtocol = SerialProtocol::Microsoft;  // DOS_MOUSE_PROTOCOL
   std::optional<std::uint16_t> protocolMode = 3;  // DOS_MOUSE_MODE; none: query unsupported
-  bool speaker = true;                         // DOS_SPEAKER
+  bool speaker = true;                            // DOS_SPEAKER
 };
 
 // Looks a host environment variable up; none when it is not set.

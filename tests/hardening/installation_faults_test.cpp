@@ -21,9 +21,9 @@
 #include <tuple>
 #include <vector>
 
-#include "install/records/install_settings.h"
 #include "install/flow/installer_main.h"
 #include "install/flow/installer_start.h"
+#include "install/records/install_settings.h"
 #include "install/records/manifest.h"
 #include "platform/fake/faulty_dos.h"
 #include "platform/fake/headless_machine.h"
@@ -213,7 +213,7 @@ struct RunResult {
 struct Disturbance {
   std::vector<Fault> faults;
   std::optional<std::uint64_t> writableBytes;
-  bool startUpOnly = false;  // stop after start-up, to count its calls
+  bool startUpOnly = false;              // stop after start-up, to count its calls
   std::optional<std::uint32_t> crashAt;  // every call from this one on fails
 };
 
@@ -279,7 +279,8 @@ using Files = std::map<std::string, std::optional<std::string>>;
 
 Files systemFilesNow(const FixtureDrives& drives) {
   Files files;
-  for (const SystemFile& file : systemFiles()) files[file.path] = readHostFile(drives.c() / file.path);
+  for (const SystemFile& file : systemFiles())
+    files[file.path] = readHostFile(drives.c() / file.path);
   return files;
 }
 
@@ -342,15 +343,16 @@ void expectTheTruth(const FixtureDrives& drives, const RunResult& run, const Fil
     std::string dosPath = "C:\\" + file.path;
     std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
     EXPECT_NE(run.output.find(dosPath + " could not be put back"), std::string::npos)
-        << file.path << " was left changed without a word:\n" << run.output;
+        << file.path << " was left changed without a word:\n"
+        << run.output;
     EXPECT_EQ(readHostFile(drives.c() / file.backup), old) << file.path;
   }
 }
 
 // After a crash nothing more happens: each system file holds its old or its
 // complete new text, or is gone with its old text whole in the backup.
-void expectCrashLosesNothing(const FixtureDrives& drives, const RunResult& run,
-                             const Files& before, const Files& complete) {
+void expectCrashLosesNothing(const FixtureDrives& drives, const RunResult& run, const Files& before,
+                             const Files& complete) {
   expectNoShortCopy(drives);
   for (const SystemFile& file : systemFiles()) {
     const std::optional<std::string>& old = before.at(file.path);
@@ -382,10 +384,14 @@ enum class Scenario {
 
 const char* nameOf(Scenario scenario) {
   switch (scenario) {
-    case Scenario::FirstInstall: return "FirstInstall";
-    case Scenario::OverEarlierInstall: return "OverEarlierInstall";
-    case Scenario::DiskStaysBroken: return "DiskStaysBroken";
-    case Scenario::Ps2WithoutWindows: return "Ps2WithoutWindows";
+    case Scenario::FirstInstall:
+      return "FirstInstall";
+    case Scenario::OverEarlierInstall:
+      return "OverEarlierInstall";
+    case Scenario::DiskStaysBroken:
+      return "DiskStaysBroken";
+    case Scenario::Ps2WithoutWindows:
+      return "Ps2WithoutWindows";
   }
   return "";
 }
@@ -493,23 +499,18 @@ INSTANTIATE_TEST_SUITE_P(
             CallKind{"CreateTextFile", DosCall::CreateTextFile},
             CallKind{"OpenBinaryForReading", DosCall::OpenBinaryForReading},
             CallKind{"CreateBinaryFile", DosCall::CreateBinaryFile},
-            CallKind{"OpenHandle", DosCall::OpenHandle},
-            CallKind{"ReadRefused", DosCall::Read},
+            CallKind{"OpenHandle", DosCall::OpenHandle}, CallKind{"ReadRefused", DosCall::Read},
             CallKind{"ReadShort", DosCall::Read, TransferFailure::Short},
             CallKind{"WriteRefused", DosCall::Write},
             CallKind{"WriteShort", DosCall::Write, TransferFailure::Short},
-            CallKind{"Commit", DosCall::Commit},
-            CallKind{"Close", DosCall::Close},
-            CallKind{"Seek", DosCall::Seek},
-            CallKind{"Delete", DosCall::Delete},
-            CallKind{"Rename", DosCall::Rename},
-            CallKind{"GetDateTime", DosCall::GetDateTime},
+            CallKind{"Commit", DosCall::Commit}, CallKind{"Close", DosCall::Close},
+            CallKind{"Seek", DosCall::Seek}, CallKind{"Delete", DosCall::Delete},
+            CallKind{"Rename", DosCall::Rename}, CallKind{"GetDateTime", DosCall::GetDateTime},
             CallKind{"SetDateTime", DosCall::SetDateTime},
             CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
             CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
                      DosError::PathNotFound},
-            CallKind{"FindFirst", DosCall::FindFirst},
-            CallKind{"FreeSpace", DosCall::FreeSpace}),
+            CallKind{"FindFirst", DosCall::FindFirst}, CallKind{"FreeSpace", DosCall::FreeSpace}),
         ::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall,
                           Scenario::DiskStaysBroken, Scenario::Ps2WithoutWindows)),
     [](const ::testing::TestParamInfo<std::tuple<CallKind, Scenario>>& param) {

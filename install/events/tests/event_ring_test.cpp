@@ -48,16 +48,36 @@ class EventRingTest : public testing::Test {
     int tick = 0;
     for (const char step : script) {
       switch (step) {
-        case 'L': mouse.buttons |= platform::LeftButtonBit; break;
-        case 'l': mouse.buttons &= ~platform::LeftButtonBit; break;
-        case 'R': mouse.buttons |= platform::RightButtonBit; break;
-        case 'r': mouse.buttons &= ~platform::RightButtonBit; break;
-        case 'M': mouse.buttons |= platform::MiddleButtonBit; break;
-        case 'm': mouse.buttons &= ~platform::MiddleButtonBit; break;
-        case 'B': mouse.buttons |= platform::LeftButtonBit | platform::RightButtonBit; break;
-        case 'b': mouse.buttons &= ~(platform::LeftButtonBit | platform::RightButtonBit); break;
-        case '>': mouse.x = static_cast<std::uint16_t>(mouse.x + 8); break;
-        case 'k': machine.keyboard().push(KeyWordY); break;
+        case 'L':
+          mouse.buttons |= platform::LeftButtonBit;
+          break;
+        case 'l':
+          mouse.buttons &= ~platform::LeftButtonBit;
+          break;
+        case 'R':
+          mouse.buttons |= platform::RightButtonBit;
+          break;
+        case 'r':
+          mouse.buttons &= ~platform::RightButtonBit;
+          break;
+        case 'M':
+          mouse.buttons |= platform::MiddleButtonBit;
+          break;
+        case 'm':
+          mouse.buttons &= ~platform::MiddleButtonBit;
+          break;
+        case 'B':
+          mouse.buttons |= platform::LeftButtonBit | platform::RightButtonBit;
+          break;
+        case 'b':
+          mouse.buttons &= ~(platform::LeftButtonBit | platform::RightButtonBit);
+          break;
+        case '>':
+          mouse.x = static_cast<std::uint16_t>(mouse.x + 8);
+          break;
+        case 'k':
+          machine.keyboard().push(KeyWordY);
+          break;
         case 'P':
           mouse.buttons |= platform::LeftButtonBit;
           mouse.x = static_cast<std::uint16_t>(mouse.x + 8);
@@ -66,7 +86,8 @@ class EventRingTest : public testing::Test {
           machine.keyboard().push(KeyWordY);
           mouse.buttons |= platform::LeftButtonBit;
           break;
-        default: break;
+        default:
+          break;
       }
       machine.mouse().set(mouse);
       machine.runTick();
@@ -97,8 +118,8 @@ TEST_F(EventRingTest, TickScripts) {
       {"nothing for 35 ticks", quiet(35), ""},
       {"36 quiet ticks give one Idle", quiet(36), "8@35"},
       {"72 give two", quiet(72), "8@35 8@71"},
-      {"press, release, press within 3 quiet ticks each; release; a fourth press",
-       "L...l...L.l.L", "1@0 2@4 3@8 2@10 1@12"},
+      {"press, release, press within 3 quiet ticks each; release; a fourth press", "L...l...L.l.L",
+       "1@0 2@4 3@8 2@10 1@12"},
       {"release 4 quiet ticks after the press: no double-click", "L....l...L", "1@0 2@5 1@9"},
       {"press 4 quiet ticks after the release: no double-click", "L...l....L", "1@0 2@4 1@9"},
       {"press and release in consecutive ticks, press next tick", "LlL", "1@0 2@1 3@2"},
@@ -107,11 +128,10 @@ TEST_F(EventRingTest, TickScripts) {
       {"movement between the release and the press", "L.l>L", "1@0 2@2 7@3 1@4"},
       {"movement while held neither counts nor prevents the double-click", "L>>l.L",
        "1@0 7@1 7@2 2@3 3@5"},
-      {"a key between release and press restarts the gap count", "L.l..k..L",
-       "1@0 2@2 9@5 3@8"},
+      {"a key between release and press restarts the gap count", "L.l..k..L", "1@0 2@2 9@5 3@8"},
       {"the same without the key", "L.l.....L", "1@0 2@2 1@8"},
-      {"a press held through an Idle: the hold counts from the Idle",
-       "L" + quiet(36) + "l.L", "1@0 8@36 2@37 3@39"},
+      {"a press held through an Idle: the hold counts from the Idle", "L" + quiet(36) + "l.L",
+       "1@0 8@36 2@37 3@39"},
       {"held 35 quiet ticks: too long for a double-click", "L" + quiet(35) + "l.L",
        "1@0 2@36 1@38"},
       {"a key and a mouse change in one tick: the key first, the press a tick later", "K.",
@@ -122,8 +142,7 @@ TEST_F(EventRingTest, TickScripts) {
       {"a key resets the quiet count; the Idle follows 36 ticks later", quiet(20) + "k" + quiet(36),
        "9@20 8@56"},
       {"a move does not reset the quiet count", quiet(20) + ">" + quiet(16), "7@20 8@36"},
-      {"a press with a move in one tick: the press, then the move a tick later", "P.",
-       "1@0 7@1"},
+      {"a press with a move in one tick: the press, then the move a tick later", "P.", "1@0 7@1"},
   };
   for (const ScriptCase& c : cases) {
     stopEvents();
@@ -145,8 +164,8 @@ TEST_F(EventRingTest, EventsCarryPositionAndCode) {
   machine.mouse().set(mouse);
   machine.runTick();
   machine.runTick();
-  EXPECT_EQ(drain(), (std::vector<InputEvent>{{LeftPress, 108, 40, NoHotZone},
-                                              {PointerMove, 108, 40, 0}}));
+  EXPECT_EQ(drain(),
+            (std::vector<InputEvent>{{LeftPress, 108, 40, NoHotZone}, {PointerMove, 108, 40, 0}}));
 
   // A key keeps the last position; the Idle after it repeats the key's code.
   machine.keyboard().push(KeyWordY);

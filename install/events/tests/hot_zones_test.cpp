@@ -32,7 +32,7 @@ TEST_F(HotZonesTest, IdsAreSlotsAndBordersAreInside) {
     std::int16_t id;
   };
   const Probe probes[] = {
-      {100, 50, 0}, {200, 60, 0}, {150, 55, 0}, {99, 55, -1}, {201, 55, -1},
+      {100, 50, 0},  {200, 60, 0},  {150, 55, 0}, {99, 55, -1}, {201, 55, -1},
       {150, 49, -1}, {150, 61, -1}, {300, 50, 1}, {400, 60, 1}, {250, 55, -1},
   };
   for (const Probe& p : probes) EXPECT_EQ(findHotZone(p.x, p.y), p.id) << p.x << "," << p.y;

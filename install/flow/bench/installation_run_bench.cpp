@@ -13,8 +13,8 @@
 #include <string>
 
 #include "install/events/event_ring.h"
-#include "install/records/install_settings.h"
 #include "install/flow/installation_run.h"
+#include "install/records/install_settings.h"
 #include "install/records/manifest.h"
 #include "install/records/text.h"
 #include "install/textui/screen.h"
@@ -100,8 +100,8 @@ void BM_RunInstallationOfTwentyFiles(benchmark::State& state) {
       virtual_us += pc.now_us() - start_us;
       if (install::installSettings.completed != 1) state.SkipWithError("the run did not complete");
     }
-    state.counters["virtual_ms"] = benchmark::Counter(
-        static_cast<double>(virtual_us) / 1000.0 / static_cast<double>(state.iterations()));
+    state.counters["virtual_ms"] = benchmark::Counter(static_cast<double>(virtual_us) / 1000.0 /
+                                                      static_cast<double>(state.iterations()));
   }
   std::error_code ignored;
   fs::remove_all(root, ignored);

@@ -62,17 +62,39 @@ std::string screenPicture(platform::fake::HeadlessMachine& pc, int firstRow, int
     for (int column = 1; column <= platform::ScreenColumns; ++column) {
       const std::uint8_t c = pc.video().cell(row, column).character;
       switch (c) {
-        case 176: picture += "\u2591"; break;  // light shade
-        case 186: picture += "\u2551"; break;
-        case 187: picture += "\u2557"; break;
-        case 188: picture += "\u255D"; break;
-        case 200: picture += "\u255A"; break;
-        case 201: picture += "\u2554"; break;
-        case 205: picture += "\u2550"; break;
-        case 219: picture += "\u2588"; break;  // full block
-        case 220: picture += "\u2584"; break;  // lower half
-        case 223: picture += "\u2580"; break;  // upper half
-        case 254: picture += "\u25A0"; break;  // small square
+        case 176:
+          picture += "\u2591";
+          break;  // light shade
+        case 186:
+          picture += "\u2551";
+          break;
+        case 187:
+          picture += "\u2557";
+          break;
+        case 188:
+          picture += "\u255D";
+          break;
+        case 200:
+          picture += "\u255A";
+          break;
+        case 201:
+          picture += "\u2554";
+          break;
+        case 205:
+          picture += "\u2550";
+          break;
+        case 219:
+          picture += "\u2588";
+          break;  // full block
+        case 220:
+          picture += "\u2584";
+          break;  // lower half
+        case 223:
+          picture += "\u2580";
+          break;  // upper half
+        case 254:
+          picture += "\u25A0";
+          break;  // small square
         default:
           picture += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
       }
@@ -103,9 +125,8 @@ std::string colourLegend() {
   // desktop, dialog panel, frame, block shadow, title, highlighted item,
   // notice panel, blinking prompt, confirmation question, notice title and its
   // shadow, a dimmed dialog cell.
-  return std::string{'\x07', '.', '\x38', 'd', '\x31', 'f', '\x01', 's', '\x13', 't',
-                     '\x47', 'h', '\x4E', 'n', '\xC7', 'b', '\x34', 'r',
-                     '\x20', 'g', '\x48', 'k', '\x00', 'z'};
+  return std::string{'\x07', '.', '\x38', 'd', '\x31', 'f', '\x01', 's', '\x13', 't', '\x47', 'h',
+                     '\x4E', 'n', '\xC7', 'b', '\x34', 'r', '\x20', 'g', '\x48', 'k', '\x00', 'z'};
 }
 
 void typeText(platform::fake::HeadlessMachine& pc, std::string_view text) {

@@ -80,13 +80,11 @@ inline constexpr std::uint16_t UpperNKey = 0x314E;
 
 // The visible screen as UTF-8 lines, the installer's CP437 graphics shown as
 // their box-drawing and block characters, trailing blanks kept.
-std::string screenPicture(platform::fake::HeadlessMachine& pc, int firstRow = 1,
-                          int lastRow = 25);
+std::string screenPicture(platform::fake::HeadlessMachine& pc, int firstRow = 1, int lastRow = 25);
 // The attributes of a rectangle, one letter per cell by `legend` (attribute
 // byte, letter pairs); '?' for a byte the legend lacks.
-std::string attributePicture(platform::fake::HeadlessMachine& pc,
-                             std::string_view legend, int firstRow, int lastRow,
-                             int firstColumn = 1, int lastColumn = 80);
+std::string attributePicture(platform::fake::HeadlessMachine& pc, std::string_view legend,
+                             int firstRow, int lastRow, int firstColumn = 1, int lastColumn = 80);
 // The legend of the colour adapter's scheme.
 std::string colourLegend();
 
@@ -97,12 +95,12 @@ void clearField(platform::fake::HeadlessMachine& pc);
 
 // Death-test statement wrapper: the program's standard output is captured and
 // handed to the death test's matcher on stderr when the program ends.
-#define EXPECT_PROGRAM_END(statement, status, output)                                   \
-  EXPECT_EXIT(                                                                         \
-      {                                                                                \
-        ::testing::internal::CaptureStdout();                                          \
-        statement;                                                                     \
-      },                                                                               \
+#define EXPECT_PROGRAM_END(statement, status, output) \
+  EXPECT_EXIT(                                        \
+      {                                               \
+        ::testing::internal::CaptureStdout();         \
+        statement;                                    \
+      },                                              \
       ::testing::ExitedWithCode(status), ::testing::StrEq(output))
 
 }  // namespace install::testing

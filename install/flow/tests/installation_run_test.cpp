@@ -26,7 +26,8 @@ using testing::TempDrives;
 // The progress window over the confirmation while the full bar stands, and
 // its colours ('n' notice panel, 'g' its title, 'k' the title's shadow, 'z'
 // and 's' dimmed cells, 'h' the copying line and the bar).
-constexpr std::string_view ProgressRows10To19 = R"(           ╔══ ╔══ Installation ▄═══════════════════════════╗ ═════╗ ▄          
+constexpr std::string_view ProgressRows10To19 =
+    R"(           ╔══ ╔══ Installation ▄═══════════════════════════╗ ═════╗ ▄          
            ║   ║   ▀▀▀▀▀▀▀▀▀▀▀▀▀▀                           ║      ║ █          
            ║   ║      Please wait while copying files !     ║      ║ █          
            ║   ║                                            ║      ║ █          
@@ -38,7 +39,8 @@ constexpr std::string_view ProgressRows10To19 = R"(           ╔══ ╔═�
            ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀          
 )";
 
-constexpr std::string_view ProgressColours10To19 = R"(..........dfffnnnnggggggggggggggknnnnnnnnnnnnnnnnnnnnnnnnnnnnnffffffds..........
+constexpr std::string_view ProgressColours10To19 =
+    R"(..........dfffnnnnggggggggggggggknnnnnnnnnnnnnnnnnnnnnnnnnnnnnffffffds..........
 ..........dfddnnnnkkkkkkkkkkkkkkknnnnnnnnnnnnnnnnnnnnnnnnnnnnnzzdddfds..........
 ..........dfddnnnnnnnnhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhnnnnnnnzzdddfds..........
 ..........dfddnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnzzdddfds..........
@@ -52,7 +54,7 @@ constexpr std::string_view ProgressColours10To19 = R"(..........dfffnnnngggggggg
 
 TEST(ProgressCells, FillThirtyCellsByPercentage) {
   const std::pair<std::int16_t, int> cases[] = {
-      {0, 0},   {5, 1},   {10, 3},  {22, 6},  {34, 10}, {46, 13}, {58, 17},
+      {0, 0},   {5, 1},   {10, 3},  {22, 6},  {34, 10}, {46, 13},  {58, 17},
       {70, 21}, {82, 24}, {94, 28}, {90, 27}, {99, 29}, {100, 30},
   };
   for (const auto& [percentage, cells] : cases) {
@@ -71,8 +73,8 @@ TEST(ProgressPercentages, StepByBothListsWhetherOrNotWindowsIsCopied) {
       {3, 4, false, {5, 10, 22, 34, 46, 100}},
       {0, 0, true, {5, 10, 100}},
       {0, 0, false, {5, 10, 100}},
-      {10, 10, true, {5, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62, 66, 70, 74, 78,
-                      82, 86, 90, 100}},
+      {10, 10, true, {5,  10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50,
+                      54, 58, 62, 66, 70, 74, 78, 82, 86, 90, 100}},
       {1, 0, false, {5, 10, 100, 100}},
       {0, 2, true, {5, 10, 55, 100, 100}},
   };
@@ -384,7 +386,8 @@ TEST(RunInstallation, ACopyNeverCutsItsOwnSource) {
     const EventsRunning events;
     setUpDriverRun(c.sourceDirectory);
     runInstallation();
-    EXPECT_EQ(installSettings.completed, 1) << ::testing::PrintToString(installationOutcome.notInstalled);
+    EXPECT_EQ(installSettings.completed, 1)
+        << ::testing::PrintToString(installationOutcome.notInstalled);
     EXPECT_EQ(drives.read('C', "TALVORN/TALVORN.COM"), driver);
   }
 }

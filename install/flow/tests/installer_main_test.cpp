@@ -89,12 +89,18 @@ TEST(InstallerMain, InstallsAfterConfirmationAndSaysSo) {
     std::string_view driverLine;
     bool forWindows;
   } cases[] = {
-      {"COM1 with Windows", {EnterKey, EnterKey, LowerYKey, EnterKey, LowerYKey},
-       "C:\\TALVORN\\TALVORN.COM /1\r\n", true},
-      {"COM2 without Windows", {DownKey, EnterKey, EnterKey, LowerNKey, UpperYKey},
-       "C:\\TALVORN\\TALVORN.COM /2\r\n", false},
-      {"PS/2 with Windows", {DownKey, DownKey, EnterKey, EnterKey, UpperYKey, EnterKey, LowerYKey},
-       "C:\\TALVORN\\TALVORN.COM\r\n", true},
+      {"COM1 with Windows",
+       {EnterKey, EnterKey, LowerYKey, EnterKey, LowerYKey},
+       "C:\\TALVORN\\TALVORN.COM /1\r\n",
+       true},
+      {"COM2 without Windows",
+       {DownKey, EnterKey, EnterKey, LowerNKey, UpperYKey},
+       "C:\\TALVORN\\TALVORN.COM /2\r\n",
+       false},
+      {"PS/2 with Windows",
+       {DownKey, DownKey, EnterKey, EnterKey, UpperYKey, EnterKey, LowerYKey},
+       "C:\\TALVORN\\TALVORN.COM\r\n",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,7 +173,8 @@ TEST(InstallerMain, F3AbortsFromEachDialogThatCanAbort) {
       {"Windows directory", {EnterKey, EnterKey, LowerYKey, F3Key}, true},
       // F3 is no answer to the Y/N questions.
       {"after F3 at the Windows question",
-       {EnterKey, EnterKey, F3Key, EscKey, LowerYKey, F3Key}, true},
+       {EnterKey, EnterKey, F3Key, EscKey, LowerYKey, F3Key},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

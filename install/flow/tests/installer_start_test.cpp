@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "install/flow/tests/flow_machine.h"
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
-#include "install/flow/tests/flow_machine.h"
 #include "install/records/text.h"
 
 namespace install {
@@ -54,13 +54,25 @@ TEST(StartInstaller, ReadsTheManifestFromItsOwnDirectory) {
   } cases[] = {
       {"floppy root", {{'A', "INSTALL.EXE"}}, {'C', ""}, 'A', "", "A:"},
       {"directory on C", {{'C', "DRV/INSTALL.EXE"}}, {'A', ""}, 'C', "DRV", "C:\\DRV"},
-      {"lower-case host names", {{'C', "drv/setup/install.exe"}}, {'A', ""}, 'C', "drv/setup",
+      {"lower-case host names",
+       {{'C', "drv/setup/install.exe"}},
+       {'A', ""},
+       'C',
+       "drv/setup",
        "C:\\DRV\\SETUP"},
       {"program off the drives, run from A:", std::nullopt, {'A', ""}, 'A', "", "A:"},
-      {"program off the drives, run from C:\\SETUP", std::nullopt, {'C', "SETUP"}, 'C', "SETUP",
+      {"program off the drives, run from C:\\SETUP",
+       std::nullopt,
+       {'C', "SETUP"},
+       'C',
+       "SETUP",
        "C:\\SETUP"},
-      {"29 characters", {{'C', "AAAAAAAA/BBBBBBBB/CCCCCCCC/INSTALL.EXE"}}, {'A', ""}, 'C',
-       "AAAAAAAA/BBBBBBBB/CCCCCCCC", "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC"},
+      {"29 characters",
+       {{'C', "AAAAAAAA/BBBBBBBB/CCCCCCCC/INSTALL.EXE"}},
+       {'A', ""},
+       'C',
+       "AAAAAAAA/BBBBBBBB/CCCCCCCC",
+       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,30 +133,56 @@ TEST(StartInstaller, FindsTheWindowsDirectoryByWinCom) {
   } cases[] = {
       {"on the PATH", {{'C', "WINDOWS"}}, "C:\\DOS;C:\\WINDOWS", {'A', ""}, "C:\\WINDOWS"},
       {"current directory wins over the PATH",
-       {{'C', "WINDOWS"}, {'C', "WIN31"}}, "C:\\WINDOWS", {'C', "WIN31"}, "C:\\WIN31"},
-      {"current directory at a drive root", {{'A', ""}, {'C', "WINDOWS"}}, "C:\\WINDOWS",
-       {'A', ""}, "A:"},
-      {"first PATH entry wins", {{'C', "WINDOWS"}, {'C', "WIN31"}}, "C:\\WIN31;C:\\WINDOWS",
-       {'A', ""}, "C:\\WIN31"},
-      {"empty PATH entries skipped", {{'C', "WINDOWS"}}, ";;C:\\WINDOWS;", {'A', ""},
+       {{'C', "WINDOWS"}, {'C', "WIN31"}},
+       "C:\\WINDOWS",
+       {'C', "WIN31"},
+       "C:\\WIN31"},
+      {"current directory at a drive root",
+       {{'A', ""}, {'C', "WINDOWS"}},
+       "C:\\WINDOWS",
+       {'A', ""},
+       "A:"},
+      {"first PATH entry wins",
+       {{'C', "WINDOWS"}, {'C', "WIN31"}},
+       "C:\\WIN31;C:\\WINDOWS",
+       {'A', ""},
+       "C:\\WIN31"},
+      {"empty PATH entries skipped",
+       {{'C', "WINDOWS"}},
+       ";;C:\\WINDOWS;",
+       {'A', ""},
        "C:\\WINDOWS"},
-      {"entry ending in a backslash", {{'C', "WINDOWS"}}, "C:\\WINDOWS\\", {'A', ""},
+      {"entry ending in a backslash",
+       {{'C', "WINDOWS"}},
+       "C:\\WINDOWS\\",
+       {'A', ""},
        "C:\\WINDOWS"},
       {"entry ending in a slash", {{'C', "WINDOWS"}}, "C:\\WINDOWS/", {'A', ""}, "C:"},
       {"WIN.COM at the root of C", {{'C', ""}}, "C:\\", {'A', ""}, "C:"},
       // "C:WIN.COM" has no backslash after its first character to cut at.
       {"entry that is a bare drive", {{'C', ""}}, "C:", {'A', ""}, ""},
-      {"PATH in lower case keeps its case", {{'C', "WINDOWS"}}, "c:\\windows", {'A', ""},
+      {"PATH in lower case keeps its case",
+       {{'C', "WINDOWS"}},
+       "c:\\windows",
+       {'A', ""},
        "c:\\windows"},
       {"nowhere", {}, "C:\\WINDOWS;C:\\DOS", {'A', ""}, "C:\\WINDOWS"},
       {"no PATH at all", {{'C', "WIN31"}}, std::nullopt, {'A', ""}, "C:\\WINDOWS"},
       {"too long for the field falls back",
-       {{'C', "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDD"}}, "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDD",
-       {'A', ""}, "C:\\WINDOWS"},
-      {"30 characters fit", {{'C', "AAAAAAAA/BBBBBBBB/CCCCCCC/D"}},
-       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC\\D", {'A', ""}, "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC\\D"},
-      {"31 characters do not", {{'C', "AAAAAAAA/BBBBBBBB/CCCCCCCC/D"}},
-       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\D", {'A', ""}, "C:\\WINDOWS"},
+       {{'C', "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDD"}},
+       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDD",
+       {'A', ""},
+       "C:\\WINDOWS"},
+      {"30 characters fit",
+       {{'C', "AAAAAAAA/BBBBBBBB/CCCCCCC/D"}},
+       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC\\D",
+       {'A', ""},
+       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC\\D"},
+      {"31 characters do not",
+       {{'C', "AAAAAAAA/BBBBBBBB/CCCCCCCC/D"}},
+       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\D",
+       {'A', ""},
+       "C:\\WINDOWS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "install/records/manifest.h"
 #include "install/flow/tests/flow_machine.h"
+#include "install/records/manifest.h"
 #include "install/records/text.h"
 
 namespace install {
@@ -28,11 +28,19 @@ TEST(CutAtLineEnd, StopsAtTheLineEndOrATab) {
       {"MOUSE.COM\n", "MOUSE.COM", true},
       {"MOUSE.COM\tthe driver\n", "MOUSE.COM", true},
       {"MOUSE.COM\r\n", "MOUSE.COM", true},
-      {"A\x7f" "B", "A\x7f" "B", false},
+      {"A\x7f"
+       "B",
+       "A\x7f"
+       "B",
+       false},
       {"\x80\xfe\xff", "\x80\xfe\xff", true},  // the upper half is text, not control
       {"AB\0CD"s, "AB\0CD"s, false},
       {"TALV\x01X.COM\n", "TALV\x01X.COM", false},  // would be cut to "TALV" in AUTOEXEC.BAT
-      {"\x1f" "X", "\x1f" "X", false},
+      {"\x1f"
+       "X",
+       "\x1f"
+       "X",
+       false},
       {"  ", "  ", false},
       {"TALVORN.COM \n", "TALVORN.COM ", false},  // a trailing blank names no file
   };
@@ -112,7 +120,8 @@ struct Parsed {
 
 Parsed parsedManifest() {
   Parsed p;
-  for (int i = 0; i < manifest.dosFileCount; ++i) p.dosFiles.emplace_back(textOf(manifest.dosFiles[i]));
+  for (int i = 0; i < manifest.dosFileCount; ++i)
+    p.dosFiles.emplace_back(textOf(manifest.dosFiles[i]));
   for (int i = 0; i < manifest.windowsFileCount; ++i) {
     p.windowsFiles.emplace_back(textOf(manifest.windowsFiles[i]));
   }
@@ -168,19 +177,24 @@ TEST(ReadManifest, FillsTheRecordByTheFileRules) {
     Parsed expected;
   } cases[] = {
       {"empty file", "", {{}, {}, "", {}, 8000}},
-      {"lines before the first header are ignored", "TALVORN.COM\r\n[dos.app]\r\n",
+      {"lines before the first header are ignored",
+       "TALVORN.COM\r\n[dos.app]\r\n",
        {{}, {}, "", {}, 8000}},
       {"driver entry goes to the list and the slot",
        "[dos.drv]\r\nTALVORN.COM\r\n[windows.com1]\r\nTALVCOM1.DRV\r\n",
        {{"TALVORN.COM"}, {"TALVCOM1.DRV"}, "TALVORN.COM", {"TALVCOM1.DRV", "", ""}, 9200}},
-      {"LF line ends and lower case", "[dos.app]\ntalvorn.com\nReadMe.Txt\n",
+      {"LF line ends and lower case",
+       "[dos.app]\ntalvorn.com\nReadMe.Txt\n",
        {{"TALVORN.COM", "README.TXT"}, {}, "", {}, 9004}},
-      {"a tab starts a comment", "[dos.drv]\r\nTALVORN.COM\tthe resident driver\r\n",
+      {"a tab starts a comment",
+       "[dos.drv]\r\nTALVORN.COM\tthe resident driver\r\n",
        {{"TALVORN.COM"}, {}, "TALVORN.COM", {}, 9000}},
       {"one character is ignored", "[dos.app]\r\nX\r\n", {{}, {}, "", {}, 8000}},
-      {"comments", "[dos.app]\r\n;TALVORN.COM\r\n; x\r\nTALVORN.COM;x\r\n",
+      {"comments",
+       "[dos.app]\r\n;TALVORN.COM\r\n; x\r\nTALVORN.COM;x\r\n",
        {{"TALVORN.COM;X"}, {}, "", {}, 8000}},
-      {"headers only in lower case", "[Dos.Drv]\r\n[dos.app]\r\n[DOS.DRV]\r\n[DOS.APP]\r\n",
+      {"headers only in lower case",
+       "[Dos.Drv]\r\n[dos.app]\r\n[DOS.DRV]\r\n[DOS.APP]\r\n",
        {{"[DOS.DRV]", "[DOS.APP]"}, {}, "", {}, 8000}},
       {"two COM2 entries: the second is the driver",
        "[windows.com2]\r\nTALVCOM1.DRV\r\nTALVCOM2.DRV\r\n",
@@ -191,19 +205,31 @@ TEST(ReadManifest, FillsTheRecordByTheFileRules) {
       {"PS/2 and app sections",
        "[windows.ps2]\r\nP.DRV\r\n[windows.app]\r\nH.HLP\r\n[windows.ps2]\r\nQ.DRV\r\n",
        {{}, {"P.DRV", "H.HLP", "Q.DRV"}, "", {"", "", "Q.DRV"}, 8000}},
-      {"Ctrl-Z ends the text", "[dos.app]\r\nTALVORN.COM\r\n\x1a" "README.TXT\r\n",
+      {"Ctrl-Z ends the text",
+       "[dos.app]\r\nTALVORN.COM\r\n\x1a"
+       "README.TXT\r\n",
        {{"TALVORN.COM"}, {}, "", {}, 9000}},
       {"a directory counts 0 bytes", "[dos.app]\r\nSUBDIR\r\n", {{"SUBDIR"}, {}, "", {}, 8000}},
-      {"upper-half bytes are kept", "[dos.app]\r\n\x82t\xe9\r\n", {{"\x82T\xe9"}, {}, "", {}, 8000}},
-      {"a long line is read in pieces of 79", "[dos.app]\r\n" + seventyNine + "AB\r\n",
+      {"upper-half bytes are kept",
+       "[dos.app]\r\n\x82t\xe9\r\n",
+       {{"\x82T\xe9"}, {}, "", {}, 8000}},
+      {"a long line is read in pieces of 79",
+       "[dos.app]\r\n" + seventyNine + "AB\r\n",
        {{"AB"}, {}, "", {}, 8000}},
-      {"no line end at the end", "[dos.drv]\r\nTALVORN.COM", {{"TALVORN.COM"}, {}, "TALVORN.COM", {}, 9000}},
-      {"14 characters fit", "[dos.app]\r\nABCDEFGHIJ.COM\r\n", {{"ABCDEFGHIJ.COM"}, {}, "", {}, 8000}},
+      {"no line end at the end",
+       "[dos.drv]\r\nTALVORN.COM",
+       {{"TALVORN.COM"}, {}, "TALVORN.COM", {}, 9000}},
+      {"14 characters fit",
+       "[dos.app]\r\nABCDEFGHIJ.COM\r\n",
+       {{"ABCDEFGHIJ.COM"}, {}, "", {}, 8000}},
       {"ten of each list fit",
        "[dos.drv]\nD0\nD1\nD2\nD3\nD4\n[dos.app]\nD5\nD6\nD7\nD8\nD9\n"
        "[windows.app]\nW0\nW1\nW2\nW3\nW4\nW5\nW6\nW7\nW8\nW9\n",
        {{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9"},
-        {"W0", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9"}, "D4", {}, 8000}},
+        {"W0", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9"},
+        "D4",
+        {},
+        8000}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readWholeManifest(c.text), c.expected) << c.what;
@@ -259,7 +285,8 @@ TEST(ReadManifestFrom, RefusesWhatTheRecordCannotHoldOrWhatLeavesTheDirectory) {
        {ManifestProblem::ListFull, 13}},
       {"[dos.app]\r\nABCDEFGHIJK.COM\r\n", {ManifestProblem::NameTooLong, 2}},
       // A 100-character comment: its second piece of 21 is no comment.
-      {"[dos.app]\r\nOK.COM\r\n;" + std::string(99, 'X') + "\r\n", {ManifestProblem::NameTooLong, 3}},
+      {"[dos.app]\r\nOK.COM\r\n;" + std::string(99, 'X') + "\r\n",
+       {ManifestProblem::NameTooLong, 3}},
       {"[dos.app]\r\n..\\AUTOEXEC.BAT\r\n", {ManifestProblem::NotBareName, 2}},
       {"[dos.app]\r\nC:AUTOEXEC.BAT\r\n", {ManifestProblem::NotBareName, 2}},
       {"[windows.app]\r\nSYSTEM/WIN.INI\r\n", {ManifestProblem::NotBareName, 2}},
@@ -293,7 +320,8 @@ TEST(ReadManifestDeathTest, ARefusedManifestEndsTheProgramWithItsReason) {
     std::string output;
   } cases[] = {
       {"[dos.app]\r\n;\r\nABCDEFGHIJK.COM\r\n",
-       "INSTALL.INF line 3: a file name longer than 14 characters. Run INSTALL from original disk.\n"},
+       "INSTALL.INF line 3: a file name longer than 14 characters. Run INSTALL from original "
+       "disk.\n"},
       {"[dos.app]\r\n..\\CONFIG.SYS\r\n",
        "INSTALL.INF line 2: a file outside the installer's directory. Run INSTALL from original "
        "disk.\n"},

@@ -13,15 +13,16 @@
 namespace install {
 namespace {
 
+using platform::fake::HeadlessMachine;
 using testing::EventsRunning;
 using testing::FlowMachine;
 using testing::TempDrives;
-using platform::fake::HeadlessMachine;
 
 // Whole screens as the user sees them, and their colours by the legend of
 // colourLegend(): '.' desktop, 'd' dialog panel, 'f' frame, 's' block shadow,
 // 't' title, 'h' highlighted item, 'r' the confirmation question.
-constexpr std::string_view PortMenuScreen = R"(                                                                                
+constexpr std::string_view PortMenuScreen =
+    R"(                                                                                
      TALVORN Driver Installation                                                
      ═══════════════════════════                                                
                                                                                 
@@ -48,7 +49,8 @@ constexpr std::string_view PortMenuScreen = R"(
                                                                                 
 )";
 
-constexpr std::string_view PortMenuColours = R"(................................................................................
+constexpr std::string_view PortMenuColours =
+    R"(................................................................................
 ................................................................................
 ................................................................................
 ................................................................................
@@ -75,7 +77,8 @@ constexpr std::string_view PortMenuColours = R"(................................
 ................................................................................
 )";
 
-constexpr std::string_view DosDirectoryScreen = R"(                                                                                
+constexpr std::string_view DosDirectoryScreen =
+    R"(                                                                                
      TALVORN Driver Installation                                                
      ═══════════════════════════                                                
                                                                                 
@@ -102,7 +105,8 @@ constexpr std::string_view DosDirectoryScreen = R"(
                                                                                 
 )";
 
-constexpr std::string_view WindowsQuestionScreen = R"(                                                                                
+constexpr std::string_view WindowsQuestionScreen =
+    R"(                                                                                
      TALVORN Driver Installation                                                
      ═══════════════════════════                                                
                                                                                 
@@ -129,7 +133,8 @@ constexpr std::string_view WindowsQuestionScreen = R"(
                                                                                 
 )";
 
-constexpr std::string_view WindowsQuestionColours = R"(................................................................................
+constexpr std::string_view WindowsQuestionColours =
+    R"(................................................................................
 ................................................................................
 ................................................................................
 ................................................................................
@@ -156,7 +161,8 @@ constexpr std::string_view WindowsQuestionColours = R"(.........................
 ................................................................................
 )";
 
-constexpr std::string_view WindowsDirectoryScreen = R"(                                                                                
+constexpr std::string_view WindowsDirectoryScreen =
+    R"(                                                                                
      TALVORN Driver Installation                                                
      ═══════════════════════════                                                
                                                                                 
@@ -183,7 +189,8 @@ constexpr std::string_view WindowsDirectoryScreen = R"(
                                                                                 
 )";
 
-constexpr std::string_view ConfirmationRows10To19 = R"(           ╔══ Make Confirmation ▄═════════════════════════════════╗ ▄          
+constexpr std::string_view ConfirmationRows10To19 =
+    R"(           ╔══ Make Confirmation ▄═════════════════════════════════╗ ▄          
            ║   ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀                                 ║ █          
            ║  1. TALVORN install on COM2                           ║ █          
            ║  2. DOS Path     : C:\TALVORN                         ║ █          
@@ -195,7 +202,8 @@ constexpr std::string_view ConfirmationRows10To19 = R"(           ╔══ Make
            ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀          
 )";
 
-constexpr std::string_view ConfirmationColours10To19 = R"(..........dffftttttttttttttttttttdffffffffffffffffffffffffffffffffffds..........
+constexpr std::string_view ConfirmationColours10To19 =
+    R"(..........dffftttttttttttttttttttdffffffffffffffffffffffffffffffffffds..........
 ..........dfdddddddddddddddddddddddddddddddddddddddddddddddddddddddfds..........
 ..........dfdddddddddddddddddddddddddddddddddddddddddddddddddddddddfds..........
 ..........dfdddddddddddddddddddddddddddddddddddddddddddddddddddddddfds..........
@@ -243,15 +251,11 @@ TEST(PortMenuKey, MovesWithinTheThreePortsAndEndsOnEnterOrF3) {
     std::uint16_t code;
     PortMenuStep step;
   } cases[] = {
-      {PortCom1, KeyDown, {PortCom2, false, true}},
-      {PortCom2, KeyDown, {PortPs2, false, true}},
+      {PortCom1, KeyDown, {PortCom2, false, true}},  {PortCom2, KeyDown, {PortPs2, false, true}},
       {PortPs2, KeyDown, {PortPs2, false, true}},  // stays, redrawn all the same
-      {PortPs2, KeyUp, {PortCom2, false, true}},
-      {PortCom1, KeyUp, {PortCom1, false, true}},
-      {PortCom2, KeyEnter, {PortCom2, true, false}},
-      {PortPs2, KeyF3, {PortNone, true, false}},
-      {PortCom1, KeyY, {PortCom1, false, false}},
-      {PortCom2, KeyEsc, {PortCom2, false, false}},
+      {PortPs2, KeyUp, {PortCom2, false, true}},     {PortCom1, KeyUp, {PortCom1, false, true}},
+      {PortCom2, KeyEnter, {PortCom2, true, false}}, {PortPs2, KeyF3, {PortNone, true, false}},
+      {PortCom1, KeyY, {PortCom1, false, false}},    {PortCom2, KeyEsc, {PortCom2, false, false}},
       {PortCom1, 0, {PortCom1, false, false}},  // keys without a code
   };
   for (const auto& c : cases) {
@@ -265,8 +269,8 @@ TEST(PortMenuKey, MovesWithinTheThreePortsAndEndsOnEnterOrF3) {
 TEST(YesNoKey, AnswersOnlyYAndN) {
   EXPECT_EQ(yesNoKey(KeyY), true);
   EXPECT_EQ(yesNoKey(KeyN), false);
-  for (const std::uint16_t code : {KeyF3, KeyEsc, KeyEnter, std::uint16_t{'y'},
-                                   std::uint16_t{'n'}, std::uint16_t{'X'}, KeyCtrlBreak}) {
+  for (const std::uint16_t code : {KeyF3, KeyEsc, KeyEnter, std::uint16_t{'y'}, std::uint16_t{'n'},
+                                   std::uint16_t{'X'}, KeyCtrlBreak}) {
     EXPECT_EQ(yesNoKey(code), std::nullopt) << code;
   }
 }
@@ -277,11 +281,14 @@ TEST(ConfirmationLines, ShowThePortThePathsAndNoneWithoutWindows) {
     std::uint8_t forWindows;
     std::array<std::string, 3> lines;
   } cases[] = {
-      {PortCom1, 1,
+      {PortCom1,
+       1,
        {"1. TALVORN install on COM1", "2. DOS Path     : C:\\DRV", "3. Windows Path : C:\\WIN"}},
-      {PortCom2, 0,
+      {PortCom2,
+       0,
        {"1. TALVORN install on COM2", "2. DOS Path     : C:\\DRV", "3. Windows Path : <NONE>"}},
-      {PortPs2, 1,
+      {PortPs2,
+       1,
        {"1. TALVORN install on PS2 Port", "2. DOS Path     : C:\\DRV",
         "3. Windows Path : C:\\WIN"}},
   };
@@ -340,8 +347,8 @@ TEST(AskPort, HighlightFollowsTheSelection) {
   std::vector<std::string> itemRows;
   const auto snapItems = [&] {
     bench.pc().thenAction([&] {
-      itemRows.push_back(testing::attributePicture(bench.pc(), testing::colourLegend(), 11, 13,
-                                                   26, 56));
+      itemRows.push_back(
+          testing::attributePicture(bench.pc(), testing::colourLegend(), 11, 13, 26, 56));
     });
   };
   snapItems();
@@ -353,12 +360,12 @@ TEST(AskPort, HighlightFollowsTheSelection) {
   snapItems();
   bench.pc().thenKey(testing::EnterKey);
   askPort();
-  const std::string com1 = std::string(28, 'h') + "ddd\n" + std::string(31, 'd') + "\n" +
-                           std::string(31, 'd') + "\n";
-  const std::string com2 = std::string(31, 'd') + "\n" + std::string(28, 'h') + "ddd\n" +
-                           std::string(31, 'd') + "\n";
-  const std::string ps2 = std::string(31, 'd') + "\n" + std::string(31, 'd') + "\n" +
-                          std::string(31, 'h') + "\n";
+  const std::string com1 =
+      std::string(28, 'h') + "ddd\n" + std::string(31, 'd') + "\n" + std::string(31, 'd') + "\n";
+  const std::string com2 =
+      std::string(31, 'd') + "\n" + std::string(28, 'h') + "ddd\n" + std::string(31, 'd') + "\n";
+  const std::string ps2 =
+      std::string(31, 'd') + "\n" + std::string(31, 'd') + "\n" + std::string(31, 'h') + "\n";
   EXPECT_EQ(itemRows, (std::vector<std::string>{com1, com2, ps2, ps2}));
 }
 
@@ -424,7 +431,10 @@ TEST(AskDosDirectory, TakesACheckedDirectoryOrAbortsWithF3) {
   } cases[] = {
       {"accepted, trailing backslash dropped", "C:\\DRV\\\n", 1, "C:\\DRV", 0},
       {"lower case is stored upper", "c:\\drv\n", 1, "C:\\DRV", 0},
-      {"floppy, then a good one", "A:\\DRV\n\x01" "C:\\DRV\n", 1, "C:\\DRV", 1},
+      {"floppy, then a good one",
+       "A:\\DRV\n\x01"
+       "C:\\DRV\n",
+       1, "C:\\DRV", 1},
       {"F3 after typing keeps the old text", "C:\\OTHER\x03", 0, "C:\\TALVORN", 0},
       // The refused text less its backslash stays in the field; F3 keeps it.
       {"refused, then F3", "C:\\123456789\\\n\x01\x03", 0, "C:\\123456789", 1},
@@ -558,8 +568,8 @@ TEST(ConfirmSettings, DrawsTheSettingsAndWaitsForYOrN) {
   EXPECT_EQ(attributes, ConfirmationColours10To19);
   // No help lines: only the banner stands outside the window.
   const std::string blank = std::string(80, ' ') + "\n";
-  std::string expected = blank + "     TALVORN Driver Installation" + std::string(48, ' ') + "\n" +
-                         "     ";
+  std::string expected =
+      blank + "     TALVORN Driver Installation" + std::string(48, ' ') + "\n" + "     ";
   for (int i = 0; i < 27; ++i) expected += "\u2550";
   expected += std::string(48, ' ') + "\n";
   for (int row = 4; row <= 9; ++row) expected += blank;

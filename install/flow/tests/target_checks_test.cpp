@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "install/flow/tests/flow_machine.h"
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
-#include "install/flow/tests/flow_machine.h"
 #include "install/records/text.h"
 
 namespace install {
@@ -91,8 +91,8 @@ TEST(IsMissingPath, MapsTheNotFoundReasons) {
                            DosError::NoMoreFiles}) {
     EXPECT_TRUE(isMissingPath(e)) << static_cast<int>(e);
   }
-  for (const DosError e : {DosError::None, DosError::AccessDenied, DosError::WriteFault,
-                           DosError::TooManyOpenFiles}) {
+  for (const DosError e :
+       {DosError::None, DosError::AccessDenied, DosError::WriteFault, DosError::TooManyOpenFiles}) {
     EXPECT_FALSE(isMissingPath(e)) << static_cast<int>(e);
   }
 }
@@ -132,14 +132,26 @@ TEST(CheckDosDirectory, RunsTheTestsInOrderWithTheirWarnings) {
       // Not a full path: refused before anything is made.
       {"no drive, from C", "\\TALVORN", "C:\\DRV", {}, {}, 8000, NameWarning, "\\TALVORN"},
       {"a bare name", "TALVORN", "C:\\DRV", {}, {}, 8000, NameWarning, "TALVORN"},
-      {"a parent step", "C:\\TALVORN\\..\\DOS", "A:", {"TALVORN"}, {}, 8000, NameWarning,
+      {"a parent step",
+       "C:\\TALVORN\\..\\DOS",
+       "A:",
+       {"TALVORN"},
+       {},
+       8000,
+       NameWarning,
        "C:\\TALVORN\\..\\DOS"},
       {"eight characters", "C:\\12345678", "A:", {}, {}, 8000, {}, "C:\\12345678", "12345678"},
       {"nine characters", "C:\\123456789", "A:", {}, {}, 8000, NameWarning, "C:\\123456789"},
       {"extension counts", "C:\\TALVORN.DIR", "A:", {}, {}, 8000, NameWarning, "C:\\TALVORN.DIR"},
       {"drive counts", "C:TALVORN", "A:", {}, {}, 8000, NameWarning, "C:TALVORN"},
       {"double backslash", "C:\\\\TALVORN", "A:", {}, {}, 8000, NameWarning, "C:\\\\TALVORN"},
-      {"trailing double backslash", "C:\\TALVORN\\\\", "A:", {}, {}, 8000, NameWarning,
+      {"trailing double backslash",
+       "C:\\TALVORN\\\\",
+       "A:",
+       {},
+       {},
+       8000,
+       NameWarning,
        "C:\\TALVORN\\"},
       // A drive's root would make the AUTOEXEC.BAT rewrite drop every line
       // that names the drive.
@@ -147,19 +159,45 @@ TEST(CheckDosDirectory, RunsTheTestsInOrderWithTheirWarnings) {
       {"bare drive", "C:", "A:", {}, {}, 8000, NameWarning, "C:"},
       {"empty", "", "C:\\DRV", {}, {}, 8000, NameWarning, ""},
       {"root of the current drive", "\\", "C:\\DRV", {}, {}, 8000, NameWarning, ""},
-      {"missing parent", "C:\\MISSING\\TALVORN", "A:", {}, {}, 8000, CreateWarning,
+      {"missing parent",
+       "C:\\MISSING\\TALVORN",
+       "A:",
+       {},
+       {},
+       8000,
+       CreateWarning,
        "C:\\MISSING\\TALVORN"},
       {"unmapped drive", "X:\\TALVORN", "A:", {}, {}, 8000, CreateWarning, "X:\\TALVORN"},
-      {"existing directory", "C:\\TALVORN", "A:", {"TALVORN"}, {}, 8000, {}, "C:\\TALVORN",
+      {"existing directory",
+       "C:\\TALVORN",
+       "A:",
+       {"TALVORN"},
+       {},
+       8000,
+       {},
+       "C:\\TALVORN",
        "TALVORN"},
-      {"existing parent", "C:\\DRIVERS\\TALVORN", "A:", {"DRIVERS"}, {}, 8000, {},
-       "C:\\DRIVERS\\TALVORN", "DRIVERS/TALVORN"},
+      {"existing parent",
+       "C:\\DRIVERS\\TALVORN",
+       "A:",
+       {"DRIVERS"},
+       {},
+       8000,
+       {},
+       "C:\\DRIVERS\\TALVORN",
+       "DRIVERS/TALVORN"},
       {"room exactly", "C:\\TALVORN", "A:", {}, 123456, 123456, {}, "C:\\TALVORN", "TALVORN"},
       // The directory stays although the space test refuses.
-      {"one byte short", "C:\\TALVORN", "A:", {}, 123455, 123456, SpaceWarning, "C:\\TALVORN",
+      {"one byte short",
+       "C:\\TALVORN",
+       "A:",
+       {},
+       123455,
+       123456,
+       SpaceWarning,
+       "C:\\TALVORN",
        "TALVORN"},
-      {"no room at all", "C:\\TALVORN", "A:", {}, 0, 8000, SpaceWarning, "C:\\TALVORN",
-       "TALVORN"},
+      {"no room at all", "C:\\TALVORN", "A:", {}, 0, 8000, SpaceWarning, "C:\\TALVORN", "TALVORN"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,7 +230,8 @@ TEST(CheckDosDirectory, RunsTheTestsInOrderWithTheirWarnings) {
     if (c.warning == FloppyWarning || c.warning == NameWarning) {
       // Refused before creation: C: holds only what the case laid out.
       std::size_t entries = 0;
-      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(drives.drive('C'))) {
+      for ([[maybe_unused]] const auto& e :
+           std::filesystem::directory_iterator(drives.drive('C'))) {
         ++entries;
       }
       EXPECT_EQ(entries, c.hostDirectories.size());

@@ -49,7 +49,10 @@ TEST_F(Autoexec, RewritesByteForByte) {
       {"LF lines come out as CR LF", "@echo off\nprompt $p$g\n", "@echo off\r\nprompt $p$g\r\n"},
       {"kept lines keep their own case", "Path C:\\Dos\r\n", "Path C:\\Dos\r\n"},
       {"Ctrl-Z alone", "\x1a", ""},
-      {"Ctrl-Z ends the input", "A\r\n\x1a" "B\r\n", "A\r\n"},
+      {"Ctrl-Z ends the input",
+       "A\r\n\x1a"
+       "B\r\n",
+       "A\r\n"},
       {"a last line without its line end stays so", "A\r\nPROMPT $P$G", "A\r\nPROMPT $P$G"},
       {"empty file", "", ""},
       {"a long line is kept whole and ends on its own", LongKept + "B\r\n", LongKept + "B\r\n"},
@@ -83,8 +86,7 @@ TEST_F(Autoexec, DriverLineCarriesThePort) {
   for (const Case& c : cases) {
     storeTextTo(installSettings.portParameter, c.parameter);
     (void)updateAutoexec();  // the earlier run's driver line names the directory, so it goes
-    EXPECT_EQ(disk.readFile(Bat),
-              "SET PATH=C:\\TALVORN;%PATH%\r\n" + std::string(c.driverLine))
+    EXPECT_EQ(disk.readFile(Bat), "SET PATH=C:\\TALVORN;%PATH%\r\n" + std::string(c.driverLine))
         << "parameter '" << c.parameter << "'";
   }
 }
@@ -93,8 +95,9 @@ TEST_F(Autoexec, OtherDosDirectory) {
   storeTextTo(installSettings.dosDirectory, "D:\\MICE");
   disk.writeFile(Bat, "C:\\TALVORN\\X.EXE\r\nd:\\mice\\y\r\n");
   (void)updateAutoexec();
-  EXPECT_EQ(disk.readFile(Bat), "SET PATH=D:\\MICE;%PATH%\r\nD:\\MICE\\TMOUSE.COM /1\r\n"
-                                "C:\\TALVORN\\X.EXE\r\n");
+  EXPECT_EQ(disk.readFile(Bat),
+            "SET PATH=D:\\MICE;%PATH%\r\nD:\\MICE\\TMOUSE.COM /1\r\n"
+            "C:\\TALVORN\\X.EXE\r\n");
 }
 
 TEST_F(Autoexec, RunningTwiceGivesTheFileOfOneRun) {
@@ -136,8 +139,7 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
   const Case cases[] = {
       {"full disk", [](auto& dos) { dos.limitWrittenBytes(60); }},
       {"write error part-way", [](auto& dos) { dos.inject(Fault(DosCall::Write, 3)); }},
-      {"short write",
-       [](auto& dos) { dos.inject(Fault(DosCall::Write, 2).shortTransfer()); }},
+      {"short write", [](auto& dos) { dos.inject(Fault(DosCall::Write, 2).shortTransfer()); }},
       {"flush error", [](auto& dos) { dos.inject(Fault(DosCall::Commit, 1)); }},
       {"close error", [](auto& dos) { dos.inject(Fault(DosCall::Close, 1)); }},
       {"no new file", [](auto& dos) { dos.inject(Fault(DosCall::CreateTextFile, 1)); }},
@@ -170,10 +172,10 @@ TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
   for (DosCall call : disk.faulty().callLog()) {
     if (call != DosCall::Write && call != DosCall::Read) fileCalls.push_back(call);
   }
-  EXPECT_EQ(fileCalls, (std::vector<DosCall>{DosCall::OpenTextForReading, DosCall::Delete,
-                                             DosCall::CreateTextFile, DosCall::Commit,
-                                             DosCall::Close, DosCall::Delete, DosCall::Rename,
-                                             DosCall::Rename}));
+  EXPECT_EQ(fileCalls,
+            (std::vector<DosCall>{DosCall::OpenTextForReading, DosCall::Delete,
+                                  DosCall::CreateTextFile, DosCall::Commit, DosCall::Close,
+                                  DosCall::Delete, DosCall::Rename, DosCall::Rename}));
 }
 
 TEST_F(Autoexec, FirstWriteFailsWithoutAnOldFile) {

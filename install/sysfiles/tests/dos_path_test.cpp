@@ -15,16 +15,16 @@ TEST(DosPath, ResolvesAsDosWould) {
   const ResolveCase cases[] = {
       {"C:\\TALVORN\\MOUSE.COM", "C:\\", "C:\\TALVORN\\MOUSE.COM"},
       {"c:\\talvorn\\mouse.com", "D:\\", "C:\\TALVORN\\MOUSE.COM"},
-      {"\\TALVORN\\MOUSE.COM", "C:\\DISK", "C:\\TALVORN\\MOUSE.COM"},   // current drive
+      {"\\TALVORN\\MOUSE.COM", "C:\\DISK", "C:\\TALVORN\\MOUSE.COM"},  // current drive
       {"\\TALVORN\\MOUSE.COM", "A:\\", "A:\\TALVORN\\MOUSE.COM"},
-      {"TALVORN\\MOUSE.COM", "C:\\", "C:\\TALVORN\\MOUSE.COM"},         // relative
+      {"TALVORN\\MOUSE.COM", "C:\\", "C:\\TALVORN\\MOUSE.COM"},  // relative
       {"MOUSE.COM", "C:\\TALVORN", "C:\\TALVORN\\MOUSE.COM"},
-      {"C:MOUSE.COM", "C:\\TALVORN", "C:\\TALVORN\\MOUSE.COM"},         // drive-relative
-      {"D:MOUSE.COM", "C:\\TALVORN", "D:\\MOUSE.COM"},                  // other drive: its root
+      {"C:MOUSE.COM", "C:\\TALVORN", "C:\\TALVORN\\MOUSE.COM"},  // drive-relative
+      {"D:MOUSE.COM", "C:\\TALVORN", "D:\\MOUSE.COM"},           // other drive: its root
       {"C:\\WINDOWS\\..\\TALVORN\\.\\MOUSE.COM", "C:\\", "C:\\TALVORN\\MOUSE.COM"},
-      {"C:\\..\\..\\MOUSE.COM", "C:\\", "C:\\MOUSE.COM"},               // ".." stops at the root
+      {"C:\\..\\..\\MOUSE.COM", "C:\\", "C:\\MOUSE.COM"},  // ".." stops at the root
       {"..\\TALVORN\\MOUSE.COM", "C:\\WINDOWS", "C:\\TALVORN\\MOUSE.COM"},
-      {"C:\\\\TALVORN//MOUSE.COM", "C:\\", "C:\\TALVORN\\MOUSE.COM"},   // doubled and forward
+      {"C:\\\\TALVORN//MOUSE.COM", "C:\\", "C:\\TALVORN\\MOUSE.COM"},      // doubled and forward
       {"C:\\TALVORNDISK\\MOUSE.COMX", "C:\\", "C:\\TALVORND\\MOUSE.COM"},  // cut to 8.3
       {"C:\\TALVORN.\\MOUSE", "C:\\", "C:\\TALVORN\\MOUSE"},
       {"C:\\", "A:\\", "C:\\"},

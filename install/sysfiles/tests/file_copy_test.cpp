@@ -39,12 +39,8 @@ TEST_F(FileCopy, CopiesInBlocksOfAtMost2000Bytes) {
     std::vector<std::size_t> blocks;
   };
   const Case cases[] = {
-      {5000, {2000, 2000, 1000}},
-      {2000, {2000}},
-      {1999, {1999}},
-      {4000, {2000, 2000}},
-      {1, {1}},
-      {0, {}},
+      {5000, {2000, 2000, 1000}}, {2000, {2000}}, {1999, {1999}},
+      {4000, {2000, 2000}},       {1, {1}},       {0, {}},
   };
   for (const Case& c : cases) {
     DosDisk fresh;
@@ -80,9 +76,9 @@ TEST_F(FileCopy, KeepsDateAndTimeToTheTwoSecondGrain) {
   }
   // An odd second on the host reads as the even second below it, on both files.
   disk.writeFile(Source, "driver");
-  std::filesystem::last_write_time(disk.hostPath(Source),
-                                   std::filesystem::last_write_time(disk.hostPath(Source)) +
-                                       std::chrono::seconds(1));
+  std::filesystem::last_write_time(
+      disk.hostPath(Source),
+      std::filesystem::last_write_time(disk.hostPath(Source)) + std::chrono::seconds(1));
   (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
   ASSERT_TRUE(disk.stamp(Source));
   EXPECT_EQ(disk.stamp(Destination), disk.stamp(Source));
@@ -158,8 +154,8 @@ TEST_F(FileCopy, ASourceThatIsItsOwnDestinationIsLeftAlone) {
   const Case cases[] = {
       {"C:\\TALVORN", "C:\\TALVORN"},
       {"C:\\TALVORN", "c:\\talvorn"},
-      {"C:\\TALVORN", "\\TALVORN"},         // on the current drive C:
-      {"C:\\TALVORN", "TALVORN"},           // relative to C:\ .
+      {"C:\\TALVORN", "\\TALVORN"},  // on the current drive C:
+      {"C:\\TALVORN", "TALVORN"},    // relative to C:\ .
       {"C:\\TALVORN", "C:\\TALVORN\\..\\TALVORN"},
   };
   const platform::DosDateTime stamp = dosStamp(1994, 3, 17, 10, 41, 58);

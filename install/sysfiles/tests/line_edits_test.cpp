@@ -27,11 +27,11 @@ TEST(LineEdits, AutoexecKeepsLinesThatNameNeither) {
   const Case cases[] = {
       {"PROMPT $P$G\n", "TMOUSE.COM", true},
       {"SET PATH=C:\\TALVORN;%PATH%\n", "TMOUSE.COM", false},
-      {"c:\\talvorn\\tmouse.com /2\n", "TMOUSE.COM", false},   // case does not matter
-      {"REM C:\\Talvorn was here\n", "TMOUSE.COM", false},     // a REM line as well
-      {"D:\\OLD\\TMOUSE.COM\n", "TMOUSE.COM", false},          // the driver from elsewhere
+      {"c:\\talvorn\\tmouse.com /2\n", "TMOUSE.COM", false},  // case does not matter
+      {"REM C:\\Talvorn was here\n", "TMOUSE.COM", false},    // a REM line as well
+      {"D:\\OLD\\TMOUSE.COM\n", "TMOUSE.COM", false},         // the driver from elsewhere
       {"C:\\TALVOR\\X.COM\n", "TMOUSE.COM", true},
-      {"C:\\TALVORN2\\X.COM\n", "TMOUSE.COM", false},          // a substring test
+      {"C:\\TALVORN2\\X.COM\n", "TMOUSE.COM", false},  // a substring test
       {"LH C:\\DOS\\MOUSE.COM\n", "TMOUSE.COM", true},
       // Without a driver name only the directory decides.
       {"PROMPT $P$G\n", "", true},
@@ -63,11 +63,11 @@ TEST(LineEdits, SystemIniLineEdits) {
       {"[boot.description]\n", lineEdit(true, lines.description)},
       {"mouse.drv=mouse.drv\n", lineEdit(false)},
       {"mouse.drv=Microsoft or IBM PS/2\n", lineEdit(false)},
-      {";mouse.drv=old.drv\n", lineEdit(true)},                            // a comment stays
-      {" ;mouse.drv=old.drv\n", lineEdit(false)},              // a blank first: no comment
-      {"MOUSE.DRV=OLD.DRV\n", lineEdit(true)},                             // case-sensitive
+      {";mouse.drv=old.drv\n", lineEdit(true)},    // a comment stays
+      {" ;mouse.drv=old.drv\n", lineEdit(false)},  // a blank first: no comment
+      {"MOUSE.DRV=OLD.DRV\n", lineEdit(true)},     // case-sensitive
       {"shell=progman.exe\n", lineEdit(true)},
-      {";[boot]\n", lineEdit(true, lines.driver)},                  // a comment header counts too
+      {";[boot]\n", lineEdit(true, lines.driver)},                    // a comment header counts too
       {"[boot] [boot.description]\n", lineEdit(true, lines.driver)},  // only the driver line
       {"[boot]mouse.drv=x\n", lineEdit(false, lines.driver)},
       {"[Boot]\n", lineEdit(true)},
@@ -127,18 +127,22 @@ TEST(LineEdits, SetupInfEditorPlacesEntriesOnce) {
       {"header last", {"[a]\n", "[pointing.device]\n"}, "[a]\n[pointing.device]\nE\n"},
       {"only comments follow", {"[pointing.device]\n", ";c\n"}, "[pointing.device]\n;c\nE\n"},
       {"empty section: the next header follows",
-       {"[pointing.device]\n", "[display]\n"}, "[pointing.device]\nE\n[display]\n"},
+       {"[pointing.device]\n", "[display]\n"},
+       "[pointing.device]\nE\n[display]\n"},
       {"no header: no entries, marks still go",
-       {"[display]\n", "x TALVORN install on COM2\n", "y\n"}, "[display]\ny\n"},
+       {"[display]\n", "x TALVORN install on COM2\n", "y\n"},
+       "[display]\ny\n"},
       {"other case gets none", {"[Pointing.Device]\n", "y\n"}, "[Pointing.Device]\ny\n"},
       {"the line after the comments is not looked at for a header",
        {"[pointing.device]\n", "[pointing.device]\n", "y\n"},
        "[pointing.device]\nE\n[pointing.device]\ny\n"},
       {"a marked header still takes the entries",
-       {"[pointing.device] TALVORN install on COM\n", "y\n"}, "E\ny\n"},
+       {"[pointing.device] TALVORN install on COM\n", "y\n"},
+       "E\ny\n"},
       {"header last without a line end", {"[pointing.device]"}, "[pointing.device]\nE\n"},
       {"comment last without a line end",
-       {"[pointing.device]\n", ";c"}, "[pointing.device]\n;c\nE\n"},
+       {"[pointing.device]\n", ";c"},
+       "[pointing.device]\n;c\nE\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(editedSetupInf(c.lines), c.text) << c.what;
 }

@@ -94,8 +94,7 @@ TEST_F(WindowsFiles, SystemIniByteForByte) {
       {"a last kept line without line end stays so", "[boot]\r\nkey=1",
        "[boot]\r\n" + driver + "key=1"},
       {"long lines: tested whole, kept whole",
-       LongIniKey + SplitIniKey + LongIniLine + "[boot]\r\n",
-       LongIniLine + "[boot]\r\n" + driver},
+       LongIniKey + SplitIniKey + LongIniLine + "[boot]\r\n", LongIniLine + "[boot]\r\n" + driver},
   };
   expectRewrites(disk, cases, rewriteSystemIni, Ini, IniNew, IniBak);
 }
@@ -115,9 +114,9 @@ TEST_F(WindowsFiles, SystemIniNamesTheChosenPort) {
   for (const Case& c : cases) {
     choosePort(c.port);
     (void)rewriteSystemIni();  // each run replaces the keys of the one before
-    EXPECT_EQ(disk.readFile(Ini), "[boot]\r\nmouse.drv=" + std::string(c.driver) +
-                                      "\r\n[boot.description]\r\nmouse.drv=" +
-                                      std::string(c.description) + "\r\n")
+    EXPECT_EQ(disk.readFile(Ini),
+              "[boot]\r\nmouse.drv=" + std::string(c.driver) +
+                  "\r\n[boot.description]\r\nmouse.drv=" + std::string(c.description) + "\r\n")
         << "port " << c.port;
   }
 }
@@ -151,8 +150,8 @@ TEST_F(WindowsFiles, SetupInfByteForByte) {
        "ps2mouse = 1:mouse.drv, \"PS/2\"\r\n[next]\r\n",
        "[display]\r\nvga=x\r\n[pointing.device]\r\n; the mice\r\n;more\r\n" + entries +
            "ps2mouse = 1:mouse.drv, \"PS/2\"\r\n[next]\r\n"},
-      {"LF input", "[pointing.device]\nps2 = 1:a\n", "[pointing.device]\r\n" + entries +
-                                                         "ps2 = 1:a\r\n"},
+      {"LF input", "[pointing.device]\nps2 = 1:a\n",
+       "[pointing.device]\r\n" + entries + "ps2 = 1:a\r\n"},
       {"empty section", "[pointing.device]\r\n[next]\r\n",
        "[pointing.device]\r\n" + entries + "[next]\r\n"},
       {"header last without a line end", "[a]\r\n[pointing.device]",
@@ -163,10 +162,11 @@ TEST_F(WindowsFiles, SetupInfByteForByte) {
       {"no header: marked lines still go, commented ones stay",
        "a\r\nb TALVORN install on PS2 Port\r\n;c TALVORN install on COM2\r\n",
        "a\r\n;c TALVORN install on COM2\r\n"},
-      {"Ctrl-Z ends the input", "[pointing.device]\r\n\x1a" "x\r\n",
+      {"Ctrl-Z ends the input",
+       "[pointing.device]\r\n\x1a"
+       "x\r\n",
        "[pointing.device]\r\n" + entries},
-      {"long lines: tested whole, kept whole",
-       "[pointing.device]\r\n" + LongMarked + LongInfLine,
+      {"long lines: tested whole, kept whole", "[pointing.device]\r\n" + LongMarked + LongInfLine,
        "[pointing.device]\r\n" + entries + LongInfLine},
   };
   expectRewrites(disk, cases, rewriteSetupInf, Inf, InfNew, InfBak);
@@ -218,8 +218,8 @@ TEST_F(WindowsFiles, FailuresNeverLoseTheOldFile) {
       {"full disk", [](DosDisk& d) { d.faulty().limitWrittenBytes(12); }, false},
       {"write error part-way",
        [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Write, 2).everyLater()); }, false},
-      {"flush error",
-       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Commit, 1).everyLater()); }, false},
+      {"flush error", [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Commit, 1).everyLater()); },
+       false},
       // A read error part-way would leave the edit short of the file's end.
       {"read error part-way",
        [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Read, 2).everyLater()); }, false},
@@ -254,8 +254,8 @@ TEST_F(WindowsFiles, FailuresNeverLoseTheOldFile) {
     if (c.newTextLeft) {
       EXPECT_EQ(fresh.readFile(IniNew), "[boot]\r\nmouse.drv=TALV1.DRV\r\nshell=progman.exe\r\n")
           << c.what;
-      EXPECT_EQ(fresh.readFile(InfNew), "[pointing.device]\r\n" + std::string(Entries) +
-                                            "ps2 = 1:a\r\n")
+      EXPECT_EQ(fresh.readFile(InfNew),
+                "[pointing.device]\r\n" + std::string(Entries) + "ps2 = 1:a\r\n")
           << c.what;
     } else {
       EXPECT_FALSE(fresh.readFile(IniNew)) << c.what;

@@ -19,11 +19,8 @@ TEST(InitScreen, ModeSevenIsMonochromeEveryOtherModeColour) {
     bool monochromeScheme;
   };
   const Case cases[] = {
-      {7, 0xB000, 7, true},
-      {3, 0xB800, 3, false},
-      {2, 0xB800, 2, false},
-      {1, 0xB800, 1, false},
-      {0x13, 0xB800, 0x13, false},
+      {7, 0xB000, 7, true},  {3, 0xB800, 3, false},       {2, 0xB800, 2, false},
+      {1, 0xB800, 1, false}, {0x13, 0xB800, 0x13, false},
   };
   for (const Case& c : cases) {
     HeadlessOptions options;

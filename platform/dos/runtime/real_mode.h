@@ -42,11 +42,26 @@ DOS_STACK_ARGUMENTS void dos_call_handler(std::uint32_t far_address);
 }
 
 // Each issues its interrupt with `r` and leaves the results in it.
-inline Registers& videoBios(Registers& r) { dos_interrupt_10(&r); return r; }
-inline Registers& systemBios(Registers& r) { dos_interrupt_15(&r); return r; }
-inline Registers& keyboardBios(Registers& r) { dos_interrupt_16(&r); return r; }
-inline Registers& dosCall(Registers& r) { dos_interrupt_21(&r); return r; }
-inline Registers& mouseCall(Registers& r) { dos_interrupt_33(&r); return r; }
+inline Registers& videoBios(Registers& r) {
+  dos_interrupt_10(&r);
+  return r;
+}
+inline Registers& systemBios(Registers& r) {
+  dos_interrupt_15(&r);
+  return r;
+}
+inline Registers& keyboardBios(Registers& r) {
+  dos_interrupt_16(&r);
+  return r;
+}
+inline Registers& dosCall(Registers& r) {
+  dos_interrupt_21(&r);
+  return r;
+}
+inline Registers& mouseCall(Registers& r) {
+  dos_interrupt_33(&r);
+  return r;
+}
 
 inline std::uint16_t codeSegment() {
   std::uint16_t segment;

@@ -67,7 +67,8 @@ void* allocate(std::size_t bytes) {
     }
     if (block->sizeBytes < need) continue;
     if (block->sizeBytes - need >= 2 * HeaderBytes) {
-      BlockHeader* rest = reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uint8_t*>(block) + need);
+      BlockHeader* rest =
+          reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uint8_t*>(block) + need);
       rest->sizeBytes = static_cast<std::uint16_t>(block->sizeBytes - need);
       rest->used = 0;
       block->sizeBytes = static_cast<std::uint16_t>(need);

@@ -142,10 +142,9 @@ TEST(FaultyDos, PassesCallsOnAndCountsThem) {
   EXPECT_EQ(dos.calls(DosCall::Delete), 1u);
   EXPECT_EQ(dos.calls(DosCall::OpenHandle), 0u);
   EXPECT_TRUE(memory.files.empty());
-  EXPECT_EQ(dos.callLog(),
-            (std::vector<DosCall>{DosCall::CreateTextFile, DosCall::Write, DosCall::Write,
-                                  DosCall::Commit, DosCall::Close, DosCall::Rename,
-                                  DosCall::Delete}));
+  EXPECT_EQ(dos.callLog(), (std::vector<DosCall>{DosCall::CreateTextFile, DosCall::Write,
+                                                 DosCall::Write, DosCall::Commit, DosCall::Close,
+                                                 DosCall::Rename, DosCall::Delete}));
 }
 
 TEST(FaultyDos, FailsTheNthCallOfAKind) {
@@ -193,7 +192,7 @@ TEST(FaultyDos, AByteBudgetFillsTheDisk) {
   FaultyDos dos(memory);
   dos.limitWrittenBytes(10);
   auto text = dos.createTextFile("T");
-  EXPECT_TRUE(text->write("abc\n"));      // 5 bytes on the disk
+  EXPECT_TRUE(text->write("abc\n"));       // 5 bytes on the disk
   EXPECT_FALSE(text->write("de\nfgh\n"));  // 5 of 9 fit: "de", CR LF, "f"
   EXPECT_FALSE(text->write("x"));
   EXPECT_EQ(memory.files["T"], "abc\r\nde\r\nf");

@@ -1,7 +1,8 @@
 #include "platform/host/dos/dos_names.h"
-#include "platform/ascii.h"
 
 #include <array>
+
+#include "platform/ascii.h"
 
 namespace platform::host {
 namespace {
@@ -9,7 +10,6 @@ namespace {
 constexpr std::string_view NameSymbols = "!#$%&'()-@^_`{}~";
 constexpr std::size_t BaseLength = 8;
 constexpr std::size_t ExtensionLength = 3;
-
 
 bool isNameOrWildcard(char c, bool pattern) {
   return isDosNameCharacter(c) || (pattern && (c == '?' || c == '*'));

@@ -3,12 +3,12 @@
 // DOS path splits into drive and directory steps, and find-first patterns.
 #pragma once
 
-#include "platform/ascii.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ascii.h"
 
 namespace platform::host {
 

@@ -212,7 +212,8 @@ HostDos::Opened HostDos::createNew(std::string_view path) {
   if (found.error != DosError::None) return {UniqueFd(), found.error};
   WalkResult& entry = found.entry;
   if (entry.kind != EntryKind::Missing) {
-    return {UniqueFd(), entry.kind == EntryKind::File ? DosError::FileExists : DosError::AccessDenied};
+    return {UniqueFd(),
+            entry.kind == EntryKind::File ? DosError::FileExists : DosError::AccessDenied};
   }
   // A dangling link would create a host name that is no DOS name.
   if (entry.viaLink) return {UniqueFd(), DosError::AccessDenied};
@@ -220,7 +221,8 @@ HostDos::Opened HostDos::createNew(std::string_view path) {
   // included, is never opened.
   UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd.valid()) return {UniqueFd(), errno == EEXIST ? DosError::FileExists : errorOfErrno(errno)};
+  if (!fd.valid())
+    return {UniqueFd(), errno == EEXIST ? DosError::FileExists : errorOfErrno(errno)};
   return {std::move(fd), DosError::None};
 }
 

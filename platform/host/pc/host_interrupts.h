@@ -103,9 +103,9 @@ class HostInterrupts final : public InterruptController, public Waker {
   std::function<void()> ctrlBreakAction_;
   IdleHook* idle_ = nullptr;
   std::array<std::atomic<InterruptHandler>, 256> vectors_;
-  std::mutex mask_;           // held by program code from CLI to STI, and by a handler
+  std::mutex mask_;             // held by program code from CLI to STI, and by a handler
   bool programMasked_ = false;  // program thread only
-  std::mutex state_;          // guards the schedule and the flags below; never held long
+  std::mutex state_;            // guards the schedule and the flags below; never held long
   TickSchedule schedule_{std::chrono::steady_clock::now()};
   bool stopping_ = false;
   bool tickRunning_ = false;
@@ -113,10 +113,10 @@ class HostInterrupts final : public InterruptController, public Waker {
   bool waitingMasked_ = false;  // the program waits in HLT with no tick to take
   bool ctrlBreakPending_ = false;
   bool wakePending_ = false;
-  UniqueFd timerFd_;            // the tick thread's timer
+  UniqueFd timerFd_;                        // the tick thread's timer
   TickSchedule::TimePoint tickThreadAt_{};  // what it is set to, zero for off
-  SelfPipe poke_;               // wakes the tick thread for Ctrl-Break and stop
-  SelfPipe wake_;               // wakes the program from HLT
+  SelfPipe poke_;                           // wakes the tick thread for Ctrl-Break and stop
+  SelfPipe wake_;                           // wakes the program from HLT
   std::atomic<std::uint64_t> ticks_{0};
   std::thread tickThread_;
 };

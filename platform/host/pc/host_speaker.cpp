@@ -104,8 +104,8 @@ void HostSpeaker::play() {
     unavailable_.store(true, std::memory_order_release);
     return;
   }
-  if (sound.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                      SpeakerSampleRate, 1, Latency_us) < 0) {
+  if (sound.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SpeakerSampleRate,
+                      1, Latency_us) < 0) {
     sound.close(pcm);
     unavailable_.store(true, std::memory_order_release);
     return;

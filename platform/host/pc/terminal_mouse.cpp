@@ -29,8 +29,7 @@ constexpr std::uint64_t pack(std::uint16_t buttons, std::uint16_t x, std::uint16
 
 constexpr MouseState unpack(std::uint64_t packed) {
   return MouseState{static_cast<std::uint16_t>(packed >> 32),
-                    static_cast<std::uint16_t>(packed >> 16),
-                    static_cast<std::uint16_t>(packed)};
+                    static_cast<std::uint16_t>(packed >> 16), static_cast<std::uint16_t>(packed)};
 }
 
 }  // namespace
@@ -60,8 +59,8 @@ void TerminalMouse::showPointer() {
   if (!options_.present) return;
   // The counter climbs no higher than 0, as DOS drivers keep it.
   int level = showCounter_.load(std::memory_order_acquire);
-  while (level < 0 && !showCounter_.compare_exchange_weak(level, level + 1,
-                                                          std::memory_order_acq_rel)) {
+  while (level < 0 &&
+         !showCounter_.compare_exchange_weak(level, level + 1, std::memory_order_acq_rel)) {
   }
 }
 

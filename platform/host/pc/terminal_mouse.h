@@ -54,11 +54,11 @@ class TerminalMouse final : public MouseDriver {
   std::uint16_t& callerBx() const;
 
   TerminalMouseOptions options_;
-  std::uint64_t id_;                            // tells the callers' registers apart
-  std::atomic<std::uint64_t> position_;         // packed buttons, x, y
+  std::uint64_t id_;                     // tells the callers' registers apart
+  std::atomic<std::uint64_t> position_;  // packed buttons, x, y
   std::atomic<std::uint16_t> pressedSinceRead_{0};
-  std::atomic<int> showCounter_{-1};            // visible at 0
-  std::uint16_t lastReportButtons_ = 0;         // input thread only
+  std::atomic<int> showCounter_{-1};     // visible at 0
+  std::uint16_t lastReportButtons_ = 0;  // input thread only
 };
 
 }  // namespace platform::host::pc

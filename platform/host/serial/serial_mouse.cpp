@@ -12,8 +12,8 @@
 
 #include "platform/host/pc/host_interrupts.h"
 #include "platform/host/self_pipe.h"
-#include "platform/host/unique_fd.h"
 #include "platform/host/terminal/terminal_session.h"
+#include "platform/host/unique_fd.h"
 
 namespace platform::host::serial {
 namespace {
@@ -38,8 +38,8 @@ std::string systemError(const std::string& device, const char* what) {
 struct SerialMouse::Line {
   UniqueFd device;
   std::optional<termios> saved;  // none when the device is no terminal (a FIFO)
-  int keptSlot = -1;  // where the signal handlers find the saved settings
-  SelfPipe wake;  // ends the reader
+  int keptSlot = -1;             // where the signal handlers find the saved settings
+  SelfPipe wake;                 // ends the reader
 
   ~Line() {
     if (saved) ::tcsetattr(device.get(), TCSANOW, &*saved);

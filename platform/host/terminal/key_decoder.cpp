@@ -394,7 +394,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
         out.push_back(keyInput(extendedWord(static_cast<Key>(Up + (f - 'a')), CtrlBit)));
       else if (f == 'M')
         out.push_back(keyInput(0x1C0D));  // keypad Enter
-      else if (f >= 'p' && f <= 'y')  // keypad 0-9, 5 ('u') included
+      else if (f >= 'p' && f <= 'y')      // keypad 0-9, 5 ('u') included
         out.push_back(keyInput(keypadDigitWord(f - 'p')));
       else if (f == 'j')
         out.push_back(keyInput(0x372A));  // keypad * - + . / =

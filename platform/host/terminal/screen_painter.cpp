@@ -211,8 +211,7 @@ void ScreenPainter::setStyle(const TerminalStyle& style, std::string& out) {
   // One SGR sequence: what changed, or everything after a reset when an
   // attribute has to go.
   const bool reset = !style_ || (style_->bold && !style.bold) || (style_->blink && !style.blink) ||
-                     (style_->underline && !style.underline) ||
-                     (style_->reverse && !style.reverse);
+                     (style_->underline && !style.underline) || (style_->reverse && !style.reverse);
   const TerminalStyle base = reset ? TerminalStyle{} : *style_;
   // A reset alone is "ESC [ m".
   std::string parameters;
@@ -226,8 +225,9 @@ void ScreenPainter::setStyle(const TerminalStyle& style, std::string& out) {
   if (style.blink && !base.blink) add(5);
   if (style.reverse && !base.reverse) add(7);
   if (style.foreground != base.foreground) {
-    add(style.foreground < 0 ? 39 : style.foreground < 8 ? 30 + style.foreground
-                                                          : 90 + style.foreground - 8);
+    add(style.foreground < 0   ? 39
+        : style.foreground < 8 ? 30 + style.foreground
+                               : 90 + style.foreground - 8);
   }
   if (style.background != base.background) add(style.background < 0 ? 49 : 40 + style.background);
   out += "\x1b[";
@@ -307,8 +307,8 @@ void ScreenPainter::drawCell(int row, int column, const PaintCell& cell, std::st
   }
 }
 
-void ScreenPainter::eraseRun(int row, int column, int count, bool toEnd,
-                             const TerminalStyle& style, std::string& out) {
+void ScreenPainter::eraseRun(int row, int column, int count, bool toEnd, const TerminalStyle& style,
+                             std::string& out) {
   moveTo(row, column, out);
   setStyle(style, out);
   out += toEnd ? caps_.eraseLine : caps_.eraseCharsFor(count);

@@ -62,17 +62,27 @@ bool isPlainSgr(const TerminalCaps& caps) {
 
 // The plain strings, by their terminfo names.
 constexpr std::pair<std::string TerminalCaps::*, const char*> StringCaps[] = {
-    {&TerminalCaps::cursorAddress, "cup"},     {&TerminalCaps::cursorForward, "cuf"},
+    {&TerminalCaps::cursorAddress, "cup"},
+    {&TerminalCaps::cursorForward, "cuf"},
     {&TerminalCaps::clearScreen, "clear"},
-    {&TerminalCaps::scrollRegion, "csr"},      {&TerminalCaps::eraseLine, "el"},
-    {&TerminalCaps::eraseChars, "ech"},        {&TerminalCaps::attributesOff, "sgr0"},
-    {&TerminalCaps::coloursOff, "op"},         {&TerminalCaps::bold, "bold"},
-    {&TerminalCaps::blink, "blink"},           {&TerminalCaps::reverse, "rev"},
-    {&TerminalCaps::underline, "smul"},        {&TerminalCaps::cursorHidden, "civis"},
-    {&TerminalCaps::cursorVisible, "cnorm"},   {&TerminalCaps::enterScreen, "smcup"},
-    {&TerminalCaps::leaveScreen, "rmcup"},     {&TerminalCaps::keypadOn, "smkx"},
-    {&TerminalCaps::keypadOff, "rmkx"},        {&TerminalCaps::lineDrawingOn, "smacs"},
-    {&TerminalCaps::lineDrawingOff, "rmacs"},  {&TerminalCaps::lineDrawingSetUp, "enacs"},
+    {&TerminalCaps::scrollRegion, "csr"},
+    {&TerminalCaps::eraseLine, "el"},
+    {&TerminalCaps::eraseChars, "ech"},
+    {&TerminalCaps::attributesOff, "sgr0"},
+    {&TerminalCaps::coloursOff, "op"},
+    {&TerminalCaps::bold, "bold"},
+    {&TerminalCaps::blink, "blink"},
+    {&TerminalCaps::reverse, "rev"},
+    {&TerminalCaps::underline, "smul"},
+    {&TerminalCaps::cursorHidden, "civis"},
+    {&TerminalCaps::cursorVisible, "cnorm"},
+    {&TerminalCaps::enterScreen, "smcup"},
+    {&TerminalCaps::leaveScreen, "rmcup"},
+    {&TerminalCaps::keypadOn, "smkx"},
+    {&TerminalCaps::keypadOff, "rmkx"},
+    {&TerminalCaps::lineDrawingOn, "smacs"},
+    {&TerminalCaps::lineDrawingOff, "rmacs"},
+    {&TerminalCaps::lineDrawingSetUp, "enacs"},
 };
 
 // Everything from the description loaded as the current terminal.

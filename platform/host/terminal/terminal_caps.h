@@ -13,25 +13,25 @@
 namespace platform::host::terminal {
 
 struct TerminalCaps {
-  std::string name;             // the description's, or "ansi" for the fallback
-  int colours = 0;              // 0: none
-  bool autoMargins = false;     // am: writing the last column wraps
-  bool wrapGlitch = false;      // xenl: ... only with the next character
-  bool backColourErase = false; // bce: erasing fills with the current background
-  std::string cursorAddress;    // cup, with its parameters (see moveTo)
-  std::string cursorForward;    // cuf
-  std::string clearScreen;      // clear: homes the cursor too
-  std::string scrollRegion;     // csr, with its parameters (see wholeScrollRegion)
-  std::string eraseLine;        // el: to the end of the line
-  std::string eraseChars;       // ech
-  std::string attributesOff;    // sgr0
-  std::string coloursOff;       // op: the terminal's own colours
+  std::string name;              // the description's, or "ansi" for the fallback
+  int colours = 0;               // 0: none
+  bool autoMargins = false;      // am: writing the last column wraps
+  bool wrapGlitch = false;       // xenl: ... only with the next character
+  bool backColourErase = false;  // bce: erasing fills with the current background
+  std::string cursorAddress;     // cup, with its parameters (see moveTo)
+  std::string cursorForward;     // cuf
+  std::string clearScreen;       // clear: homes the cursor too
+  std::string scrollRegion;      // csr, with its parameters (see wholeScrollRegion)
+  std::string eraseLine;         // el: to the end of the line
+  std::string eraseChars;        // ech
+  std::string attributesOff;     // sgr0
+  std::string coloursOff;        // op: the terminal's own colours
   std::string bold, blink, reverse, underline;
-  std::array<std::string, 16> foreground;  // setaf 0-15 (8-15 only with 16 colours)
-  std::array<std::string, 8> background;   // setab 0-7
-  std::string cursorHidden, cursorVisible; // civis, cnorm
-  std::string enterScreen, leaveScreen;    // smcup, rmcup: the alternate screen
-  std::string keypadOn, keypadOff;         // smkx, rmkx
+  std::array<std::string, 16> foreground;   // setaf 0-15 (8-15 only with 16 colours)
+  std::array<std::string, 8> background;    // setab 0-7
+  std::string cursorHidden, cursorVisible;  // civis, cnorm
+  std::string enterScreen, leaveScreen;     // smcup, rmcup: the alternate screen
+  std::string keypadOn, keypadOff;          // smkx, rmkx
   std::string lineDrawingOn, lineDrawingOff, lineDrawingSetUp;  // smacs, rmacs, enacs
   // The terminal's character for each line-drawing letter of the VT100 set
   // ('q' horizontal line, 'l' upper left corner, ...), 0 where it has none.

@@ -7,9 +7,9 @@
 // SIGFPE, SIGILL, SIGABRT); those handlers then re-raise the signal with its
 // default action. SIGINT, SIGTERM and SIGHUP are requests: they take effect at
 // program code's next pause (endIfRequested), so that no file is left half
-// written; a second one, or five seconds without a pause, ends at once. SIGTSTP restores the terminal, stops, and re-enters it on
-// continue. Handlers make only async-signal-safe calls: they write the
-// precomputed bytes, call tcsetattr and the speaker's silencer.
+// written; a second one, or five seconds without a pause, ends at once. SIGTSTP restores the
+// terminal, stops, and re-enters it on continue. Handlers make only async-signal-safe calls: they
+// write the precomputed bytes, call tcsetattr and the speaker's silencer.
 //
 // Other lines the program set up (a serial mouse's device) are put back on the
 // same ways out: their owners register the saved settings after setting the

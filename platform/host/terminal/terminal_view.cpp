@@ -138,8 +138,8 @@ void TerminalView::end() {
   std::string bytes = options_.mouseReporting ? std::string(MouseOff) : std::string();
   if (caps.hasAlternateScreen()) {
     // The user's own screen comes back as it was.
-    bytes += joined({painter_->leave(std::nullopt), caps.coloursOff, caps.keypadOff,
-                     caps.leaveScreen});
+    bytes +=
+        joined({painter_->leave(std::nullopt), caps.coloursOff, caps.keypadOff, caps.leaveScreen});
   } else {
     // What stays is what the PC shows, the cursor where the PC's is: the
     // program's closing lines go on from there.
@@ -152,8 +152,8 @@ void TerminalView::end() {
       buildScreenFrame(fit_);
       bytes += painter_->paint(frame_, std::nullopt);
       const int row = fit_.terminalRow(video_.cursorRow());
-      bytes += joined({painter_->leave(CellPosition{row < 0 ? 0 : row, cursor.column}),
-                       caps.coloursOff});
+      bytes += joined(
+          {painter_->leave(CellPosition{row < 0 ? 0 : row, cursor.column}), caps.coloursOff});
     }
     bytes += caps.keypadOff;
   }

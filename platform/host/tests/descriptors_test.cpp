@@ -1,5 +1,3 @@
-#include "platform/host/self_pipe.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/host/self_pipe.h"
 #include "platform/host/unique_fd.h"
 
 namespace platform::host {
@@ -66,7 +65,7 @@ TEST(SelfPipe, AFullPipeNeitherBlocksNorLosesTheWakeUp) {
   ASSERT_GT(capacity, 0);
   errno = 0;
   for (int i = 0; i < capacity + 16; ++i) pipe.notify();  // would hang if it blocked
-  EXPECT_EQ(errno, 0);  // kept for the interrupted code
+  EXPECT_EQ(errno, 0);                                    // kept for the interrupted code
   EXPECT_TRUE(readable(pipe.readFd()));
   pipe.drain();
   EXPECT_FALSE(readable(pipe.readFd()));

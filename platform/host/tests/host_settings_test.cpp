@@ -41,7 +41,11 @@ TEST(HostSettings, DrivesCapsAndDosVariables) {
 }
 
 TEST(HostSettings, BadValuesGiveOneClearError) {
-  struct Row { const char* name; const char* value; const char* starts; };
+  struct Row {
+    const char* name;
+    const char* value;
+    const char* starts;
+  };
   const Row rows[] = {
       {"DOS_FREE_C", "lots", "DOS_FREE_C must be a count"},
       {"DOS_VIDEO", "vga", "DOS_VIDEO must be"},
@@ -56,10 +60,14 @@ TEST(HostSettings, BadValuesGiveOneClearError) {
 }
 
 TEST(HostSettings, SerialMouseReportsTheModeOfItsProtocol) {
-  EXPECT_EQ(parse({{"DOS_MOUSE", "serial"}, {"DOS_MOUSE_DEVICE", "/dev/ttyS0"}})
-                .settings.protocolMode, 2);
-  EXPECT_EQ(parse({{"DOS_MOUSE", "serial"}, {"DOS_MOUSE_DEVICE", "/dev/ttyS0"},
-                   {"DOS_MOUSE_PROTOCOL", "mousesystems"}}).settings.protocolMode, 3);
+  EXPECT_EQ(
+      parse({{"DOS_MOUSE", "serial"}, {"DOS_MOUSE_DEVICE", "/dev/ttyS0"}}).settings.protocolMode,
+      2);
+  EXPECT_EQ(parse({{"DOS_MOUSE", "serial"},
+                   {"DOS_MOUSE_DEVICE", "/dev/ttyS0"},
+                   {"DOS_MOUSE_PROTOCOL", "mousesystems"}})
+                .settings.protocolMode,
+            3);
   EXPECT_FALSE(parse({{"DOS_MOUSE_MODE", "unsupported"}}).settings.protocolMode);
 }
 

@@ -28,7 +28,8 @@ int calibrationMain() {
     video.writeByte(segment, offset, character);
     video.writeByte(segment, static_cast<std::uint16_t>(offset + 1), attribute);
   };
-  for (int cell = 0; cell < platform::ScreenColumns * platform::ScreenRows; ++cell) put(cell, ' ', 0x07);
+  for (int cell = 0; cell < platform::ScreenColumns * platform::ScreenRows; ++cell)
+    put(cell, ' ', 0x07);
   for (int character = 0; character < 256; ++character) {
     put(character, static_cast<std::uint8_t>(character), 0x07);
   }

@@ -45,7 +45,7 @@ constexpr std::uint64_t SettleTicks = 5;
 // BIOS key words: scan code high, ASCII low.
 std::optional<std::uint16_t> keyWord(std::string_view name) {
   static const std::map<std::string_view, std::uint16_t> named = {
-      {"Enter", 0x1C0D}, {"Up", 0x4800},     {"Down", 0x5000},  {"F3", 0x3D00},
+      {"Enter", 0x1C0D},  {"Up", 0x4800},    {"Down", 0x5000},  {"F3", 0x3D00},
       {"BSpace", 0x0E08}, {"Space", 0x3920}, {"Escape", 0x011B}};
   if (const auto found = named.find(name); found != named.end()) return found->second;
   if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) {
@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::fake::HeadlessOptions options;
-  options.videoMode = std::strcmp(argv[2], "mono") == 0 ? platform::MonochromeTextMode
-                                                        : platform::ColourTextMode;
+  options.videoMode =
+      std::strcmp(argv[2], "mono") == 0 ? platform::MonochromeTextMode : platform::ColourTextMode;
   options.dos = made.dos.get();
   if (mousetest) options.protocolMode = {0x0067, 0};
   platform::fake::HeadlessMachine pc(options);

@@ -370,11 +370,8 @@ TEST_F(HostDosTest, CreateMakesNewFilesOnlyAndDeleteRemovesThem) {
     bool created;
   };
   const Row create[] = {
-      {"C:\\NEW.DAT", true},
-      {"C:\\LONG.DAT", false},  // an existing file is never cut
-      {"C:\\DIR", false},
-      {"C:\\MISSING\\NEW.DAT", false},
-      {"E:\\NEW.DAT", false},
+      {"C:\\NEW.DAT", true}, {"C:\\LONG.DAT", false},  // an existing file is never cut
+      {"C:\\DIR", false},    {"C:\\MISSING\\NEW.DAT", false}, {"E:\\NEW.DAT", false},
   };
   for (const Row& row : create) {
     std::unique_ptr<BinaryFile> file = dos().createBinaryFile(row.path);
@@ -391,10 +388,8 @@ TEST_F(HostDosTest, CreateMakesNewFilesOnlyAndDeleteRemovesThem) {
     DosError error;
   };
   const Removal remove[] = {
-      {"C:\\NEW.DAT", DosError::None},
-      {"C:\\NEW.DAT", DosError::FileNotFound},
-      {"C:\\DIR", DosError::AccessDenied},
-      {"C:\\MISSING\\NEW.DAT", DosError::PathNotFound},
+      {"C:\\NEW.DAT", DosError::None},         {"C:\\NEW.DAT", DosError::FileNotFound},
+      {"C:\\DIR", DosError::AccessDenied},     {"C:\\MISSING\\NEW.DAT", DosError::PathNotFound},
       {"E:\\NEW.DAT", DosError::InvalidDrive},
   };
   for (const Removal& row : remove) EXPECT_EQ(dos().deleteFile(row.path), row.error) << row.path;

@@ -361,8 +361,8 @@ TEST(HostClock, TimeOfDayInHundredthsAndMonotonic) {
   const std::time_t host = std::time(nullptr);
   std::tm local{};
   localtime_r(&host, &local);
-  const auto expected = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 +
-                                                   local.tm_sec);
+  const auto expected =
+      static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   const std::uint32_t got = clock.timeOfDay().seconds;
   EXPECT_LE((got + 86400 - expected) % 86400, 2u) << "local time of day";
 }

@@ -30,7 +30,8 @@ TEST(SquareWave, FrequencyAndDuty) {
       EXPECT_TRUE(s == second.front() || s == -second.front()) << "two levels only";
       if (s > 0) ++high;
     }
-    EXPECT_NEAR(high, static_cast<int>(SpeakerSampleRate) / 2, static_cast<int>(SpeakerSampleRate) / 100)
+    EXPECT_NEAR(high, static_cast<int>(SpeakerSampleRate) / 2,
+                static_cast<int>(SpeakerSampleRate) / 100)
         << frequency << " Hz";
   }
 }

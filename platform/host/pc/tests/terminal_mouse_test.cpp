@@ -1,7 +1,5 @@
 #include "platform/host/pc/terminal_mouse.h"
 
-#include "platform/host/pc/host_interrupts.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/host/pc/host_interrupts.h"
 
 namespace platform::host::pc {
 namespace {
@@ -71,8 +71,8 @@ TEST(TerminalMouse, FunctionAnswers) {
     const char* name;
     TerminalMouseOptions options;
     MouseReset reset;
-    ProtocolModeAnswer afterReset;   // 0x67 right after function 0
-    ProtocolModeAnswer afterRead;    // 0x67 right after function 3 read buttons 1
+    ProtocolModeAnswer afterReset;  // 0x67 right after function 0
+    ProtocolModeAnswer afterRead;   // 0x67 right after function 3 read buttons 1
   };
   const std::vector<Case> cases = {
       {"mode 3", {true, 3}, {0xFFFF, 3}, {0xFFFF, 3}, {0xFFFF, 3}},
@@ -143,7 +143,7 @@ TEST(TerminalMouse, EachCallerKeepsItsOwnRegisters) {
   mouse.onReport({RightButtonBit, 2, 2});
   std::uint16_t tickBx = 0;
   std::thread tick([&] {
-    mouse.readState();                       // leaves BX = 2 in this caller
+    mouse.readState();  // leaves BX = 2 in this caller
     tickBx = mouse.queryProtocolMode().bx;
   });
   tick.join();

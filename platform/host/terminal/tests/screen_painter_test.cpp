@@ -166,7 +166,8 @@ TEST(ScreenPainter, WithoutUtf8FramesComeFromTheLineDrawingSet) {
   frame.at(0, 1).character = 0xCD;  // a double one: single in that set
   frame.at(0, 2).character = 'a';
   frame.at(0, 3).character = 0x82;  // e acute: plain e
-  EXPECT_BYTES(painter.paint(frame, std::nullopt), "<hide><ascii>\x1b[m\x1b[H\x1b[J<acs>qq<ascii>ae");
+  EXPECT_BYTES(painter.paint(frame, std::nullopt),
+               "<hide><ascii>\x1b[m\x1b[H\x1b[J<acs>qq<ascii>ae");
 }
 
 TEST(ScreenPainter, Utf8GivesEveryCharacterAsItself) {
@@ -214,7 +215,10 @@ class TestTerminal {
     TerminalStyle style;
   };
   TestTerminal(int rows, int columns, bool bce)
-      : rows_(rows), columns_(columns), bce_(bce), cells_(static_cast<std::size_t>(rows * columns)) {}
+      : rows_(rows),
+        columns_(columns),
+        bce_(bce),
+        cells_(static_cast<std::size_t>(rows * columns)) {}
 
   void run(const std::string& bytes) {
     std::size_t i = 0;
@@ -239,8 +243,8 @@ class TestTerminal {
         ASSERT_LT(i + 1, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[') << "only CSI";
         std::size_t end = i + 2;
-        while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
-                                      bytes[end] == ';')) {
+        while (end < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
           ++end;
         }
         ASSERT_LT(end, bytes.size());
@@ -249,9 +253,12 @@ class TestTerminal {
       } else {
         std::size_t length = 1;
         const auto lead = static_cast<unsigned char>(c);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xF0)
+          length = 4;
+        else if (lead >= 0xE0)
+          length = 3;
+        else if (lead >= 0xC0)
+          length = 2;
         print(bytes.substr(i, length));
         i += length;
       }
@@ -302,7 +309,8 @@ class TestTerminal {
         break;
       case 'J':  // from the cursor, which the clear has just homed
         for (int r = row; r < rows_; ++r) {
-          for (int c = (r == row ? column : 0); c < columns_; ++c) cell(r, c) = Shown{" ", erased()};
+          for (int c = (r == row ? column : 0); c < columns_; ++c)
+            cell(r, c) = Shown{" ", erased()};
         }
         break;
       case 'K':
@@ -316,17 +324,28 @@ class TestTerminal {
       case 'm':
         for (std::size_t n = 0; n < p.size(); ++n) {
           const int code = p[n] < 0 ? 0 : p[n];
-          if (code == 0) style_ = TerminalStyle{};
-          else if (code == 1) style_.bold = true;
-          else if (code == 4) style_.underline = true;
-          else if (code == 5) style_.blink = true;
-          else if (code == 7) style_.reverse = true;
-          else if (code >= 30 && code <= 37) style_.foreground = code - 30;
-          else if (code >= 90 && code <= 97) style_.foreground = code - 90 + 8;
-          else if (code == 39) style_.foreground = -1;
-          else if (code >= 40 && code <= 47) style_.background = code - 40;
-          else if (code == 49) style_.background = -1;
-          else ADD_FAILURE() << "SGR " << code;
+          if (code == 0)
+            style_ = TerminalStyle{};
+          else if (code == 1)
+            style_.bold = true;
+          else if (code == 4)
+            style_.underline = true;
+          else if (code == 5)
+            style_.blink = true;
+          else if (code == 7)
+            style_.reverse = true;
+          else if (code >= 30 && code <= 37)
+            style_.foreground = code - 30;
+          else if (code >= 90 && code <= 97)
+            style_.foreground = code - 90 + 8;
+          else if (code == 39)
+            style_.foreground = -1;
+          else if (code >= 40 && code <= 47)
+            style_.background = code - 40;
+          else if (code == 49)
+            style_.background = -1;
+          else
+            ADD_FAILURE() << "SGR " << code;
         }
         break;
       default:
@@ -356,9 +375,17 @@ bool shows(const TestTerminal::Shown& shown, const PaintCell& wanted) {
 
 TEST(ScreenPainter, AnyRunOfFramesEndsWithTheTerminalShowingTheLast) {
   const std::vector<std::uint8_t> characters = {' ', ' ', 'a', 'b', 0xC4, 0x01, 0xFF, 0x00};
-  const std::vector<TerminalStyle> styles = {
-      {}, {}, Red, BoldRed, OnBlue, {7, 0}, {-1, -1, false, false, true},
-      {1, 4, false, true}, {-1, -1, false, false, false, true}, {9, 2}, {-1, 3, false, false, false, false, true}};
+  const std::vector<TerminalStyle> styles = {{},
+                                             {},
+                                             Red,
+                                             BoldRed,
+                                             OnBlue,
+                                             {7, 0},
+                                             {-1, -1, false, false, true},
+                                             {1, 4, false, true},
+                                             {-1, -1, false, false, false, true},
+                                             {9, 2},
+                                             {-1, 3, false, false, false, false, true}};
   std::uint32_t seed = 12345;
   const auto next = [&seed](std::size_t below) {
     seed = seed * 1664525u + 1013904223u;
@@ -388,8 +415,8 @@ TEST(ScreenPainter, AnyRunOfFramesEndsWithTheTerminalShowingTheLast) {
         for (int r = 0; r < Rows; ++r) {
           for (int c = 0; c < Columns; ++c) {
             ASSERT_TRUE(shows(terminal.at(r, c), frame.at(r, c)))
-                << "bce " << bce << " run " << run << " step " << step << " row " << r
-                << " column " << c << ": shows '" << terminal.at(r, c).glyph << "'";
+                << "bce " << bce << " run " << run << " step " << step << " row " << r << " column "
+                << c << ": shows '" << terminal.at(r, c).glyph << "'";
           }
         }
         ASSERT_EQ(terminal.cursorShown, cursor.has_value());

@@ -115,7 +115,7 @@ int demo() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  constexpr platform::host::HostProgram Demo{"terminal_demo", "The host terminal's demo screen.",
-                                             {}, &demo};
+  constexpr platform::host::HostProgram Demo{
+      "terminal_demo", "The host terminal's demo screen.", {}, &demo};
   return platform::host::runHostProgram(Demo, argc, argv);
 }
