@@ -92,11 +92,28 @@ def tones(path):
         found.append(run)
         run = [t]
     found.append(run)
+    # An edge that a loaded host's mix moved breaks a run in two: runs at one
+    # frequency with no more than a period missing between them are one.
+    joined = []
+    for run in (r for r in found if len(r) >= 3):
+        period = (run[-1] - run[0]) / (len(run) - 1)
+        if joined:
+            last = joined[-1]
+            last_period = (last[-1] - last[0]) / (len(last) - 1)
+            if (abs(period - last_period) < 0.02 * last_period
+                    and run[0] - last[-1] < 2.5 * last_period):
+                last += [t for t in run if t > last[-1]]
+                continue
+        joined.append(list(run))
     result = []
-    for run in found:
-        if len(run) >= 3:
-            period = (run[-1] - run[0]) / (len(run) - 1)
-            result.append((run[0], (run[-1] - run[0] + period) * 1000, 1 / period))
+    for run in joined:
+        # The steady interval of the run: the median edge to edge, so that a
+        # moved edge inside it does not count.
+        intervals = sorted(b - a for a, b in zip(run, run[1:]))
+        median = intervals[len(intervals) // 2]
+        cycles = round((run[-1] - run[0]) / median)
+        period = (run[-1] - run[0]) / cycles
+        result.append((run[0], (run[-1] - run[0] + period) * 1000, 1 / period))
     return result
 
 
