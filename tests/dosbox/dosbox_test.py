@@ -324,12 +324,14 @@ class ScreenTest(DosboxTestCase):
             for row in (11, 12, 13):
                 self.assertEqual(menu[row - 1][17:62], host_menu[row - 1][17:62], row)
             box.keys("Enter")
-            # The field's cursor blinks: read until it is caught.
+            # The field's cursor blinks: read until it is caught where the
+            # host has it. Until the field is drawn a picture may catch it
+            # where the help line left it (seen in DOSBox under load).
             for _ in range(20):
                 screen = box.wait_for(DOS_DIALOG)
                 cursor = [(r + 1, c + 1) for r, row in enumerate(screen.cells)
                           for c, cell in enumerate(row) if cell.cursor()]
-                if cursor:
+                if cursor == [host_cursor]:
                     break
             self.assertEqual(cursor, [host_cursor])
             self.assertEqual(host_cursor, (12, 25 + len("C:\\TALVORN")))

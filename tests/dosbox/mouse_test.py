@@ -15,12 +15,12 @@ leaves AX at 0x67, which the program takes as mode 2, the two-button picture
 and "  Microsoft Mode  ".
 
 Tones: the capture holds DOSBox's mix at 44.1 kHz (see tones() for how they
-are found). DOSBox's speaker channel
-sleeps while the speaker is quiet and, on the first tone after the capture
-starts, fills the time it slept with that tone; a press of button 2 before
-the measured ones wakes it. The 10 ms steps of a press and a release (one
-cycle or two of 100-200 Hz) come out of DOSBox's speaker model as fragments
-of a few milliseconds and are not measured; the steps of 30 ms and more are.
+are found). DOSBox's speaker channel sleeps while the speaker is quiet and,
+on the first tone after the capture starts, fills the time it slept with
+that tone; a press of button 2 before the measured ones wakes it. The 10 ms
+steps of a press and a release (one cycle or two of 100-200 Hz) come out of
+DOSBox's speaker model as fragments of a few milliseconds and are not
+measured; the steps of 30 ms and more are.
 
 Usage: mouse_test.py [unittest arguments]
   (DOS_BIN_DIR with MOUSETST.EXE, CALIBRAT.EXE and HOLD.EXE; SOURCE_DIR)
@@ -92,11 +92,28 @@ def tones(path):
         found.append(run)
         run = [t]
     found.append(run)
+    # An edge that a loaded host's mix moved breaks a run in two: runs at one
+    # frequency with no more than a period missing between them are one.
+    joined = []
+    for run in (r for r in found if len(r) >= 3):
+        period = (run[-1] - run[0]) / (len(run) - 1)
+        if joined:
+            last = joined[-1]
+            last_period = (last[-1] - last[0]) / (len(last) - 1)
+            if (abs(period - last_period) < 0.02 * last_period
+                    and run[0] - last[-1] < 2.5 * last_period):
+                last += [t for t in run if t > last[-1]]
+                continue
+        joined.append(list(run))
     result = []
-    for run in found:
-        if len(run) >= 3:
-            period = (run[-1] - run[0]) / (len(run) - 1)
-            result.append((run[0], (run[-1] - run[0] + period) * 1000, 1 / period))
+    for run in joined:
+        # The steady interval of the run: the median edge to edge, so that a
+        # moved edge inside it does not count.
+        intervals = sorted(b - a for a, b in zip(run, run[1:]))
+        median = intervals[len(intervals) // 2]
+        cycles = round((run[-1] - run[0]) / median)
+        period = (run[-1] - run[0]) / cycles
+        result.append((run[0], (run[-1] - run[0] + period) * 1000, 1 / period))
     return result
 
 
@@ -187,8 +204,9 @@ class MouseTest(unittest.TestCase):
         """Button 1's press and release and the exit, after the waking press
         of button 2: every step of 30 ms and more, in order, within 1.5 % of
         the frequency the timer plays (a loaded host moved a 30 ms step of
-        150 Hz by 0.7 %; the nearest other step is 25 % away), and within two periods and 3 ms of its
-        length, the 50 ms pause between the exit's tones alike. The pauses
+        150 Hz by 0.7 %; the nearest other step is 25 % away), and within
+        two periods and 3 ms of its length, the 50 ms pause between the
+        exit's tones alike. The pauses
         themselves count the real-time clock's 1024 Hz ticks, but a tone's
         ends are blurred by up to a period twice: by the measure (tones())
         and by DOSBox's speaker, which ends seen lengths 6 ms short at 250

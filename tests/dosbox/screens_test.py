@@ -85,9 +85,9 @@ EVERY_DIALOG = (
 # field it leaves.
 ABORT = ([checkpoint("port menu"), "Enter", checkpoint("DOS directory"), "Enter", "y",
           checkpoint("Windows directory")]
-         + retype("C:\\WINDOWS", "C:\\DOS") + ["Enter", checkpoint("no SYSTEM.INI warning"),
-                                                 "Space", checkpoint("Windows directory after the warning"),
-                                                 "F3", checkpoint("end")])
+         + retype("C:\\WINDOWS", "C:\\DOS")
+         + ["Enter", checkpoint("no SYSTEM.INI warning"),
+            "Space", checkpoint("Windows directory after the warning"), "F3", checkpoint("end")])
 
 # The test program's screen with DOSBox's driver: the pointer where the reset
 # puts it, the vendor query unknown (mode 2). The buttons are tried with
@@ -165,7 +165,7 @@ class HeadlessScreensTest(dosbox_test.DosboxTestCase):
                 wrong = box.rendering.mismatches(shot, rows, skip={POINTER_CELL})
                 if not wrong:
                     return
-                seen = "%d cells differ, the first (row, column expected character/attribute) %s" % (
+                seen = "%d cells differ, the first (row, column expected char/attribute) %s" % (
                     len(wrong), ", ".join("(%d, %d %02X/%02X)" % (r, c, *rows[r - 1][c - 1])
                                           for r, c in wrong[:8]))
             except dosbox_screen.ScreenError as e:
