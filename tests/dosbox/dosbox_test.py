@@ -86,20 +86,6 @@ def on_dos_console(output):
     return output.replace(b"\n", b"\r\n")
 
 
-def snapshot(root):
-    """Every file and directory under `root`, by its path, with its bytes
-    (None for a directory)."""
-    entries = {}
-    for base, dirs, names in os.walk(root):
-        for name in dirs:
-            entries[os.path.relpath(os.path.join(base, name), root)] = None
-        for name in names:
-            path = os.path.join(base, name)
-            with open(path, "rb") as f:
-                entries[os.path.relpath(path, root)] = f.read()
-    return entries
-
-
 class HostPane(tmux_harness.Pane):
     """The host build of `program` in an 80x25 pane, started from A: of
     `machine`, its standard output into a file."""
@@ -208,7 +194,7 @@ class DosboxTestCase(unittest.TestCase):
         return host
 
     def assert_same_c(self):
-        host, dos = snapshot(self.host.c), snapshot(self.dos.c)
+        host, dos = tmux_harness.tree_contents(self.host.c), tmux_harness.tree_contents(self.dos.c)
         self.assertEqual(sorted(dos), sorted(host), "names on C:")
         for name, data in host.items():
             self.assertEqual(dos[name], data, "C:\\" + name.replace("/", "\\"))
