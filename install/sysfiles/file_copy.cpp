@@ -42,10 +42,14 @@ void stamp(platform::DosServices& dos, const std::string& source, std::string_vi
 
 }  // namespace
 
-std::string temporaryCopyName(std::string_view directory, std::string_view fileName) {
-  std::string name(fileName.substr(0, std::min(fileName.find('.'), std::size_t{8})));
-  name += ".$$$";
-  return joinedPath(directory, name);
+std::optional<std::string> temporaryCopyName(platform::DosServices& dos, std::string_view directory,
+                                             std::string_view fileName) {
+  const std::string base(fileName.substr(0, std::min(fileName.find('.'), std::size_t{8})));
+  for (const char last : std::string_view("$123456789")) {
+    std::string path = joinedPath(directory, base + ".$$" + last);
+    if (!dos.fileIdentity(path) && !dos.isDirectory(path)) return path;
+  }
+  return std::nullopt;
 }
 
 bool writeNewCopy(platform::DosServices& dos, std::string_view source, std::string_view temporary) {
@@ -57,7 +61,6 @@ bool writeNewCopy(platform::DosServices& dos, std::string_view source, std::stri
   whole = input->seekToStart() && whole && size.has_value();
   if (!whole) return false;
 
-  dos.deleteFile(temporary);  // a crashed run's leftover
   std::unique_ptr<platform::BinaryFile> output = dos.createBinaryFile(temporary);
   if (!output) return false;
   whole = copyBytes(*input, *output, *size);
@@ -93,10 +96,10 @@ bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view file
   if (!sourceFile) return false;
   if (sourceFile == dos.fileIdentity(destination)) return true;
 
-  const std::string temporary = temporaryCopyName(targetDirectory, fileName);
-  if (!writeNewCopy(dos, source, temporary)) return false;
-  stamp(dos, source, temporary);
-  return putInPlace(dos, temporary, destination);
+  const std::optional<std::string> temporary = temporaryCopyName(dos, targetDirectory, fileName);
+  if (!temporary || !writeNewCopy(dos, source, *temporary)) return false;
+  stamp(dos, source, *temporary);
+  return putInPlace(dos, *temporary, destination);
 }
 
 }  // namespace install

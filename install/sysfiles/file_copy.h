@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,13 +23,17 @@ inline constexpr std::size_t CopyBlockBytes = 2000;
 // place, so a failure or a crash never leaves a short file under the name.
 [[nodiscard]] bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName);
 
-// The temporary name a copy of `fileName` is written to in `directory`.
-[[nodiscard]] std::string temporaryCopyName(std::string_view directory, std::string_view fileName);
+// The temporary name a copy of `fileName` is written to in `directory`:
+// NAME.$$$, or NAME.$$1 to NAME.$$9 when that name is taken (a file there may
+// be anyone's, so none is ever deleted to make room). None when all are taken.
+[[nodiscard]] std::optional<std::string> temporaryCopyName(platform::DosServices& dos,
+                                                           std::string_view directory,
+                                                           std::string_view fileName);
 
-// Writes the bytes of `source` into the new file `temporary` (a leftover of
-// that name goes first), pushes them to the disk and closes it. False, with
-// nothing left under `temporary`, when the file can't be written whole or is
-// beyond what DOS holds.
+// Writes the bytes of `source` into `temporary`, a file it creates new,
+// pushes them to the disk and closes it. False, with nothing left under
+// `temporary`, when the file can't be written whole or is beyond what DOS
+// holds (or the name exists).
 [[nodiscard]] bool writeNewCopy(platform::DosServices& dos, std::string_view source,
                                 std::string_view temporary);
 

@@ -25,7 +25,9 @@ bool restore(platform::DosServices& dos, const ReplacedFile& replaced) {
   if (replaced.stranded)
     return dos.renameFile(names.backup, names.file) == platform::DosError::None;
   if (!replaced.hadOldFile) return dos.deleteFile(names.file) == platform::DosError::None;
-  // The backup holds the old bytes exactly; it stays as it is.
+  // The backup holds the old bytes exactly; it stays as it is. The ".new"
+  // name is this file's own, as in every rewrite.
+  dos.deleteFile(names.newText);
   return writeNewCopy(dos, names.backup, names.newText) &&
          putInPlace(dos, names.newText, names.file);
 }

@@ -170,6 +170,17 @@ TEST_F(FileCopy, ASourceThatIsItsOwnDestinationIsLeftAlone) {
   EXPECT_EQ(disk.faulty().calls(DosCall::OpenBinaryForReading), 0u);
 }
 
+// A file under the temporary name may be anyone's: it is never deleted or
+// written into; the copy takes the next free name.
+TEST_F(FileCopy, ATakenTemporaryNameIsLeftAlone) {
+  disk.writeFile(Source, pattern(3000));
+  disk.writeFile("C:\\TALVORN\\TMOUSE.$$$", "the user's own");
+  EXPECT_TRUE(copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM"));
+  EXPECT_EQ(disk.readFile(Destination), pattern(3000));
+  EXPECT_EQ(disk.readFile("C:\\TALVORN\\TMOUSE.$$$"), "the user's own");
+  EXPECT_FALSE(disk.readFile("C:\\TALVORN\\TMOUSE.$$1"));
+}
+
 TEST_F(FileCopy, AnotherDirectoryOfTheSameNameIsCopiedTo) {
   storeTextTo(installSettings.sourceDirectory, "A:\\TALVORN");
   disk.makeDirectory("A:\\TALVORN");
