@@ -89,11 +89,10 @@ bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view file
   platform::DosServices& dos = platform::dos();
   const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
   const std::string destination = joinedPath(targetDirectory, fileName);
-  // A source that is its own destination is installed already; writing over
-  // it would cut it.
-  if (sameDosPath(source, destination, dos.currentDirectory())) return dos.isRegularFile(source);
   const std::optional<std::string> sourceFile = dos.fileIdentity(source);
   if (!sourceFile) return false;
+  // A source that is its own destination, by whatever names, is installed
+  // already.
   if (sourceFile == dos.fileIdentity(destination)) return true;
 
   const std::optional<std::string> temporary = temporaryCopyName(dos, targetDirectory, fileName);

@@ -198,15 +198,11 @@ int runOnHostMachine(const HostProgram& program) {
   HostDosResult dos = makeHostDos(settings.settings, std::move(dosOptions));
   if (!dos.dos) return refuseStart(program, dos.error);
   // Two installers on one drive would mix their rewrites of one file.
-  const char exclusive = program.exclusiveDrive;
-  const int exclusiveIndex = exclusive - 'A';
-  if (exclusiveIndex >= 0 && exclusiveIndex < 26 &&
-      !settings.settings.drives[exclusiveIndex].hostDirectory.empty() &&
-      !dos.dos->lockDrive(exclusive)) {
-    std::fprintf(stderr,
-                 "%s: drive %c: (%s) is in use by another installer; try again when it has ended\n",
-                 std::string(program.name).c_str(), exclusive,
-                 settings.settings.drives[exclusiveIndex].hostDirectory.c_str());
+  if (const char drive = program.exclusiveDrive; drive != '\0' && !dos.dos->lockDrive(drive)) {
+    std::fprintf(
+        stderr, "%s: drive %c: (%s) is in use by another installer; try again when it has ended\n",
+        std::string(program.name).c_str(), drive,
+        settings.settings.drives[static_cast<std::size_t>(drive - 'A')].hostDirectory.c_str());
     return ExitDriveInUse;
   }
 

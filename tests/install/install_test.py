@@ -404,15 +404,8 @@ class InstallTest(unittest.TestCase):
         os.chmod(old_driver, 0o444)
         self.machine.before = self.machine.snapshot()
         pane = self.start()
-        self.choose_port("1")
-        pane.keys("Enter")
-        pane.wait_for(WINDOWS_QUESTION)
-        pane.keys("y")
-        pane.wait_for(WINDOWS_DIALOG)
-        pane.keys("Enter")
-        pane.wait_for(CONFIRMATION)
-        pane.keys("y")
-        pane.wait_for("Please wait while copying files !")
+        pane.walk([("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION), ("y", WINDOWS_DIALOG),
+                   ("Enter", CONFIRMATION), ("y", "Please wait while copying files !")])
         status, output = pane.wait_result()
         self.assertEqual(status, FAILED)
         self.assertEqual(output, READING + b"\n" * 8 + b"\nInstallation failed !\n"

@@ -163,7 +163,7 @@ TEST_F(FileCopy, ASourceThatIsItsOwnDestinationIsLeftAlone) {
     disk.writeFile(Destination, pattern(5000));
     disk.setStamp(Destination, stamp);
     storeTextTo(installSettings.sourceDirectory, c.sourceDirectory);
-    (void)copyFileKeepingTime(c.targetDirectory, "TMOUSE.COM");
+    EXPECT_TRUE(copyFileKeepingTime(c.targetDirectory, "TMOUSE.COM")) << c.targetDirectory;
     EXPECT_EQ(disk.readFile(Destination), pattern(5000)) << c.targetDirectory;
     EXPECT_EQ(disk.stamp(Destination), stamp) << c.targetDirectory;
   }

@@ -400,16 +400,14 @@ std::optional<std::string> HostDos::fileIdentity(std::string_view path) {
 }
 
 bool HostDos::lockDrive(char letter) {
-  const int index = upperAscii(std::string(1, letter))[0] - 'A';
-  if (index < 0 || index >= 26 || !drives_[index].root.valid()) return false;
-  Drive& drive = drives_[index];
-  if (drive.locked) return true;
+  const int index = upperAscii(letter) - 'A';
+  // An unmapped drive has nothing on it to guard.
+  if (index < 0 || index >= 26 || !drives_[index].root.valid()) return true;
   // flock on the drive's directory: held by the open descriptor, so it ends
-  // with the process, however that ends.
-  while (::flock(drive.root.get(), LOCK_EX | LOCK_NB) != 0) {
+  // with the process, however that ends; taking it again is a no-op.
+  while (::flock(drives_[index].root.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return false;
   }
-  drive.locked = true;
   return true;
 }
 

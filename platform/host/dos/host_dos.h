@@ -85,8 +85,8 @@ class HostDos final : public DosServices {
   [[noreturn]] void exitProgram(int status) override;
 
   // Takes the host's lock of drive `letter`'s directory for the rest of this
-  // object's life, without waiting: false when another process holds it (or
-  // the drive is not mapped). One installer at a time works on a drive.
+  // object's life, without waiting: false when another process holds it (an
+  // unmapped drive needs none). One installer at a time works on a drive.
   [[nodiscard]] bool lockDrive(char letter);
 
   // The DOS path of a host file or directory, when it lies on a mapped drive
@@ -98,7 +98,6 @@ class HostDos final : public DosServices {
     UniqueFd root;
     std::string hostRoot;  // the directory's real path, for mapping host paths
     std::optional<std::uint64_t> freeBytesCap;
-    bool locked = false;
   };
   struct Location {
     int drive = 0;
