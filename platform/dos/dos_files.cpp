@@ -197,7 +197,13 @@ class DosFileHandle final : public FileHandle {
     r.bx = handle_.get();
     r.cx = stamp.time;
     r.dx = stamp.date;
-    return !dosCall(r).carry();
+    if (dosCall(r).carry()) return false;
+    // Commit (68h): the new date reaches the directory entry before the copy
+    // is put in place.
+    Registers commit;
+    commit.ax = 0x6800;
+    commit.bx = handle_.get();
+    return !dosCall(commit).carry();
   }
 
   bool close() override { return handle_.valid() && handle_.close(); }
