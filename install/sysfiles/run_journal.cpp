@@ -13,7 +13,9 @@ namespace {
 constexpr std::string_view Magic = "INSTALL JOURNAL 1";
 constexpr std::string_view CommitMark = "COMMIT";
 constexpr int JournalLineWidth = 80;
-constexpr std::string_view Suffixes = "$123456789";
+// Ten digits and the letters: a directory that holds many names of ours or
+// anyone's still has a free one.
+constexpr std::string_view Suffixes = "$123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0";
 
 struct Journal {
   std::array<std::array<char, JournalDirectoryLength + 1>, MostJournalDirectories> directories{};
@@ -212,10 +214,13 @@ ReadOutcome readJournal(platform::DosServices& dos) {
   bool first = true;
   while (reader->readLine(line, JournalLineWidth)) {
     if (line.back() != '\n') {
-      // A piece of a longer line (none of ours is) or a cut last line.
-      if (first) return ReadOutcome::NotOurs;
+      // A cut last line (a run ended while writing it; its change never
+      // began), or a piece of a longer line, which none of ours is.
       std::string rest;
       if (reader->readLine(rest, JournalLineWidth)) return ReadOutcome::NotOurs;
+      // Even the first line cut short is ours: the run ended as it began.
+      if (first && !Magic.starts_with(line)) return ReadOutcome::NotOurs;
+      first = false;
       break;
     }
     line.pop_back();
@@ -238,7 +243,9 @@ ReadOutcome readJournal(platform::DosServices& dos) {
     }
   }
   if (reader->failed()) return ReadOutcome::Unreadable;
-  return first ? ReadOutcome::NotOurs : ReadOutcome::Read;
+  // An empty file under the name is the journal of a run that ended as it
+  // created it.
+  return ReadOutcome::Read;
 }
 
 }  // namespace

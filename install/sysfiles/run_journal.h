@@ -33,7 +33,7 @@ enum class ChangeKind : char {
 };
 
 // One change of a run. A temporary is the 8.3 stem of `name` with ".$$" and
-// a suffix letter ('$', '1' to '9'); 0 is none.
+// a suffix character ('$', a digit or a letter); 0 is none.
 struct JournalEntry {
   ChangeKind kind = ChangeKind::Copy;
   std::uint8_t directory = 0;   // index into the journal's directories
@@ -66,7 +66,7 @@ std::string_view directoryOf(std::uint8_t index);
 
 // The first suffix whose temporary of `name` in the directory is free: no name
 // stands there (a link that leads nowhere included), it is no file the
-// manifest lists, and it is not `besides`. None when all ten are taken.
+// manifest lists, and it is not `besides`. None when all 37 are taken.
 [[nodiscard]] std::optional<char> freeTemporary(platform::DosServices& dos, std::uint8_t directory,
                                                 std::string_view name, char besides = 0);
 
