@@ -15,6 +15,7 @@ case ${1:-test} in
   test) packages=("${programs[@]}" libgtest-dev libgmock-dev googletest tmux ncurses-term
                   python3 clang libclang-rt-14-dev clang-format
                   dosbox xvfb xdotool mtools dosfstools  # the DOSBox suite and the floppy
+                  strace  # the kill sweep of the real installer
                   g++-multilib) ;;  # the 32-bit headers that the DOS build's -m16 code uses
   measure) packages=("${programs[@]}" libbenchmark-dev tmux ncurses-term python3 whiptail dialog) ;;
   *) echo "usage: $0 [programs|test|measure]" >&2; exit 2 ;;
