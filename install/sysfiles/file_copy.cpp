@@ -46,12 +46,10 @@ void stamp(platform::DosServices& dos, const std::string& source, std::string_vi
 // name is journalled first: anything under it later is this copy's.
 bool journalledCopy(platform::DosServices& dos, const std::string& source,
                     std::string_view targetDirectory, std::string_view fileName) {
-  const std::optional<std::uint8_t> index = journalDirectory(targetDirectory);
-  if (!index) return false;
-  JournalEntry entry;
-  entry.kind = ChangeKind::Copy;
-  entry.directory = *index;
-  if (!storeText(entry.name, fileName)) return false;
+  std::optional<JournalEntry> made = newEntry(ChangeKind::Copy, targetDirectory, fileName);
+  if (!made) return false;
+  JournalEntry& entry = *made;
+  const std::uint8_t* index = &entry.directory;
   const std::string destination = entryFile(entry);
   if (dos.isDirectory(destination)) return false;
   entry.hadOld = dos.nameTaken(destination);

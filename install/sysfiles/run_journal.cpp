@@ -308,6 +308,17 @@ std::string_view directoryOf(std::uint8_t index) {
   return textOf(journal.directories[index]);
 }
 
+std::optional<JournalEntry> newEntry(ChangeKind kind, std::string_view directory,
+                                     std::string_view name) {
+  const std::optional<std::uint8_t> index = journalDirectory(directory);
+  if (!index) return std::nullopt;
+  JournalEntry entry;
+  entry.kind = kind;
+  entry.directory = *index;
+  if (!storeText(entry.name, name)) return std::nullopt;
+  return entry;
+}
+
 std::optional<char> freeTemporary(platform::DosServices& dos, std::uint8_t directory,
                                   std::string_view name, char besides) {
   for (const char suffix : Suffixes) {

@@ -64,6 +64,11 @@ bool runJournalled();
 [[nodiscard]] std::optional<std::uint8_t> journalDirectory(std::string_view directory);
 std::string_view directoryOf(std::uint8_t index);
 
+// A change of `kind` to the file `name` in `directory` (added to the journal's
+// directories); none when the journal can't take it.
+[[nodiscard]] std::optional<JournalEntry> newEntry(ChangeKind kind, std::string_view directory,
+                                                   std::string_view name);
+
 // The first suffix whose temporary of `name` in the directory is free: no name
 // stands there (a link that leads nowhere included), it is no file the
 // manifest lists, and it is not `besides`. None when all 37 are taken.

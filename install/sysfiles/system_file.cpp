@@ -12,12 +12,10 @@ namespace {
 bool journalledReplace(platform::DosServices& dos, std::string_view directory,
                        std::string_view name, bool hasOldFile,
                        const std::function<bool(platform::TextWriter&)>& writeText) {
-  const std::optional<std::uint8_t> index = journalDirectory(directory);
-  if (!index) return false;
-  JournalEntry entry;
-  entry.kind = ChangeKind::SystemFile;
-  entry.directory = *index;
-  if (!storeText(entry.name, name)) return false;
+  std::optional<JournalEntry> made = newEntry(ChangeKind::SystemFile, directory, name);
+  if (!made) return false;
+  JournalEntry& entry = *made;
+  const std::uint8_t* index = &entry.directory;
   entry.hadOld = hasOldFile;
   const std::string file = entryFile(entry);
   const std::string newText = entryNewText(entry);
