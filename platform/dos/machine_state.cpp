@@ -45,10 +45,10 @@ void writeMachineState(const MachineState& state) {
   char line[160];
   int used = 0;
   for (std::size_t i = 0; i < Vectors.size(); ++i) {
-    used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used),
-                          "%02x=%04x:%04x ", Vectors[i],
-                          static_cast<unsigned>(state.vectors[i] >> 16),
-                          static_cast<unsigned>(state.vectors[i] & 0xFFFF));
+    used +=
+        std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%02x=%04x:%04x ",
+                      Vectors[i], static_cast<unsigned>(state.vectors[i] >> 16),
+                      static_cast<unsigned>(state.vectors[i] & 0xFFFF));
   }
   std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used),
                 "FREE=%04x P61=%u MODE=%02x CURSOR=%04x BREAK=%u\n", state.freeParagraphs,

@@ -19,10 +19,20 @@ void onTick() {
   previousTick();
 }
 
-void answer(std::uint32_t al) {
-  char line[] = "answer=?\n";
-  line[7] = static_cast<char>('0' + (al & 7));
-  platform::dos().writeStandardOutput(line);
+void report(std::string_view name, std::uint32_t value) {
+  char line[24] = {};
+  std::size_t used = name.copy(line, 16);
+  line[used++] = '=';
+  line[used++] = static_cast<char>('0' + (value & 7));
+  line[used++] = '\n';
+  platform::dos().writeStandardOutput(std::string_view(line, used));
+}
+
+std::uint32_t breakSetting() {
+  using namespace platform::dospc;
+  Registers r = dosRequest(DosFunction::BreakCheck, 0);
+  dosCall(r);
+  return r.dx & 0xFF;
 }
 
 }  // namespace
@@ -42,6 +52,7 @@ int pathsMain() {
   platform::mouse().showPointer();
   platform::speaker().soundOn(440);
   while (ticks < 2) platform::interrupts().waitForInterrupt();
+  if (way == "return") report("hooked-break", breakSetting());
 
   if (way == "fatal") {
     // More than the heap holds, with a plain new: no way to say no.
@@ -49,10 +60,10 @@ int pathsMain() {
     static_cast<void>(block);
   } else if (way == "critical-fail") {
     constexpr std::uint32_t RetryIgnoreFail = 0x38;
-    answer(platform::dospc::dos_raise_critical_error(RetryIgnoreFail));
+    report("answer", platform::dospc::dos_raise_critical_error(RetryIgnoreFail));
   } else if (way == "critical-abort") {
     constexpr std::uint32_t RetryIgnore = 0x30;
-    answer(platform::dospc::dos_raise_critical_error(RetryIgnore));
+    report("answer", platform::dospc::dos_raise_critical_error(RetryIgnore));
     // DOS ends the program on Abort, through none of our way out.
     platform::dospc::Registers end =
         platform::dospc::dosRequest(platform::dospc::DosFunction::EndProgram, 0);
@@ -63,6 +74,7 @@ int pathsMain() {
   platform::mouse().hidePointer();
   platform::interrupts().setVector(platform::TimerTickVector, previousTick);
   platform::video().setCursorShape(cursorFound);
+  if (way == "return") report("unhooked-break", breakSetting());
   return 0;
 }
 

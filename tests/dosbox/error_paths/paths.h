@@ -6,7 +6,9 @@
 //                   normal end
 //   critical-abort  one that does not: answered Abort, after which the
 //                   program ends at once with INT 21h 4Ch, as DOS ends it
-//   return          a normal end
+//   return          a normal end; it writes DOS's BREAK setting while the
+//                   vector is hooked ("hooked-break=N") and after
+//                   ("unhooked-break=N")
 // It writes the critical error's answer ("answer=N") to standard output.
 #pragma once
 
