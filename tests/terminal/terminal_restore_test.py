@@ -36,6 +36,14 @@ PANE_FLAGS = ("alternate_on", "cursor_flag", "keypad_cursor_flag", "keypad_flag"
               "insert_flag", "origin_flag")
 RESTORED = {flag: ("1" if flag == "cursor_flag" else "0") for flag in PANE_FLAGS}
 
+# The signals besides INT, TERM, HUP, SEGV and ABRT that end a process unless
+# it handles them, real-time ones included.
+OTHER_ENDING_SIGNALS = (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                        signal.SIGPROF, signal.SIGXCPU, signal.SIGSYS, signal.SIGTRAP,
+                        signal.SIGPOLL, signal.SIGPWR, signal.SIGSTKFLT, signal.SIGQUIT,
+                        signal.SIGPIPE, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+                        signal.SIGRTMIN, signal.SIGRTMIN + 5, signal.SIGRTMAX)
+
 
 class Pane(tmux_harness.Pane):
     """A pane running the demo under sh, the tty settings saved before and
@@ -110,6 +118,10 @@ class Restoring(TerminalCase):
              128 + signal.SIGSEGV),
             ("SIGABRT", lambda p: os.kill(p.demo_pid(), signal.SIGABRT), 128 + signal.SIGABRT),
         ]
+        # Every other signal whose default action ends the process.
+        for sig in OTHER_ENDING_SIGNALS:
+            cases.append((sig.name if hasattr(sig, "name") else "SIG%d" % sig,
+                          lambda p, sig=sig: os.kill(p.demo_pid(), sig), 128 + sig))
         for name, end, status in cases:
             with self.subTest(name):
                 pane = self.start()
@@ -244,6 +256,22 @@ class Screen(TerminalCase):
         self.assertTrue(lines[4].startswith(" " * 20 + "aaa0 "), lines[4])
         self.assertIn("cafe", lines[4])
         self.assertIn("\x0e", pane.screen(escapes=True))  # shifted into that set
+        pane.keys("q")
+        self.assertEqual(pane.wait_ended(), 0)
+
+    def test_without_a_block_glyph_a_block_is_a_space_in_its_colour(self):
+        # xterm's description has no block in its line drawing set; in the C
+        # locale the block (0xDB) is a reversed space: the cell all in the
+        # block's colour (0x3F: white, bright as bold, on cyan).
+        pane = self.start(env={"TERM": "xterm", "LANG": "C", "LC_ALL": "C"})
+        # The shifts into and out of the line drawing set are no cells.
+        capture = pane.screen(escapes=True).replace("\x0e", "").replace("\x0f", "")
+        cells = tmux_harness.parse_cells(capture)
+        block = cells[4][23]
+        self.assertEqual((block.char, block.reverse, block.fg, block.bg, block.bold),
+                         (" ", True, 7, 6, True))
+        # The shades still come from the set (its letter a), not as "#".
+        self.assertEqual(pane.rows()[4][20:25], "aaa  ")
         pane.keys("q")
         self.assertEqual(pane.wait_ended(), 0)
 
