@@ -215,6 +215,7 @@ class WithoutAlternateScreen(ProgramCase):
                 if name != kinds[0][0]:
                     self.machine.remove()
                     self.machine = Machine()
+                    self.addCleanup(self.machine.remove)
                 pane = self.pane(INSTALL_BIN, **kwargs)
                 pane.run()
                 pane.wait_for(PORT_MENU)
