@@ -13,11 +13,11 @@
 
 #include "platform/host/dos/host_dos.h"
 #include "platform/host/host_settings.h"
-#include "platform/host/pc/gated_mouse.h"
+#include "platform/host/mouse/gated_mouse.h"
+#include "platform/host/mouse/serial_mouse.h"
+#include "platform/host/mouse/terminal_mouse.h"
 #include "platform/host/pc/host_interrupts.h"
 #include "platform/host/pc/host_speaker.h"
-#include "platform/host/pc/terminal_mouse.h"
-#include "platform/host/serial/serial_mouse.h"
 #include "platform/host/terminal/host_keyboard.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/terminal_input.h"
@@ -78,9 +78,9 @@ std::uint8_t videoModeFor(VideoSetting setting, const terminal::TerminalSession&
 struct HostParts {
   terminal::TerminalSession& session;
   Video video;
-  pc::TerminalMouse mouse;
+  mouse::TerminalMouse mouse;
   pc::HostInterrupts interrupts;
-  std::unique_ptr<serial::SerialMouse> serialMouse;  // DOS_MOUSE=serial, once opened
+  std::unique_ptr<mouse::SerialMouse> serialMouse;  // DOS_MOUSE=serial, once opened
   pc::HostClock clock;
   pc::HostSpeaker speaker;
   terminal::HostKeyboard keyboard;
@@ -88,23 +88,23 @@ struct HostParts {
   terminal::TerminalView view;
   // What program code calls: the driver in use, held still while the notice
   // hides the screen.
-  pc::GatedMouse gatedMouse;
+  mouse::GatedMouse gatedMouse;
   terminal::TerminalInput input;
 
   HostParts(terminal::TerminalSession& terminal, const HostSettings& settings,
-            std::unique_ptr<serial::SerialMouse> serial)
+            std::unique_ptr<mouse::SerialMouse> serial)
       : session(terminal),
         video(videoModeFor(settings.video, session)),
         // A serial mouse that could not be opened leaves the programs no driver.
-        mouse(pc::TerminalMouseOptions{settings.mouse == MouseSetting::Terminal,
-                                       settings.protocolMode}),
+        mouse(mouse::TerminalMouseOptions{settings.mouse == MouseSetting::Terminal,
+                                          settings.protocolMode}),
         interrupts([] { endOnCtrlBreak(); }),
         serialMouse(std::move(serial)),
         speaker(settings.speaker),
         view(
             session, video,
             [this]() -> std::optional<terminal::ScreenCell> {
-              const std::optional<pc::PointerCell> cell =
+              const std::optional<mouse::PointerCell> cell =
                   serialMouse ? serialMouse->pointerCell() : mouse.pointerCell();
               if (!cell) return std::nullopt;
               return terminal::ScreenCell{cell->row, cell->column};
@@ -213,9 +213,9 @@ int runOnHostMachine(const HostProgram& program) {
     return refuseStart(program, unusable);
   }
   // Opened before the screen is drawn, so that a failure is one plain line.
-  std::unique_ptr<serial::SerialMouse> serialMouse;
+  std::unique_ptr<mouse::SerialMouse> serialMouse;
   if (settings.settings.mouse == MouseSetting::Serial) {
-    serial::SerialOpenResult opened = serial::openSerialMouse(settings.settings);
+    mouse::SerialOpenResult opened = mouse::openSerialMouse(settings.settings);
     if (!opened.mouse) std::fprintf(stderr, "%s; no mouse driver\n", opened.error.c_str());
     serialMouse = std::move(opened.mouse);
   }

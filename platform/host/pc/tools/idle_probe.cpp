@@ -4,9 +4,9 @@
 // its CPU time and resident memory. Ends on SIGTERM, SIGINT or SIGHUP.
 #include <csignal>
 
+#include "platform/host/mouse/terminal_mouse.h"
 #include "platform/host/pc/host_interrupts.h"
 #include "platform/host/pc/host_speaker.h"
-#include "platform/host/pc/terminal_mouse.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
@@ -19,7 +19,7 @@ int main() {
   std::signal(SIGINT, &requestStop);
   std::signal(SIGHUP, &requestStop);
   HostInterrupts interrupts;
-  TerminalMouse mouse;
+  platform::host::mouse::TerminalMouse mouse;
   HostSpeaker speaker;
   mouse.reset();
   mouse.showPointer();

@@ -1,10 +1,10 @@
-#include "platform/host/pc/gated_mouse.h"
+#include "platform/host/mouse/gated_mouse.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/host/pc/terminal_mouse.h"
+#include "platform/host/mouse/terminal_mouse.h"
 
-namespace platform::host::pc {
+namespace platform::host::mouse {
 namespace {
 
 TEST(GatedMouse, WhileHiddenNoClickOrMoveReachesProgramCode) {
@@ -34,4 +34,4 @@ TEST(GatedMouse, WhileHiddenNoClickOrMoveReachesProgramCode) {
 }
 
 }  // namespace
-}  // namespace platform::host::pc
+}  // namespace platform::host::mouse

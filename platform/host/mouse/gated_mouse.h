@@ -15,7 +15,7 @@
 
 #include "platform/mouse_driver.h"
 
-namespace platform::host::pc {
+namespace platform::host::mouse {
 
 class GatedMouse final : public MouseDriver {
  public:
@@ -35,4 +35,4 @@ class GatedMouse final : public MouseDriver {
   std::atomic<bool> anyShown_{false};
 };
 
-}  // namespace platform::host::pc
+}  // namespace platform::host::mouse

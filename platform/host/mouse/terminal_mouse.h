@@ -1,32 +1,25 @@
-// The mouse driver over the terminal's mouse: the decoder's reports become
-// driver state in the units a DOS driver uses in 80x25 text (8 per cell).
+// The mouse driver over the terminal's mouse: the terminal decoder's reports
+// (a cell and the whole button state) become the driver core's position, in
+// the units a DOS driver uses in 80x25 text (8 per cell).
 //
 // Thread role: onReport() from the terminal's input thread; the driver
 // functions from program code and function 3 also from the tick, nested in a
-// call of program code. Each calling thread keeps its own registers, so one
-// caller's BX never leaks into another's answer. No call blocks.
+// call of program code (see CoreMouse). No call blocks but for a short lock.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
 #include "platform/host/host_events.h"
+#include "platform/host/mouse/core_mouse.h"
 #include "platform/mouse_driver.h"
 
-namespace platform::host::pc {
+namespace platform::host::mouse {
 
 // Units per text cell and the largest coordinates in 80x25 text.
 inline constexpr int UnitsPerCell = 8;
 inline constexpr std::uint16_t MaxX = 632;
 inline constexpr std::uint16_t MaxY = 192;
-
-// The cell under the pointer, 1-based like Video::cell().
-struct PointerCell {
-  int row = 1;
-  int column = 1;
-  friend bool operator==(const PointerCell&, const PointerCell&) = default;
-};
 
 struct TerminalMouseOptions {
   bool present = true;  // false: "no driver", as DOS with none loaded
@@ -51,14 +44,12 @@ class TerminalMouse final : public MouseDriver {
   std::optional<PointerCell> pointerCell() const;
 
  private:
-  std::uint16_t& callerBx() const;
-
-  TerminalMouseOptions options_;
-  std::uint64_t id_;                     // tells the callers' registers apart
-  std::atomic<std::uint64_t> position_;  // packed buttons, x, y
-  std::atomic<std::uint16_t> pressedSinceRead_{0};
-  std::atomic<int> showCounter_{-1};     // visible at 0
-  std::uint16_t lastReportButtons_ = 0;  // input thread only
+  bool present_;
+  CoreMouse core_;
+  // Where the terminal last put the pointer (guarded by the core's lock): a
+  // reset leaves it there, since the terminal's pointer does not move.
+  bool reported_ = false;
+  int lastX_ = 0, lastY_ = 0;
 };
 
-}  // namespace platform::host::pc
+}  // namespace platform::host::mouse

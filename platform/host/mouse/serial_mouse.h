@@ -17,18 +17,17 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "driver/core/packet_decoder.h"
 #include "platform/host/host_events.h"
 #include "platform/host/host_settings.h"
-#include "platform/host/pc/terminal_mouse.h"
-#include "platform/host/serial/serial_decoder.h"
+#include "platform/host/mouse/core_mouse.h"
 #include "platform/mouse_driver.h"
 
-namespace platform::host::serial {
+namespace platform::host::mouse {
 
 struct SerialMouseOptions {
   SerialProtocol protocol = SerialProtocol::Microsoft;
@@ -70,7 +69,7 @@ class SerialMouse final : public MouseDriver {
   ProtocolModeAnswer queryProtocolMode() override;
 
   // For the terminal view: where to draw the pointer while it is shown.
-  std::optional<pc::PointerCell> pointerCell() const;
+  std::optional<PointerCell> pointerCell() const;
 
   // Who to wake after a change, when it was not known at opening. The waker
   // must outlive this driver (or be replaced first).
@@ -82,17 +81,12 @@ class SerialMouse final : public MouseDriver {
 
   SerialMouse(std::unique_ptr<Line> line, const SerialMouseOptions& options);
   void readLoop();
-  std::uint16_t& callerBx() const;
 
   SerialMouseOptions options_;
   std::unique_ptr<Line> line_;
-  std::uint64_t id_;
   std::atomic<Waker*> waker_;
-  mutable std::mutex mutex_;
-  DriverPosition position_;             // guarded by mutex_
-  std::uint16_t pressedSinceRead_ = 0;  // guarded by mutex_
-  int showCounter_ = -1;                // guarded by mutex_; visible at 0
+  CoreMouse core_;
   std::thread reader_;
 };
 
-}  // namespace platform::host::serial
+}  // namespace platform::host::mouse

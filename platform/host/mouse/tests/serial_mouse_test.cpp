@@ -1,4 +1,4 @@
-#include "platform/host/serial/serial_mouse.h"
+#include "platform/host/mouse/serial_mouse.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 #include "platform/host/terminal/terminal_session.h"
 
-namespace platform::host::serial {
+namespace platform::host::mouse {
 namespace {
 
 using namespace std::chrono_literals;
@@ -205,10 +205,10 @@ TEST_F(SerialMouseOnPty, ResetCentresAndPointerCellFollowsShowAndHide) {
   EXPECT_FALSE(mouse->pointerCell()) << "hidden after a reset";
   mouse->showPointer();
   mouse->showPointer();  // the counter stops at 0
-  EXPECT_EQ(mouse->pointerCell(), (pc::PointerCell{13, 41}));
+  EXPECT_EQ(mouse->pointerCell(), (PointerCell{13, 41}));
   pty.send({0x45, 0x3F, 0x00, 0x45, 0x3F, 0x00, 0x45, 0x3F, 0x00, 0x45, 0x3F, 0x00});
   EXPECT_TRUE(reaches(*mouse, {0, 632, 192}));
-  EXPECT_EQ(mouse->pointerCell(), (pc::PointerCell{25, 80}));
+  EXPECT_EQ(mouse->pointerCell(), (PointerCell{25, 80}));
   mouse->hidePointer();
   EXPECT_FALSE(mouse->pointerCell());
   mouse->reset();
@@ -378,4 +378,4 @@ TEST(SerialMouseOpen, DeviceThatCannotBeOpenedGivesOneLine) {
 }
 
 }  // namespace
-}  // namespace platform::host::serial
+}  // namespace platform::host::mouse

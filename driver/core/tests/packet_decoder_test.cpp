@@ -1,17 +1,18 @@
-#include "platform/host/serial/serial_decoder.h"
+#include "driver/core/packet_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace platform::host::serial {
+namespace driver::core {
 namespace {
 
-std::vector<SerialReport> feedAll(PacketDecoder& decoder, const std::vector<std::uint8_t>& bytes) {
-  std::vector<SerialReport> reports;
+std::vector<Report> feedAll(PacketDecoder& decoder, const std::vector<std::uint8_t>& bytes) {
+  std::vector<Report> reports;
   for (const std::uint8_t byte : bytes) {
-    if (auto report = decodeSerialByte(decoder, byte)) reports.push_back(*report);
+    Report report;
+    if (decodeSerialByte(decoder, byte, report)) reports.push_back(report);
   }
   return reports;
 }
@@ -25,10 +26,10 @@ std::string describe(const std::vector<std::uint8_t>& bytes) {
 struct StreamCase {
   const char* what;
   std::vector<std::uint8_t> bytes;
-  std::vector<SerialReport> reports;
+  std::vector<Report> reports;
 };
 
-void runStreamTable(SerialProtocol protocol, const std::vector<StreamCase>& table) {
+void runStreamTable(Protocol protocol, const std::vector<StreamCase>& table) {
   for (const StreamCase& row : table) {
     SCOPED_TRACE(std::string(row.what) + ": " + describe(row.bytes));
     PacketDecoder decoder;
@@ -37,9 +38,9 @@ void runStreamTable(SerialProtocol protocol, const std::vector<StreamCase>& tabl
   }
 }
 
-TEST(SerialDecoder, TwoButtonProtocolStreams) {
+TEST(PacketDecoder, TwoButtonProtocolStreams) {
   runStreamTable(
-      SerialProtocol::Microsoft,
+      Protocol::Microsoft,
       {
           {"no buttons, no motion", {0x40, 0x00, 0x00}, {{0, 0, 0}}},
           {"left", {0x60, 0x00, 0x00}, {{1, 0, 0}}},
@@ -74,9 +75,9 @@ TEST(SerialDecoder, TwoButtonProtocolStreams) {
       });
 }
 
-TEST(SerialDecoder, ThreeButtonProtocolStreams) {
+TEST(PacketDecoder, ThreeButtonProtocolStreams) {
   runStreamTable(
-      SerialProtocol::MouseSystems,
+      Protocol::MouseSystems,
       {
           {"no buttons, no motion", {0x87, 0, 0, 0, 0}, {{0, 0, 0}}},
           {"left", {0x83, 0, 0, 0, 0}, {{1, 0, 0}}},
@@ -93,65 +94,54 @@ TEST(SerialDecoder, ThreeButtonProtocolStreams) {
       });
 }
 
-TEST(SerialDecoder, SilenceDropsAPartialThreeButtonPacket) {
+TEST(PacketDecoder, SilenceDropsAPartialThreeButtonPacket) {
   PacketDecoder decoder;
-  decoder.protocol = SerialProtocol::MouseSystems;
+  decoder.protocol = Protocol::MouseSystems;
   EXPECT_TRUE(feedAll(decoder, {0x87, 0x10}).empty());
   EXPECT_TRUE(partialPacket(decoder));
   dropPartialPacket(decoder);
   EXPECT_FALSE(partialPacket(decoder));
-  EXPECT_EQ(feedAll(decoder, {0x83, 0, 0, 0, 0}), (std::vector<SerialReport>{{1, 0, 0}}));
+  EXPECT_EQ(feedAll(decoder, {0x83, 0, 0, 0, 0}), (std::vector<Report>{{1, 0, 0}}));
 
   // Without the drop the next first byte is taken as motion.
   PacketDecoder kept;
-  kept.protocol = SerialProtocol::MouseSystems;
-  EXPECT_EQ(feedAll(kept, {0x87, 0x10, 0x83, 0, 0, 0, 0}),
-            (std::vector<SerialReport>{{0, 0x10, 125}}));
+  kept.protocol = Protocol::MouseSystems;
+  EXPECT_EQ(feedAll(kept, {0x87, 0x10, 0x83, 0, 0, 0, 0}), (std::vector<Report>{{0, 0x10, 125}}));
 }
 
-TEST(SerialDecoder, SilenceEndsTheWaitForTheMiddleButtonByte) {
+TEST(PacketDecoder, SilenceEndsTheWaitForTheMiddleButtonByte) {
   PacketDecoder decoder;
-  decoder.protocol = SerialProtocol::Microsoft;
-  EXPECT_EQ(feedAll(decoder, {0x40, 0x00, 0x00}), (std::vector<SerialReport>{{0, 0, 0}}));
+  decoder.protocol = Protocol::Microsoft;
+  EXPECT_EQ(feedAll(decoder, {0x40, 0x00, 0x00}), (std::vector<Report>{{0, 0, 0}}));
   EXPECT_TRUE(partialPacket(decoder)) << "its fourth byte may follow";
   dropPartialPacket(decoder);
   EXPECT_FALSE(partialPacket(decoder));
   EXPECT_TRUE(feedAll(decoder, {0x20}).empty()) << "a late byte is noise, not the middle button";
   EXPECT_EQ(feedAll(decoder, {0x40, 0x00, 0x00, 0x20}),
-            (std::vector<SerialReport>{{0, 0, 0}, {4, 0, 0}}));
+            (std::vector<Report>{{0, 0, 0}, {4, 0, 0}}));
   EXPECT_FALSE(partialPacket(decoder)) << "the fourth byte closes the packet";
 }
 
-TEST(SerialDecoder, PositionAccumulatesAndClampsOnTheVirtualScreen) {
-  struct Step {
+TEST(PacketDecoder, Ps2Packets) {
+  struct Row {
     const char* what;
-    SerialReport report;
-    MouseState state;  // function 3 after the step
+    std::uint8_t status, x, y;
+    Report report;
   };
-  const std::vector<Step> steps{
-      {"a reset centres the pointer", {0, 0, 0}, {0, 320, 96}},
-      {"under a cell's width stays in the cell", {0, 5, 0}, {0, 320, 96}},
-      {"and crosses into the next", {0, 3, 0}, {0, 328, 96}},
-      {"two mickeys a unit down", {0, 0, 4}, {0, 328, 96}},
-      {"", {0, 0, 12}, {0, 328, 104}},
-      {"buttons come with the report", {5, 0, 0}, {5, 328, 104}},
-      {"clamped at the right edge", {0, 1000, 0}, {0, 632, 104}},
-      {"no overshoot is kept", {0, -8, 0}, {0, 624, 104}},
-      {"clamped at the bottom", {0, 0, 1000}, {0, 624, 192}},
-      {"clamped at the left", {0, -5000, 0}, {0, 0, 192}},
-      {"clamped at the top", {0, 0, -5000}, {0, 0, 0}},
-      {"one cell down from the top", {0, 7, 16}, {0, 0, 8}},
+  const Row rows[] = {
+      {"no buttons, no motion", 0x08, 0, 0, {0, 0, 0}},
+      {"left, right, middle as the status bits", 0x0F, 0, 0, {7, 0, 0}},
+      {"right and up: Y grows upwards", 0x08, 5, 3, {0, 5, -3}},
+      {"left and down by the sign bits", 0x38, 0xFB, 0xFD, {0, -5, 3}},
+      {"largest negative counts", 0x38, 0x00, 0x00, {0, -256, 256}},
+      {"an overflowed axis moves nothing", 0x48, 0x40, 0x02, {0, 0, -2}},
+      {"both overflowed", 0xC9, 0xFF, 0xFF, {1, 0, 0}},
   };
-  DriverPosition position;
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    applySerialReport(position, step.report);
-    const MouseState state = driverState(position);
-    EXPECT_EQ(state.buttons, step.state.buttons);
-    EXPECT_EQ(state.x, step.state.x);
-    EXPECT_EQ(state.y, step.state.y);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(decodePs2Packet(row.status, row.x, row.y), row.report);
   }
 }
 
 }  // namespace
-}  // namespace platform::host::serial
+}  // namespace driver::core

@@ -1,6 +1,6 @@
-#include "platform/host/pc/gated_mouse.h"
+#include "platform/host/mouse/gated_mouse.h"
 
-namespace platform::host::pc {
+namespace platform::host::mouse {
 
 MouseState GatedMouse::readState() {
   const MouseState state = driver_.readState();
@@ -15,4 +15,4 @@ MouseState GatedMouse::readState() {
   return state;
 }
 
-}  // namespace platform::host::pc
+}  // namespace platform::host::mouse

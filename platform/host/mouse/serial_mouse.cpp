@@ -1,4 +1,4 @@
-#include "platform/host/serial/serial_mouse.h"
+#include "platform/host/mouse/serial_mouse.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,24 +10,22 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/pc/host_interrupts.h"
 #include "platform/host/self_pipe.h"
 #include "platform/host/terminal/terminal_session.h"
 #include "platform/host/unique_fd.h"
 
-namespace platform::host::serial {
+namespace platform::host::mouse {
 namespace {
 
-constexpr std::uint16_t ProtocolQueryFunction = 0x67;
+namespace core = driver::core;
 
-struct CallerRegisters {
-  std::uint64_t driver = 0;
-  std::uint16_t bx = 0;
-};
-// An interrupt handler's calls keep registers of their own, apart from those of
-// the program code it interrupted on the same thread.
-thread_local std::array<CallerRegisters, 2> callerRegisters;
-std::atomic<std::uint64_t> nextDriverId{1};
+core::DriverIdentity identityOf(const SerialMouseOptions& options) {
+  core::DriverIdentity identity;
+  identity.buttonCount = options.protocol == SerialProtocol::Microsoft ? 2 : 3;
+  identity.modeSupported = options.protocolMode.has_value();
+  identity.mode = options.protocolMode.value_or(0);
+  return identity;
+}
 
 std::string systemError(const std::string& device, const char* what) {
   return "serial mouse " + device + ": " + what + ": " + std::strerror(errno);
@@ -93,8 +91,8 @@ SerialOpenResult openSerialMouse(const HostSettings& settings) {
 SerialMouse::SerialMouse(std::unique_ptr<Line> line, const SerialMouseOptions& options)
     : options_(options),
       line_(std::move(line)),
-      id_(nextDriverId.fetch_add(1, std::memory_order_relaxed)),
       waker_(options.waker),
+      core_(identityOf(options)),
       reader_([this] { readLoop(); }) {}
 
 SerialMouse::~SerialMouse() {
@@ -103,8 +101,9 @@ SerialMouse::~SerialMouse() {
 }
 
 void SerialMouse::readLoop() {
-  PacketDecoder decoder;
-  decoder.protocol = options_.protocol;
+  core::PacketDecoder decoder;
+  decoder.protocol = options_.protocol == SerialProtocol::Microsoft ? core::Protocol::Microsoft
+                                                                    : core::Protocol::MouseSystems;
   std::array<pollfd, 2> watched{};
   watched[0] = pollfd{line_->device.get(), POLLIN, 0};
   watched[1] = pollfd{line_->wake.readFd(), POLLIN, 0};
@@ -133,79 +132,25 @@ void SerialMouse::readLoop() {
       continue;
     }
     bool changed = false;
-    {
-      const std::lock_guard lock(mutex_);
+    core_.update([&](core::DriverState& state) {
       for (ssize_t i = 0; i < count; ++i) {
-        const auto report = decodeSerialByte(decoder, bytes[static_cast<std::size_t>(i)]);
-        if (!report) continue;
-        pressedSinceRead_ |= static_cast<std::uint16_t>(report->buttons & ~position_.buttons);
-        applySerialReport(position_, *report);
+        core::Report report;
+        if (!core::decodeSerialByte(decoder, bytes[static_cast<std::size_t>(i)], report)) continue;
+        core::applyReport(state, report);
         changed = true;
       }
-    }
+    });
     if (Waker* waker = waker_.load(std::memory_order_acquire); changed && waker != nullptr) {
       waker->wake();
     }
   }
 }
 
-std::uint16_t& SerialMouse::callerBx() const {
-  CallerRegisters& registers = callerRegisters[pc::inInterruptHandler() ? 1 : 0];
-  if (registers.driver != id_) registers = CallerRegisters{id_, 0};
-  return registers.bx;
-}
+MouseReset SerialMouse::reset() { return resetOf(core_); }
+void SerialMouse::showPointer() { core_.call(core::ShowFunction); }
+void SerialMouse::hidePointer() { core_.call(core::HideFunction); }
+MouseState SerialMouse::readState() { return stateOf(core_); }
+ProtocolModeAnswer SerialMouse::queryProtocolMode() { return protocolModeOf(core_); }
+std::optional<PointerCell> SerialMouse::pointerCell() const { return core_.pointerCell(); }
 
-MouseReset SerialMouse::reset() {
-  const std::uint16_t buttonCount = options_.protocol == SerialProtocol::Microsoft ? 2 : 3;
-  {
-    const std::lock_guard lock(mutex_);
-    const std::uint16_t held = position_.buttons;
-    position_ = DriverPosition{};
-    position_.buttons = held;
-    pressedSinceRead_ = 0;
-    showCounter_ = -1;
-  }
-  callerBx() = buttonCount;
-  return MouseReset{0xFFFF, buttonCount};
-}
-
-void SerialMouse::showPointer() {
-  const std::lock_guard lock(mutex_);
-  if (showCounter_ < 0) ++showCounter_;  // no higher than 0, as DOS drivers keep it
-}
-
-void SerialMouse::hidePointer() {
-  const std::lock_guard lock(mutex_);
-  --showCounter_;
-}
-
-MouseState SerialMouse::readState() {
-  MouseState state;
-  {
-    const std::lock_guard lock(mutex_);
-    state = driverState(position_);
-    // A click shorter than the time between two polls is still seen once.
-    state.buttons |= pressedSinceRead_;
-    pressedSinceRead_ = 0;
-  }
-  callerBx() = state.buttons;
-  return state;
-}
-
-ProtocolModeAnswer SerialMouse::queryProtocolMode() {
-  if (options_.protocolMode) {
-    callerBx() = *options_.protocolMode;
-    return ProtocolModeAnswer{0xFFFF, *options_.protocolMode};
-  }
-  // Unsupported: AX comes back as sent and BX as the previous call left it.
-  return ProtocolModeAnswer{ProtocolQueryFunction, callerBx()};
-}
-
-std::optional<pc::PointerCell> SerialMouse::pointerCell() const {
-  const std::lock_guard lock(mutex_);
-  if (showCounter_ < 0) return std::nullopt;
-  const MouseState state = driverState(position_);
-  return pc::PointerCell{state.y / UnitsPerTextCell + 1, state.x / UnitsPerTextCell + 1};
-}
-
-}  // namespace platform::host::serial
+}  // namespace platform::host::mouse

@@ -1,4 +1,4 @@
-#include "platform/host/pc/terminal_mouse.h"
+#include "platform/host/mouse/terminal_mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/host/pc/host_interrupts.h"
 
-namespace platform::host::pc {
+namespace platform::host::mouse {
 namespace {
 
 std::string describe(const MouseState& s) {
@@ -169,7 +169,7 @@ void readingTick() {
 TEST(TerminalMouse, AHandlerOnTheProgramsThreadLeavesItsRegisters) {
   TerminalMouse mouse({true, std::nullopt});
   handlerMouse = &mouse;
-  HostInterrupts interrupts;
+  pc::HostInterrupts interrupts;
   interrupts.setVector(TimerTickVector, &readingTick);
   mouse.reset();  // BX = 3 for program code
   mouse.onReport({RightButtonBit, 2, 2});
@@ -231,7 +231,7 @@ TEST(TerminalMouse, FunctionThreeFromTheTickBesideProgramCalls) {
   tickMouse = &mouse;
   tickPolls = 0;
   tickBadReads = 0;
-  HostInterrupts interrupts;
+  pc::HostInterrupts interrupts;
   mouse.reset();  // program code's BX is now 3
   interrupts.setVector(TimerTickVector, &pollFromTick);
   std::atomic<bool> done{false};
@@ -258,4 +258,4 @@ TEST(TerminalMouse, FunctionThreeFromTheTickBesideProgramCalls) {
 }
 
 }  // namespace
-}  // namespace platform::host::pc
+}  // namespace platform::host::mouse

@@ -1,0 +1,293 @@
+#include "driver/core/mouse_functions.h"
+
+namespace driver::core {
+namespace {
+
+constexpr std::uint16_t Supported = 0xFFFF;
+// The sensitivity that leaves motion as the device counts it.
+constexpr std::int32_t PlainSensitivity = 50;
+// Function 24h: release 2.10 of this driver.
+constexpr std::uint16_t DriverVersion = 0x020A;
+
+std::int16_t clampTo(int value, int low, int high) {
+  return static_cast<std::int16_t>(value < low ? low : value > high ? high : value);
+}
+
+void clipPosition(DriverState& s) {
+  s.x = clampTo(s.x, s.minX, s.maxX);
+  s.y = clampTo(s.y, s.minY, s.maxY);
+}
+
+// Counts presses and releases of the buttons that changed; the conditions.
+std::uint16_t takeButtons(DriverState& s, std::uint16_t buttons) {
+  static constexpr std::uint16_t PressEvents[3] = {LeftPressEvent, RightPressEvent,
+                                                   MiddlePressEvent};
+  buttons &= LeftButton | RightButton | MiddleButton;
+  const auto changed = static_cast<std::uint16_t>(buttons ^ s.buttons);
+  std::uint16_t events = 0;
+  for (unsigned i = 0; i < 3; ++i) {
+    const auto bit = static_cast<std::uint16_t>(1u << i);
+    if ((changed & bit) == 0) continue;
+    ButtonLatch& latch = s.latches[i];
+    if ((buttons & bit) != 0) {
+      ++latch.presses;
+      latch.pressX = reportedX(s);
+      latch.pressY = reportedY(s);
+      events |= PressEvents[i];
+    } else {
+      ++latch.releases;
+      latch.releaseX = reportedX(s);
+      latch.releaseY = reportedY(s);
+      events |= static_cast<std::uint16_t>(PressEvents[i] << 1);
+    }
+  }
+  s.pressedSinceRead |= static_cast<std::uint16_t>(buttons & ~s.buttons);
+  s.buttons = buttons;
+  return events;
+}
+
+// Mickeys into units, at the mickey ratio and the sensitivity; what falls
+// below one unit is kept for the next motion.
+int unitsOf(int mickeys, std::uint16_t sensitivity, std::uint16_t mickeysPer8, std::int32_t& rest) {
+  const std::int32_t divisor = static_cast<std::int32_t>(mickeysPer8) * PlainSensitivity;
+  rest += static_cast<std::int32_t>(mickeys) * sensitivity * 8;
+  const std::int32_t units = rest / divisor;
+  rest -= units * divisor;
+  return static_cast<int>(units);
+}
+
+// At an edge the motion beyond it is lost, its fraction too: the pointer
+// leaves the edge at the first motion back.
+std::int16_t moveWithin(int position, int units, int low, int high, std::int32_t& rest) {
+  const int moved = position + units;
+  if (moved < low || moved > high) rest = 0;
+  return clampTo(moved, low, high);
+}
+
+void resetSoftware(DriverState& s, Registers& r) {
+  const DriverIdentity identity = s.identity;
+  const std::uint8_t videoMode = s.videoMode;
+  const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
+  s = DriverState{};
+  s.identity = identity;
+  s.videoMode = videoMode;
+  s.screen = virtualScreenOf(videoMode);
+  s.maxX = static_cast<std::int16_t>(s.screen.width - 1);
+  s.maxY = static_cast<std::int16_t>(s.screen.height - 1);
+  s.x = static_cast<std::int16_t>(s.screen.width / 2);
+  s.y = static_cast<std::int16_t>(s.screen.height / 2);
+  s.buttons = held;
+  r.ax = Supported;
+  r.bx = identity.buttonCount;
+}
+
+void show(DriverState& s, Registers&) {
+  if (s.showCounter < 0) ++s.showCounter;  // no higher than 0
+}
+
+void hide(DriverState& s, Registers&) {
+  if (s.showCounter > -32767) --s.showCounter;
+}
+
+void readState(DriverState& s, Registers& r) {
+  // A click shorter than the time between two reads is still seen once.
+  r.bx = s.buttons | s.pressedSinceRead;
+  s.pressedSinceRead = 0;
+  r.cx = static_cast<std::uint16_t>(reportedX(s));
+  r.dx = static_cast<std::uint16_t>(reportedY(s));
+}
+
+void setPosition(DriverState& s, Registers& r) {
+  s.x = static_cast<std::int16_t>(r.cx);
+  s.y = static_cast<std::int16_t>(r.dx);
+  s.restX = s.restY = 0;
+  clipPosition(s);
+}
+
+void buttonCounts(DriverState& s, Registers& r, bool presses) {
+  const std::uint16_t button = r.bx;
+  r.ax = s.buttons;
+  if (button >= 3) {
+    r.bx = r.cx = r.dx = 0;
+    return;
+  }
+  ButtonLatch& latch = s.latches[button];
+  r.bx = presses ? latch.presses : latch.releases;
+  r.cx = static_cast<std::uint16_t>(presses ? latch.pressX : latch.releaseX);
+  r.dx = static_cast<std::uint16_t>(presses ? latch.pressY : latch.releaseY);
+  (presses ? latch.presses : latch.releases) = 0;
+}
+void presses(DriverState& s, Registers& r) { buttonCounts(s, r, true); }
+void releases(DriverState& s, Registers& r) { buttonCounts(s, r, false); }
+
+void setRange(std::int16_t& low, std::int16_t& high, std::uint16_t a, std::uint16_t b) {
+  const auto first = static_cast<std::int16_t>(a), second = static_cast<std::int16_t>(b);
+  low = first < second ? first : second;
+  high = first < second ? second : first;
+}
+void horizontalRange(DriverState& s, Registers& r) {
+  setRange(s.minX, s.maxX, r.cx, r.dx);
+  clipPosition(s);
+}
+void verticalRange(DriverState& s, Registers& r) {
+  setRange(s.minY, s.maxY, r.cx, r.dx);
+  clipPosition(s);
+}
+
+// Only the software pointer is drawn; a request for the hardware cursor
+// keeps the masks it had.
+void textPointer(DriverState& s, Registers& r) {
+  if (r.bx != 0) return;
+  s.screenMask = r.cx;
+  s.cursorMask = r.dx;
+}
+
+void motion(DriverState& s, Registers& r) {
+  r.cx = static_cast<std::uint16_t>(s.motionX);
+  r.dx = static_cast<std::uint16_t>(s.motionY);
+  s.motionX = s.motionY = 0;
+}
+
+void setHandler(DriverState& s, Registers& r) {
+  s.eventMask = r.cx;
+  s.handlerOffset = r.dx;
+  s.handlerSegment = r.es;
+}
+
+void swapHandler(DriverState& s, Registers& r) {
+  const std::uint16_t mask = s.eventMask, offset = s.handlerOffset, segment = s.handlerSegment;
+  setHandler(s, r);
+  r.cx = mask;
+  r.dx = offset;
+  r.es = segment;
+}
+
+// A ratio of 0 would divide by zero; it is refused, as out of range.
+void mickeyRatio(DriverState& s, Registers& r) {
+  if (r.cx != 0 && r.cx < 0x8000) s.mickeysPer8X = r.cx;
+  if (r.dx != 0 && r.dx < 0x8000) s.mickeysPer8Y = r.dx;
+}
+
+// 0 to 100, 50 the device's own speed.
+void setSensitivity(DriverState& s, Registers& r) {
+  s.sensitivityX = r.bx > 100 ? 100 : r.bx;
+  s.sensitivityY = r.cx > 100 ? 100 : r.cx;
+  s.doubleSpeed = r.dx > 100 ? 100 : r.dx;
+}
+
+void getSensitivity(DriverState& s, Registers& r) {
+  r.bx = s.sensitivityX;
+  r.cx = s.sensitivityY;
+  r.dx = s.doubleSpeed;
+}
+
+void version(DriverState& s, Registers& r) {
+  r.bx = DriverVersion;
+  r.cx = static_cast<std::uint16_t>(s.identity.portType << 8 | s.identity.irq);
+}
+
+void protocolMode(DriverState& s, Registers& r) {
+  if (!s.identity.modeSupported) return;  // AX and BX stay as the caller left them
+  r.ax = Supported;
+  r.bx = s.identity.mode;
+}
+
+struct Service {
+  std::uint16_t function;
+  void (*run)(DriverState&, Registers&);
+};
+
+constexpr Service Services[] = {
+    {ResetFunction, resetSoftware},
+    {ShowFunction, show},
+    {HideFunction, hide},
+    {StateFunction, readState},
+    {SetPositionFunction, setPosition},
+    {PressesFunction, presses},
+    {ReleasesFunction, releases},
+    {HorizontalRangeFunction, horizontalRange},
+    {VerticalRangeFunction, verticalRange},
+    {TextPointerFunction, textPointer},
+    {MotionFunction, motion},
+    {SetHandlerFunction, setHandler},
+    {MickeyRatioFunction, mickeyRatio},
+    {SwapHandlerFunction, swapHandler},
+    {SetSensitivityFunction, setSensitivity},
+    {GetSensitivityFunction, getSensitivity},
+    {SoftwareResetFunction, resetSoftware},
+    {VersionFunction, version},
+    {ProtocolModeFunction, protocolMode},
+};
+
+}  // namespace
+
+VirtualScreen virtualScreenOf(std::uint8_t videoMode) {
+  switch (videoMode) {
+    case 0x00:
+    case 0x01:
+      return VirtualScreen{640, 200, 16, 8, true};  // 40 columns
+    case 0x02:
+    case 0x03:
+    case 0x07:
+      return VirtualScreen{640, 200, 8, 8, true};
+    case 0x0F:
+    case 0x10:
+      return VirtualScreen{640, 350, 1, 1, false};
+    case 0x11:
+    case 0x12:
+      return VirtualScreen{640, 480, 1, 1, false};
+    default:  // CGA, the EGA's 200-line modes, VGA's 256 colours
+      return VirtualScreen{640, 200, 1, 1, false};
+  }
+}
+
+void startDriver(DriverState& state, const DriverIdentity& identity, std::uint8_t videoMode) {
+  state = DriverState{};
+  state.identity = identity;
+  state.videoMode = videoMode;
+  Registers r;
+  resetSoftware(state, r);
+}
+
+void callMouseFunction(DriverState& state, Registers& r) {
+  for (const Service& service : Services) {
+    if (service.function == r.ax) {
+      service.run(state, r);
+      return;
+    }
+  }
+}
+
+std::uint16_t applyReport(DriverState& s, const Report& report) {
+  std::uint16_t events = 0;
+  if (report.dx != 0 || report.dy != 0) {
+    s.motionX = static_cast<std::int16_t>(s.motionX + report.dx);
+    s.motionY = static_cast<std::int16_t>(s.motionY + report.dy);
+    s.mickeysX = static_cast<std::int16_t>(s.mickeysX + report.dx);
+    s.mickeysY = static_cast<std::int16_t>(s.mickeysY + report.dy);
+    s.x = moveWithin(s.x, unitsOf(report.dx, s.sensitivityX, s.mickeysPer8X, s.restX), s.minX,
+                     s.maxX, s.restX);
+    s.y = moveWithin(s.y, unitsOf(report.dy, s.sensitivityY, s.mickeysPer8Y, s.restY), s.minY,
+                     s.maxY, s.restY);
+    events |= MovedEvent;
+  }
+  return static_cast<std::uint16_t>(events | takeButtons(s, report.buttons));
+}
+
+std::uint16_t placePointer(DriverState& s, int x, int y, std::uint16_t buttons) {
+  const std::int16_t oldX = s.x, oldY = s.y;
+  s.x = clampTo(x, s.minX, s.maxX);
+  s.y = clampTo(y, s.minY, s.maxY);
+  const std::uint16_t moved = s.x != oldX || s.y != oldY ? MovedEvent : 0;
+  return static_cast<std::uint16_t>(moved | takeButtons(s, buttons));
+}
+
+std::int16_t reportedX(const DriverState& s) {
+  return static_cast<std::int16_t>(s.x / s.screen.cellWidth * s.screen.cellWidth);
+}
+
+std::int16_t reportedY(const DriverState& s) {
+  return static_cast<std::int16_t>(s.y / s.screen.cellHeight * s.screen.cellHeight);
+}
+
+}  // namespace driver::core
