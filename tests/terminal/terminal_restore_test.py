@@ -49,14 +49,14 @@ class Pane(tmux_harness.Pane):
     """A pane running the demo under sh, the tty settings saved before and
     after it."""
 
-    def __init__(self, env=None, width=100, height=30):
+    def __init__(self, env=None, width=100, height=30, before=""):
         super().__init__("driverdisk-terminal-")
         self.keylog = self.path("keys.log")
         settings = {"DEMO_KEYLOG": self.keylog, "LANG": "C.UTF-8", "TERM": "tmux-256color"}
         settings.update(env or {})
         d = shlex.quote(self.dir)
         self.start(tmux_harness.env_command(DEMO, settings), width, height,
-                   before=f"echo before-the-demo; stty -g > {d}/before; ",
+                   before=f"{before}echo before-the-demo; stty -g > {d}/before; ",
                    after=f"stty -g > {d}/after; ",
                    options=[("default-terminal", "tmux-256color")])
 
@@ -128,6 +128,19 @@ class Restoring(TerminalCase):
                 end(pane)
                 self.assertEqual(pane.wait_ended(), status)
                 self.assert_restored(pane)
+
+    def test_a_signal_the_parent_left_ignored_stays_ignored(self):
+        # As nohup leaves SIGHUP: it would not have ended the program, so it
+        # does not now, and the screen stays up.
+        pane = self.start(before="trap '' USR1 HUP; ")
+        for sig in (signal.SIGUSR1, signal.SIGHUP):
+            os.kill(pane.demo_pid(), sig)
+        time.sleep(0.3)
+        self.assertFalse(pane.ended())
+        self.assertEqual(pane.flags()["alternate_on"], "1")
+        pane.keys("q")
+        self.assertEqual(pane.wait_ended(), 0)
+        self.assert_restored(pane)
 
     def test_ctrl_break_with_the_default_handler_ends_the_program(self):
         pane = self.start(env={"DEMO_DEFAULT_BREAK": "1"})
