@@ -66,7 +66,10 @@ class DebianPackage(unittest.TestCase):
                 self.assertIn(mode, ("-rwxr-xr-x" if "libexec" in path else "-rw-r--r--",), line)
         self.assertEqual(files, FILES)
         self.assertEqual(self.field("Package"), "driverdisk")
-        self.assertTrue(self.field("Depends").startswith("libc6"), self.field("Depends"))
+        depends = [d.split()[0] for d in self.field("Depends").split(", ")]
+        self.assertIn("libc6", depends)
+        self.assertIn("libtinfo6", depends)  # terminfo
+        self.assertIn("libasound2", self.field("Recommends"))  # the speaker, loaded when there
         self.assertTrue(self.field("Maintainer"))
         # The page names where the package puts things.
         unpacked = os.path.join(self.work, "unpacked")
