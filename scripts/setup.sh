@@ -13,6 +13,7 @@ programs=(build-essential cmake ninja-build pkg-config libncurses-dev libasound2
 case ${1:-test} in
   programs) packages=("${programs[@]}") ;;
   test) packages=("${programs[@]}" libgtest-dev libgmock-dev googletest tmux ncurses-term
+                  screen lintian dpkg-dev file  # GNU screen cases; the Debian package and its check
                   python3 clang libclang-rt-14-dev clang-format
                   dosbox xvfb xdotool mtools dosfstools  # the DOSBox suite and the floppy
                   strace  # the kill sweep of the real installer
