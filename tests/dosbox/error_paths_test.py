@@ -92,6 +92,8 @@ WAYS_OUT = {
     "mousetest_escape": ("A:\\MOUSETST.EXE", [keys("Escape")], 0,
                          b"Thanks for using this mouse testing program ....\n", "MOUSETST.EXE"),
     "fatal_end": ("Y:\\PATHS.EXE fatal", [], 255, b"", "PATHS.EXE"),
+    # A stream the full heap has no room for is a failed create.
+    "no_room_for_a_stream": ("Y:\\PATHS.EXE no-room", [], 0, b"stream-none=1\n", "PATHS.EXE"),
     # BREAK is off while a vector is hooked, the user's again after.
     "hooked_vector_and_break": ("Y:\\PATHS.EXE return", [], 0,
                                 b"hooked-break=0\nunhooked-break=1\n", "PATHS.EXE"),
@@ -129,6 +131,7 @@ class ErrorPathsTest(dosbox_test.DosboxTestCase):
 
     def check_way_out(self, command, script, status, output, logged):
         run = self.run_way_out(command, script)
+        self.assertNotIn("ROOM.TXT", os.listdir(self.dos.c), "a file made for no stream")
         self.assertIsNotNone(run["before"], "the first probe ran")
         self.assertIn(b"BREAK=1", run["before"])
         self.assertEqual(run["after"], run["before"], "the machine after the run against before")
