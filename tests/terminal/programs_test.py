@@ -17,6 +17,8 @@ Usage: programs_test.py [unittest arguments]
 import os
 import shlex
 import shutil
+import signal
+import subprocess
 import sys
 import unittest
 
@@ -125,6 +127,22 @@ class Pane(tmux_harness.Pane):
         with open(self.path("stty." + which)) as f:
             return f.read().strip()
 
+    def program_pid(self, name):
+        """The pid of the process started as `name` (its file name as run,
+        up to 15 characters, as /proc shows it) among the pane's descendants."""
+        queue = [int(self.display("#{pane_pid}"))]
+        while queue:
+            pid = queue.pop()
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() == name[:15]:
+                        return pid
+            except OSError:
+                continue
+            out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True)
+            queue += [int(p) for p in out.stdout.split()]
+        raise AssertionError("no %s under the pane" % name)
+
     def lines(self):
         lines = [line.rstrip() for line in self.rows()]
         while lines and not lines[-1]:
@@ -203,6 +221,21 @@ class WithoutAlternateScreen(ProgramCase):
                 pane.wait_for(PROMPT)
                 self.assertEqual(pane.lines(), [PROMPT])
                 self.assertEqual(pane.cursor(), (0, len(PROMPT)))
+
+    def test_a_signal_leaves_the_screen_cleared_and_the_prompt_at_its_top(self):
+        for name, kwargs in self.terminals():
+            with self.subTest(terminal=name):
+                pane = self.pane(INSTALL_BIN, **kwargs)
+                pane.run()
+                pane.wait_for(PORT_MENU)
+                pane.walk([("Enter", DOS_DIALOG)])
+                os.kill(pane.program_pid(os.path.basename(INSTALL_BIN)), signal.SIGUSR1)
+                self.assertEqual(pane.wait_ended(), 128 + signal.SIGUSR1)
+                pane.wait_for(PROMPT)
+                # Only the shell's word on how the program ended, then its prompt.
+                lines = pane.lines()
+                self.assertNotIn("TALVORN", pane.screen())
+                self.assertEqual((len(lines), lines[-1]), (2, PROMPT), lines)
 
     def test_after_an_installation_only_the_closing_lines_stay(self):
         for number, (name, kwargs) in enumerate(self.terminals()):
