@@ -1,7 +1,6 @@
 #include "mousetest/button_screen.h"
 
 #include <array>
-#include <cstdio>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -232,14 +231,41 @@ void drawButtonRelease(bool monochrome, std::uint16_t button, std::uint16_t mode
   playButtonTones(button, false);
 }
 
+namespace {
+
+// `word` as the 16-bit int it is, the way "%3d" writes one: right-aligned in
+// three columns, wider when it needs more. Returns the end.
+char* putCoordinate(char* to, std::uint16_t word) {
+  const int value = static_cast<std::int16_t>(word);
+  unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+  std::array<char, 6> digits{};  // "-32768" at most, last first
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[count++] = '-';
+  for (std::size_t pad = count; pad < 3; ++pad) *to++ = ' ';
+  while (count > 0) *to++ = digits[--count];
+  return to;
+}
+
+}  // namespace
+
 void showPosition(bool monochrome, std::uint16_t x, std::uint16_t y) {
   platform::video().setTextAttribute(screenAttributes(monochrome).position);
-  // The readout prints the driver's words as the 16-bit ints they are.
-  std::array<char, 24> text{};
-  const int length = std::snprintf(text.data(), text.size(), "[%3d, %3d]",
-                                   static_cast<int>(static_cast<std::int16_t>(x)),
-                                   static_cast<int>(static_cast<std::int16_t>(y)));
-  writeAt(PositionRow, 48, std::string_view(text.data(), static_cast<std::size_t>(length)));
+  // "[x, y]" by hand: the one formatted readout of the program, which then
+  // carries no printf.
+  std::array<char, 16> text{};
+  char* end = text.data();
+  *end++ = '[';
+  end = putCoordinate(end, x);
+  *end++ = ',';
+  *end++ = ' ';
+  end = putCoordinate(end, y);
+  *end++ = ']';
+  writeAt(PositionRow, 48,
+          std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 }  // namespace mousetest

@@ -2,4 +2,4 @@
 #include "mousetest/program_loop.h"
 #include "platform/dos/dos_machine.h"
 
-int main() { return platform::dospc::runOnDosMachine(&mousetest::mouseTestMain); }
+int main() { return platform::dospc::runOnDosConsole(&mousetest::mouseTestMain); }

@@ -8,6 +8,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 jobs=$(nproc)
 
+# DOSBox-X for the dosboxx suite: the pinned npm package, from its lock file.
+echo "== npm ci (tests/dosboxx)"
+npm ci --prefix tests/dosboxx --no-audit --no-fund --loglevel=error
+
 echo "== format"
 scripts/check-format.sh
 

@@ -1,9 +1,9 @@
 #include "platform/dos/dos_files.h"
 
-#include <array>
 #include <new>
 #include <string>
 
+#include "platform/dos/runtime/dos_calls.h"
 #include "platform/dos/runtime/real_mode.h"
 #include "platform/text_lines.h"
 
@@ -35,56 +35,26 @@ UniqueHandle::~UniqueHandle() { close(); }
 bool UniqueHandle::close() {
   if (!valid_) return true;
   valid_ = false;
-  Registers r;
-  r.ax = 0x3E00;
+  Registers r = dosRequest(DosFunction::CloseFile);
   r.bx = handle_;
-  return !dosCall(r).carry();
+  return callDos(r);
 }
 
 namespace {
 
-HandleResult handleCall(std::string_view path, std::uint16_t ax, std::uint16_t cx) {
+HandleResult handleCall(std::string_view path, DosFunction function, std::uint8_t al) {
   const AsciizPath name(path);
   if (!name.valid()) return HandleResult{UniqueHandle(), DosError::PathNotFound};
-  Registers r;
-  r.ax = ax;
-  r.cx = cx;
-  r.dx = name.offset();
-  dosCall(r);
-  if (r.carry()) return HandleResult{UniqueHandle(), static_cast<DosError>(r.ax)};
+  Registers r = dosRequest(function, al);
+  r.dx = name.offset();  // CX, the attributes of a new file, 0: a normal one
+  if (!callDos(r)) return HandleResult{UniqueHandle(), static_cast<DosError>(r.ax)};
   return HandleResult{UniqueHandle(r.ax), DosError::None};
 }
 
-// One DOS read or write moves at most this much.
-constexpr std::size_t MaxTransfer = 0xFE00;
-
-std::size_t transfer(const UniqueHandle& handle, std::uint16_t function, std::uint8_t* bytes,
-                     std::size_t count, bool& failed) {
-  std::size_t done = 0;
-  while (done < count) {
-    const std::size_t piece = count - done < MaxTransfer ? count - done : MaxTransfer;
-    Registers r;
-    r.ax = function;
-    r.bx = handle.get();
-    r.cx = static_cast<std::uint16_t>(piece);
-    r.dx = offsetOf(bytes + done);
-    dosCall(r);
-    if (r.carry()) {
-      failed = true;
-      break;
-    }
-    done += r.ax;
-    if (r.ax < piece) break;
-  }
-  return done;
-}
-
 bool seek(const UniqueHandle& handle, std::uint8_t origin, std::uint32_t* position = nullptr) {
-  Registers r;
-  r.ax = static_cast<std::uint16_t>(0x4200 | origin);
+  Registers r = dosRequest(DosFunction::SeekFile, origin);
   r.bx = handle.get();
-  dosCall(r);
-  if (r.carry()) return false;
+  if (!callDos(r)) return false;
   if (position != nullptr) *position = static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
   return true;
 }
@@ -112,18 +82,8 @@ class DosTextWriter final : public TextWriter {
 
   bool write(std::string_view text) override {
     if (failed_ || !handle_.valid()) return false;
-    // Through a small buffer, each '\n' as CR LF.
-    std::array<std::uint8_t, 256> dos;
-    std::size_t used = 0;
-    for (const char c : text) {
-      if (used + 2 > dos.size()) {
-        if (!flush(dos, used)) return false;
-        used = 0;
-      }
-      if (c == '\n') dos[used++] = '\r';
-      dos[used++] = static_cast<std::uint8_t>(c);
-    }
-    return flush(dos, used);
+    if (!writeDosText(handle_.get(), text)) failed_ = true;
+    return !failed_;
   }
 
   bool commit() override { return handle_.valid() && !failed_ && commitHandle(handle_); }
@@ -134,11 +94,6 @@ class DosTextWriter final : public TextWriter {
   }
 
  private:
-  bool flush(const std::array<std::uint8_t, 256>& bytes, std::size_t count) {
-    if (writeFully(handle_, std::span(bytes.data(), count)) != count) failed_ = true;
-    return !failed_;
-  }
-
   UniqueHandle handle_;
   bool failed_ = false;
 };
@@ -182,22 +137,22 @@ class DosFileHandle final : public FileHandle {
 
   std::optional<DosDateTime> getDateTime() override {
     if (!handle_.valid()) return std::nullopt;
-    Registers r;
-    r.ax = 0x5700;
+    Registers r = dosRequest(DosFunction::FileDateTime, 0);
     r.bx = handle_.get();
-    dosCall(r);
-    if (r.carry()) return std::nullopt;
+    if (!callDos(r)) return std::nullopt;
     return DosDateTime{r.dx, r.cx};
   }
 
   bool setDateTime(DosDateTime stamp) override {
     if (!handle_.valid()) return false;
-    Registers r;
-    r.ax = 0x5701;
+    Registers r = dosRequest(DosFunction::FileDateTime, 1);
     r.bx = handle_.get();
     r.cx = stamp.time;
     r.dx = stamp.date;
-    return !dosCall(r).carry();
+    if (!callDos(r)) return false;
+    // Committed (68h): the new date reaches the directory entry before the
+    // copy is put in place.
+    return commitHandle(handle_);
   }
 
   bool close() override { return handle_.valid() && handle_.close(); }
@@ -209,41 +164,36 @@ class DosFileHandle final : public FileHandle {
 }  // namespace
 
 HandleResult openHandle(std::string_view path, std::uint8_t access) {
-  return handleCall(path, static_cast<std::uint16_t>(0x3D00 | access), 0);
+  return handleCall(path, DosFunction::OpenFile, access);
 }
 
-HandleResult createNewHandle(std::string_view path) { return handleCall(path, 0x5B00, 0); }
+HandleResult createNewHandle(std::string_view path) {
+  return handleCall(path, DosFunction::CreateNewFile, 0);
+}
 
 bool isDiskFile(const UniqueHandle& handle) {
-  Registers r;
-  r.ax = 0x4400;
+  Registers r = dosRequest(DosFunction::DeviceControl, 0);
   r.bx = handle.get();
-  dosCall(r);
-  return !r.carry() && (r.dx & 0x0080) == 0;
+  return callDos(r) && (r.dx & 0x0080) == 0;
 }
 
 std::size_t readFully(const UniqueHandle& handle, std::span<std::uint8_t> buffer, bool& failed) {
-  return transfer(handle, 0x3F00, buffer.data(), buffer.size(), failed);
+  return readHandle(handle.get(), buffer.data(), buffer.size(), failed);
 }
 
 std::size_t writeFully(const UniqueHandle& handle, std::span<const std::uint8_t> bytes) {
   bool failed = false;
-  // DOS only reads from the buffer given to function 40h.
-  return transfer(handle, 0x4000, const_cast<std::uint8_t*>(bytes.data()), bytes.size(), failed);
+  return writeHandle(handle.get(), bytes.data(), bytes.size(), failed);
 }
 
 bool commitHandle(const UniqueHandle& handle) {
-  Registers r;
-  r.ax = 0x6800;
+  Registers r = dosRequest(DosFunction::CommitFile);
   r.bx = handle.get();
-  dosCall(r);
-  if (!r.carry()) return true;
+  if (callDos(r)) return true;
   if (r.ax != 1) return false;  // anything but "invalid function" is a real failure
-  Registers duplicate;
-  duplicate.ax = 0x4500;
+  Registers duplicate = dosRequest(DosFunction::DuplicateHandle);
   duplicate.bx = handle.get();
-  dosCall(duplicate);
-  if (duplicate.carry()) return false;
+  if (!callDos(duplicate)) return false;
   return UniqueHandle(duplicate.ax).close();
 }
 

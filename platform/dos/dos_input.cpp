@@ -1,6 +1,7 @@
 #include "platform/dos/dos_input.h"
 
 #include "platform/dos/dos_interrupts.h"
+#include "platform/dos/runtime/dos_calls.h"
 
 namespace platform::dospc {
 
@@ -20,11 +21,11 @@ std::uint16_t DosKeyboard::readKey() {
 }
 
 DosMouse::DosMouse() {
-  Registers r;
-  r.ax = 0x3533;
-  dosCall(r);
+  const std::uint32_t handler = vectorAt(0x33);
+  const auto segment = static_cast<std::uint16_t>(handler >> 16);
+  const auto offset = static_cast<std::uint16_t>(handler);
   constexpr std::uint8_t Iret = 0xCF;
-  present_ = (r.es != 0 || r.bx != 0) && peekByte(r.es, r.bx) != Iret;
+  present_ = handler != 0 && peekByte(segment, offset) != Iret;
 }
 
 Registers DosMouse::call(std::uint16_t function) {
@@ -40,12 +41,28 @@ Registers DosMouse::call(std::uint16_t function) {
 
 MouseReset DosMouse::reset() {
   if (!present_) return MouseReset{0, 0};
+  shown_ = 0;  // the reset hides the pointer
   const Registers r = call(0x0000);
   return MouseReset{r.ax, r.bx};
 }
 
-void DosMouse::showPointer() { call(0x0001); }
-void DosMouse::hidePointer() { call(0x0002); }
+void DosMouse::showPointer() {
+  call(0x0001);
+  ++shown_;
+}
+
+void DosMouse::hidePointer() {
+  call(0x0002);
+  if (shown_ > 0) --shown_;
+}
+
+void DosMouse::hideShownPointer() {
+  for (; shown_ > 0; --shown_) {
+    Registers r;
+    r.ax = 0x0002;
+    if (present_) mouseCall(r);
+  }
+}
 
 MouseState DosMouse::readState() {
   if (!present_) return MouseState{};

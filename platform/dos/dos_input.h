@@ -31,9 +31,14 @@ class DosMouse final : public MouseDriver {
   MouseState readState() override;
   ProtocolModeAnswer queryProtocolMode() override;
 
+  // The way out: the pointer hidden as often as the program left it shown.
+  // Its own call record: it may run inside a critical error, at any point.
+  void hideShownPointer();
+
  private:
   Registers call(std::uint16_t function);
   bool present_;
+  int shown_ = 0;  // program code's shows less its hides
   Registers programCall_;
 };
 

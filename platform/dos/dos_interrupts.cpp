@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/dos/runtime/dos_calls.h"
 #include "platform/dos/runtime/real_mode.h"
 
 extern "C" {
@@ -9,12 +10,9 @@ void dos_interrupt_entry_0();
 void dos_interrupt_entry_1();
 void dos_interrupt_entry_2();
 void dos_interrupt_entry_3();
-void dos_break_entry();
-void dos_critical_error_entry();
-extern std::uint32_t dos_previous_break;            // in the code segment
 extern volatile std::uint16_t dos_interrupt_depth;  // our entries' nesting
-// Read by the Ctrl-C handler: non-zero while any vector is hooked.
-volatile std::uint16_t dos_hooked_vectors = 0;
+// Read by the Ctrl-C entry: non-zero while any vector is hooked.
+extern volatile std::uint16_t dos_hooked_vectors;
 DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t slot);
 }
 
@@ -57,21 +55,6 @@ void passOn() {
 constexpr std::array<InterruptHandler, SlotCount> passOnHandlers = {&passOn<0>, &passOn<1>,
                                                                     &passOn<2>, &passOn<3>};
 
-std::uint32_t vectorAt(std::uint8_t vector) {
-  Registers r;
-  r.ax = static_cast<std::uint16_t>(0x3500 | vector);
-  dosCall(r);
-  return static_cast<std::uint32_t>(r.es) << 16 | r.bx;
-}
-
-void setVectorTo(std::uint8_t vector, std::uint32_t far_address) {
-  Registers r;
-  r.ax = static_cast<std::uint16_t>(0x2500 | vector);
-  r.ds = static_cast<std::uint16_t>(far_address >> 16);
-  r.dx = static_cast<std::uint16_t>(far_address);
-  dosCall(r);
-}
-
 HookSlot* slotFor(std::uint8_t vector) {
   for (HookSlot& slot : slots) {
     if (slot.inUse && slot.vector == vector) return &slot;
@@ -89,10 +72,34 @@ HookSlot* slotFor(std::uint8_t vector) {
 
 int indexOf(const HookSlot& slot) { return static_cast<int>(&slot - slots.data()); }
 
+// DOS's BREAK setting as the user had it, while ours is in force.
+std::uint8_t userBreakSetting = 0;
+
+std::uint8_t breakSetting() {
+  Registers r = dosRequest(DosFunction::BreakCheck, 0);
+  dosCall(r);
+  return static_cast<std::uint8_t>(r.dx);
+}
+
+void setBreakSetting(std::uint8_t on) {
+  Registers r = dosRequest(DosFunction::BreakCheck, 1);
+  r.dx = on;
+  dosCall(r);
+}
+
+// While a vector is hooked BREAK is off: with BREAK=ON DOS looks for Ctrl-C
+// at every call and writes "^C" over the screen before asking our handler,
+// which ignores it anyway. The user's setting comes back with the last hook.
 void countHooked() {
   std::uint16_t count = 0;
   for (const HookSlot& slot : slots)
     count = static_cast<std::uint16_t>(count + (slot.hooked ? 1 : 0));
+  if (dos_hooked_vectors == 0 && count != 0) {
+    userBreakSetting = breakSetting();
+    setBreakSetting(0);
+  } else if (dos_hooked_vectors != 0 && count == 0) {
+    setBreakSetting(userBreakSetting);
+  }
   dos_hooked_vectors = count;
 }
 
@@ -131,30 +138,39 @@ void DosInterrupts::disableInterrupts() { dospc::disableInterrupts(); }
 void DosInterrupts::enableInterrupts() { dospc::enableInterrupts(); }
 void DosInterrupts::waitForInterrupt() { haltUntilInterrupt(); }
 
+void DosHaltOnly::disableInterrupts() { dospc::disableInterrupts(); }
+void DosHaltOnly::enableInterrupts() { dospc::enableInterrupts(); }
+void DosHaltOnly::waitForInterrupt() { haltUntilInterrupt(); }
+
 void DosInterrupts::restoreVectors() {
   for (HookSlot& slot : slots) {
     if (slot.hooked) setVector(slot.vector, nullptr);
   }
 }
 
-void DosInterrupts::takeBreakAndCriticalErrors() {
-  // The Ctrl-C entry passes the break on to DOS's handler when nothing is
-  // hooked; it finds that handler in the code segment.
-  const std::uint32_t previous = vectorAt(0x23);
-  const std::uint16_t at = offsetOf(&dos_previous_break);
-  for (std::uint16_t i = 0; i < 4; ++i) {
-    pokeByte(codeSegment(), static_cast<std::uint16_t>(at + i),
-             static_cast<std::uint8_t>(previous >> (8 * i)));
+void DosInterrupts::restoreVectorsWithoutDos() {
+  const std::uint32_t flags = saveFlagsAndDisableInterrupts();
+  for (HookSlot& slot : slots) {
+    if (!slot.hooked) continue;
+    // The vector table itself, as 25h writes it.
+    const auto at = static_cast<std::uint16_t>(slot.vector * 4);
+    for (std::uint16_t i = 0; i < 4; ++i) {
+      pokeByte(0, static_cast<std::uint16_t>(at + i),
+               static_cast<std::uint8_t>(slot.previous >> (8 * i)));
+    }
+    slot.hooked = false;
+    slot.handler = nullptr;
   }
-  setVectorTo(0x23, farCodeAddress(codeOffset(&dos_break_entry)));
-  setVectorTo(0x24, farCodeAddress(codeOffset(&dos_critical_error_entry)));
+  restoreFlags(flags);
+  // 33h is the one call DOS answers inside a critical error, without its stacks.
+  if (dos_hooked_vectors != 0) setBreakSetting(userBreakSetting);
+  dos_hooked_vectors = 0;
 }
 
 bool DosInterrupts::inHandler() { return dos_interrupt_depth != 0; }
 
 TimeOfDay DosClock::timeOfDay() {
-  Registers r;
-  r.ax = 0x2C00;
+  Registers r = dosRequest(DosFunction::TimeOfDay);
   dosCall(r);
   const std::uint32_t hours = r.cx >> 8, minutes = r.cx & 0xFF, seconds = r.dx >> 8;
   return TimeOfDay{hours * 3600 + minutes * 60 + seconds,

@@ -19,13 +19,26 @@ class DosInterrupts final : public InterruptController {
   void enableInterrupts() override;
   void waitForInterrupt() override;
 
-  // The way out: every vector still hooked gets its previous handler back.
+  // The way out: every vector still hooked gets its previous handler back,
+  // and DOS's BREAK setting its own (it is off while a vector is hooked).
   void restoreVectors();
-  // Ctrl-C (23h) and critical errors (24h) go to our own handlers; DOS puts
-  // back both at the program's end.
-  static void takeBreakAndCriticalErrors();
+  // The same inside a critical error, where only 33h of DOS may be called:
+  // the vector table is written directly.
+  void restoreVectorsWithoutDos();
   // True inside a hooked handler (our entry), where no call may wait.
   static bool inHandler();
+};
+
+// Masking and HLT alone, for a program that hooks no vector: getVector gives
+// no handler and setVector leaves the vector as it is, so neither the vector
+// entries nor their stack are built into it.
+class DosHaltOnly final : public InterruptController {
+ public:
+  InterruptHandler getVector(std::uint8_t) override { return nullptr; }
+  void setVector(std::uint8_t, InterruptHandler) override {}
+  void disableInterrupts() override;
+  void enableInterrupts() override;
+  void waitForInterrupt() override;
 };
 
 // Time of day through INT 21h 2Ch; pauses through the BIOS event wait

@@ -16,6 +16,17 @@ class AdapterMemory final : public VideoAdapter {
   void modeSet(std::uint8_t mode) override;
   void cursorShapeSet(std::uint16_t shape) override;
   void cursorMoved(int row, int column) override;
+
+  // The cursor shape the program found, which putBack gives back.
+  void startWith(std::uint16_t cursorShape) { startShape_ = shape_ = cursorShape; }
+  // The way out: the cursor shape found at the start and, with `screenToo`
+  // when the program drew on the screen, a cleared screen. BIOS calls only.
+  void putBack(bool screenToo);
+
+ private:
+  std::uint16_t startShape_ = 0;
+  std::uint16_t shape_ = 0;
+  bool touched_ = false;
 };
 
 // A Video on `adapter` in the mode, page and cursor shape the BIOS reports.

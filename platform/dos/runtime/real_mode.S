@@ -1,5 +1,6 @@
 /* What C++ cannot reach: software interrupts with a register record, a call
-   into an interrupt handler, and the entries of the vectors the program hooks.
+   into an interrupt handler, and the Ctrl-C and critical-error entries (the
+   entries of hooked vectors are in interrupt_entry.S).
    C++ code here is GCC's 16-bit code: near calls push 32-bit return addresses
    (calll/retl), arguments sit on the stack in 32-bit slots, and EBX, ESI, EDI
    and EBP are kept for the caller. */
@@ -8,12 +9,21 @@
         .arch   i386
         .text
 
+/* Each routine in a section of its own, so that a program carries only those
+   it calls. */
+        .macro  ROUTINE name
+        .section .text.\name, "ax", @progbits
+        .globl  \name
+\name:
+        .endm
+
 /* struct Registers { u16 ax, bx, cx, dx, si, di, es, ds, flags; }
    void dos_interrupt_NN(Registers* registers). The record is reached through
-   EBP, that is through SS, which stays ours while DS changes for the call. */
+   EBP, that is through SS, which stays ours while DS changes for the call.
+   For INT 21h the stack pointer at the call is kept while DOS works: a
+   critical error raised in it runs its restore on our stack below that. */
         .macro  INTERRUPT_CALL number
-        .globl  dos_interrupt_\number
-dos_interrupt_\number:
+        ROUTINE dos_interrupt_\number
         pushl   %ebp
         pushl   %ebx
         pushl   %esi
@@ -30,7 +40,13 @@ dos_interrupt_\number:
         movw    8(%ebp), %si
         movw    10(%ebp), %di
         pushl   %ebp
+        .ifc    \number,21
+        movl    %esp, %ss:dos_call_stack
+        .endif
         int     $0x\number
+        .ifc    \number,21
+        movl    $0, %ss:dos_call_stack
+        .endif
         popl    %ebp
         movw    %ax, 0(%ebp)
         movw    %bx, 2(%ebp)
@@ -59,8 +75,7 @@ dos_interrupt_\number:
 
 /* void dos_call_handler(u32 far_address): enters an interrupt handler as the
    processor would (flags pushed, interrupts off); its IRET comes back here. */
-        .globl  dos_call_handler
-dos_call_handler:
+        ROUTINE dos_call_handler
         pushl   %ebp
         pushl   %ebx
         pushl   %esi
@@ -75,108 +90,125 @@ dos_call_handler:
         popl    %ebp
         retl
 
-/* Hooked vectors point at one of these entries. Each leaves room for a far
-   address (where a chained call goes) and its slot number, then the common
-   part saves every register, takes our data segment and, unless it already
-   runs on it, our own stack: a tick may come while DOS or the BIOS runs on its
-   own small one. dos_interrupt_dispatch(slot) runs the C++ handler and returns
-   the far address of the handler to pass the interrupt on to, or 0. */
-        .macro  INTERRUPT_ENTRY slot
-        .globl  dos_interrupt_entry_\slot
-dos_interrupt_entry_\slot:
-        sub     $4, %sp
-        pushw   $\slot
-        jmp     interrupt_common
-        .endm
+/* Ctrl-C (INT 23h), raised by DOS when it finds a break. While the program
+   holds hooked vectors (or is already on its way out) the break is ignored
+   (IRET tells DOS to carry on). Otherwise the program ends as DOS's own
+   handler would end it, but through our way out, which puts the hooks, the
+   cursor and the pointer back: DOS calls us on the stack of the call it was
+   in, ours. Once a critical error has been answered Abort, DOS is ending the
+   program itself and its own handler gets the break. */
+        ROUTINE dos_break_entry
+        push    %ds
+        mov     %cs:dos_data_segment, %ds
+        cmpw    $0, dos_break_to_dos
+        jne     3f
+        cmpw    $0, dos_hooked_vectors
+        jne     1f
+        cmpw    $0, dos_program_ending
+        jne     1f
+        push    %ax
+        mov     %ss, %ax
+        cmp     %ax, %cs:dos_data_segment
+        pop     %ax
+        jne     1f                      /* not on a stack of ours: not ours to end */
+        mov     %ds, %ax
+        mov     %ax, %es
+        movzwl  %sp, %esp
+        cld
+        sti
+        calll   dos_end_on_break        /* does not return */
+1:      pop     %ds
+        iret
+3:      pop     %ds
+        ljmp    *%cs:dos_previous_break
 
-        INTERRUPT_ENTRY 0
-        INTERRUPT_ENTRY 1
-        INTERRUPT_ENTRY 2
-        INTERRUPT_ENTRY 3
-
-interrupt_common:
-        pushal
+/* Critical errors (INT 24h). Where DOS allows it (AH bit 3) the failing call
+   fails (AL = 3) and the program sees its error, instead of DOS asking
+   Abort, Retry, Fail over the screen. Where it does not, DOS would take Fail
+   for Abort and end the program with its hooks in place: so the hooks, the
+   cursor and the pointer are put back first, and the answer is Abort (AL =
+   2). Ignore is never given: it would report the failed call as done. The
+   restore runs on our stack: DOS raises the error on its own, so we go below
+   the frame of the INT 21h call of ours that failed (outside one there is
+   none to run it on); raised on ours, below the frame it interrupts. */
+        ROUTINE dos_critical_error_entry
+        test    $0x08, %ah
+        jz      1f
+        mov     $3, %al
+        iret
+1:      pushal
         push    %ds
         push    %es
-        push    %fs
-        push    %gs
-        mov     %sp, %bp
-        movzwl  40(%bp), %esi           /* the slot, past 8 bytes of segments and 32 of pushal */
         mov     %cs:dos_data_segment, %ax
         mov     %ax, %ds
         mov     %ax, %es
+        movw    $1, dos_break_to_dos
         mov     %ss, %cx
         movl    %esp, %edx
-        cmpw    $0, dos_interrupt_depth
-        jne     1f
+        cmp     %ax, %cx
+        je      3f                      /* already on a stack of ours */
+        cmpl    $0, dos_call_stack
+        je      2f
         mov     %ax, %ss
-        movl    $dos_interrupt_stack_top, %esp
-1:      push    %cx
+        movl    dos_call_stack, %esp
+3:      push    %cx
         pushl   %edx
-        incw    dos_interrupt_depth
         cld
-        pushl   %esi
-        calll   dos_interrupt_dispatch
-        addl    $4, %esp
-        decw    dos_interrupt_depth
+        calll   dos_before_critical_abort
+        cli
         popl    %edx
         pop     %cx
         mov     %cx, %ss
         movl    %edx, %esp
-        mov     %sp, %bp
-        movw    %ax, 42(%bp)            /* the far address, or 0 */
-        shrl    $16, %eax
-        movw    %ax, 44(%bp)
-        orw     42(%bp), %ax
-        movw    %ax, 40(%bp)            /* non-zero: pass it on */
-        pop     %gs
-        pop     %fs
-        pop     %es
+2:      pop     %es
         pop     %ds
         popal
-        push    %bp
-        mov     %sp, %bp
-        cmpw    $0, 2(%bp)
-        pop     %bp
-        jne     2f
-        add     $6, %sp
-        iret
-2:      add     $2, %sp
-        lret                            /* into the passed-on handler, which IRETs */
-
-/* Ctrl-C (INT 23h): while the program holds hooked vectors, DOS must not end
-   it and leave them pointing at freed memory, so the break is ignored (IRET
-   tells DOS to carry on); otherwise DOS's own handler runs. */
-        .globl  dos_break_entry
-        .globl  dos_previous_break
-dos_break_entry:
-        push    %ds
-        mov     %cs:dos_data_segment, %ds
-        cmpw    $0, dos_hooked_vectors
-        pop     %ds
-        jne     1f
-        ljmp    *%cs:dos_previous_break
-1:      iret
-
-/* Critical errors (INT 24h): the failing call fails (AL = 3) and the program
-   sees its error, instead of DOS asking Abort, Retry, Fail over the screen
-   and possibly ending the program with its hooks in place. */
-        .globl  dos_critical_error_entry
-dos_critical_error_entry:
-        mov     $3, %al
+        mov     $2, %al
         iret
 
+/* u32 dos_raise_critical_error(u32 flags): INT 24h as DOS issues it inside
+   one of our INT 21h calls, AH the flags of what it allows, drive 0, error
+   0; returns the answer in AL. For the suite's test of the handler. */
+        ROUTINE dos_raise_critical_error
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movl    20(%esp), %eax
+        mov     %al, %ah
+        xor     %al, %al
+        xor     %di, %di
+        movl    %esp, dos_call_stack
+        int     $0x24
+        movl    $0, dos_call_stack
+        movzbl  %al, %eax
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+        .section .text.dos_previous_break, "ax", @progbits
         .balign 4
+        .globl  dos_previous_break
 dos_previous_break:
         .long   0
 
         .bss
-        .globl  dos_interrupt_depth
         .balign 4
-dos_interrupt_depth:
+        .globl  dos_call_stack
+dos_call_stack:
         .skip   4
-dos_interrupt_stack:
-        .skip   2048
-dos_interrupt_stack_top:
+        .globl  dos_hooked_vectors
+dos_hooked_vectors:                     /* non-zero while any vector is hooked */
+        .skip   2
+        .globl  dos_program_ending
+dos_program_ending:
+        .skip   2
+dos_break_to_dos:
+        .skip   2
+        .globl  dos_interrupt_depth
+dos_interrupt_depth:                    /* our entries' nesting (interrupt_entry.S) */
+        .skip   2
 
         .section .note.GNU-stack, "", @progbits

@@ -1,22 +1,28 @@
 #include "platform/dos/runtime/runtime.h"
 
-#include <bits/functexcept.h>
-
-#include <cstdarg>
 #include <cstdint>
 #include <new>
 
+#include "platform/dos/runtime/dos_calls.h"
+#include "platform/dos/runtime/heap.h"
 #include "platform/dos/runtime/real_mode.h"
 
-// What the linker script and start-up define.
+// What the linker script, start-up, the program's link and real_mode.S define.
 extern "C" {
 extern std::uint8_t __heap_start[];
 extern std::uint8_t __heap_end[];
 using Constructor = void (*)();
 extern Constructor __init_array_start[];
 extern Constructor __init_array_end[];
-std::uint16_t dos_psp_segment;  // written by start-up, after the zeroing
+std::uint16_t dos_psp_segment;         // written by start-up, after the zeroing
+extern const char dos_program_name[];  // "NAME.EXE", given per program at its link
+extern volatile std::uint16_t dos_program_ending;
+extern std::uint32_t dos_previous_break;  // in the code segment
+void dos_break_entry();
+void dos_critical_error_entry();
 [[noreturn]] void dos_start();
+DOS_STACK_ARGUMENTS [[noreturn]] void dos_end_on_break();
+DOS_STACK_ARGUMENTS void dos_before_critical_abort();
 }
 
 namespace platform::dospc {
@@ -33,74 +39,81 @@ constexpr int MaxDestructors = 32;
 Destructor destructors[MaxDestructors];
 int destructorCount = 0;
 
-// The heap: blocks laid end to end, each behind a header; a free block merges
-// with the free blocks after it when an allocation passes over them. The heap
-// is small (one segment), so first fit over the whole chain is quick enough.
-struct BlockHeader {
-  std::uint16_t sizeBytes;  // header included; a multiple of 4
-  std::uint16_t used;
-};
-constexpr std::size_t HeaderBytes = sizeof(BlockHeader);
-std::size_t heapInUse = 0;
-std::size_t heapPeak = 0;
+Heap heap;
 
-BlockHeader* firstBlock() { return reinterpret_cast<BlockHeader*>(__heap_start); }
-BlockHeader* heapEnd() { return reinterpret_cast<BlockHeader*>(__heap_end); }
-BlockHeader* nextBlock(BlockHeader* block) {
-  return reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uint8_t*>(block) + block->sizeBytes);
-}
-
-void startHeap() {
-  BlockHeader* whole = firstBlock();
-  whole->sizeBytes = static_cast<std::uint16_t>(__heap_end - __heap_start);
-  whole->used = 0;
-}
-
-void* allocate(std::size_t bytes) {
-  if (bytes > 0xFFE0) return nullptr;
-  std::size_t need = (bytes + HeaderBytes + 3) & ~std::size_t{3};
-  for (BlockHeader* block = firstBlock(); block < heapEnd(); block = nextBlock(block)) {
-    if (block->used != 0) continue;
-    for (BlockHeader* after = nextBlock(block); after < heapEnd() && after->used == 0;
-         after = nextBlock(block)) {
-      block->sizeBytes = static_cast<std::uint16_t>(block->sizeBytes + after->sizeBytes);
-    }
-    if (block->sizeBytes < need) continue;
-    if (block->sizeBytes - need >= 2 * HeaderBytes) {
-      BlockHeader* rest =
-          reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uint8_t*>(block) + need);
-      rest->sizeBytes = static_cast<std::uint16_t>(block->sizeBytes - need);
-      rest->used = 0;
-      block->sizeBytes = static_cast<std::uint16_t>(need);
-    }
-    block->used = 1;
-    heapInUse += block->sizeBytes;
-    if (heapInUse > heapPeak) heapPeak = heapInUse;
-    return block + 1;
+void runExitHook(Ending ending) {
+  if (const ExitHook hook = exitHook) {
+    exitHook = nullptr;  // a failure inside the hook must not run it again
+    hook(ending);
   }
-  return nullptr;
 }
 
-void release(void* pointer) {
-  if (pointer == nullptr) return;
-  BlockHeader* block = static_cast<BlockHeader*>(pointer) - 1;
-  heapInUse -= block->sizeBytes;
-  block->used = 0;
+// Decimal digits of `value` at `to`; returns the end.
+char* putDecimal(char* to, std::size_t value) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *to++ = digits[--count];
+  return to;
+}
+
+char* putText(char* to, std::string_view text) {
+  for (const char c : text) *to++ = c;
+  return to;
+}
+
+// One line at the end of the heap log, when the environment names one; the
+// file is made when it is not there yet. Nothing here allocates.
+void appendHeapLog() {
+  const std::uint16_t at = environmentValueOffset(HeapLogVariable);
+  if (at == NoEnvironmentValue) return;
+  char path[128];
+  if (!copyEnvironmentText(at, path, sizeof path) || path[0] == '\0') return;
+  Registers open = dosRequest(DosFunction::OpenFile, 1);  // write access
+  open.dx = offsetOf(path);
+  if (!callDos(open)) {
+    open = dosRequest(DosFunction::CreateNewFile);
+    open.dx = offsetOf(path);
+    if (!callDos(open)) return;
+  }
+  const std::uint16_t handle = open.ax;
+  Registers seek = dosRequest(DosFunction::SeekFile, 2);
+  seek.bx = handle;
+  if (callDos(seek)) {
+    char line[64];
+    char* end = putText(line, dos_program_name);
+    end = putDecimal(putText(end, " peak="), heap.peakBytes());
+    end = putDecimal(putText(end, " size="), heap.sizeBytes());
+    end = putText(end, "\r\n");
+    bool failed = false;
+    writeHandle(handle, line, static_cast<std::size_t>(end - line), failed);
+  }
+  Registers close = dosRequest(DosFunction::CloseFile);
+  close.bx = handle;
+  callDos(close);
 }
 
 void* allocateOrEnd(std::size_t bytes) {
-  void* pointer = allocate(bytes);
+  void* pointer = heap.allocate(bytes);
   if (pointer == nullptr) endWithError("Not enough memory");
   return pointer;
 }
 
-void writeHandle(std::uint16_t handle, std::string_view text) {
-  Registers r;
-  r.ax = 0x4000;
-  r.bx = handle;
-  r.cx = static_cast<std::uint16_t>(text.size());
-  r.dx = offsetOf(text.data());
-  dosCall(r);
+// The Ctrl-C entry passes a break on to DOS's own handler in the one case
+// where DOS is ending the program anyway; it finds it in the code segment.
+void takeBreakAndCriticalErrors() {
+  const std::uint32_t previous = vectorAt(0x23);
+  const std::uint16_t at = offsetOf(&dos_previous_break);
+  for (std::uint16_t i = 0; i < 4; ++i) {
+    pokeByte(codeSegment(), static_cast<std::uint16_t>(at + i),
+             static_cast<std::uint8_t>(previous >> (8 * i)));
+  }
+  setVectorTo(0x23, farCodeAddress(offsetOf(reinterpret_cast<const void*>(&dos_break_entry))));
+  setVectorTo(0x24,
+              farCodeAddress(offsetOf(reinterpret_cast<const void*>(&dos_critical_error_entry))));
 }
 
 }  // namespace
@@ -110,40 +123,50 @@ std::uint16_t pspSegment() { return dos_psp_segment; }
 void setExitHook(ExitHook hook) { exitHook = hook; }
 
 void endProgram(int status) {
-  if (const ExitHook hook = exitHook) {
-    exitHook = nullptr;  // a failure inside the hook must not run it again
-    hook();
-  }
+  dos_program_ending = 1;  // a break from here on is ignored
+  runExitHook(Ending::Normal);
   while (destructorCount > 0) {
     const Destructor& last = destructors[--destructorCount];
     last.function(last.object);
   }
-  Registers r;
-  r.ax = static_cast<std::uint16_t>(0x4C00 | (status & 0xFF));
+  appendHeapLog();
+  Registers r = dosRequest(DosFunction::EndProgram, static_cast<std::uint8_t>(status));
   dosCall(r);
   for (;;) {
   }
 }
 
 void endWithError(std::string_view message) {
-  writeHandle(2, message);
-  writeHandle(2, "\r\n");
-  endProgram(255);
+  dos_program_ending = 1;
+  runExitHook(Ending::Fatal);
+  writeDosText(StandardError, message);
+  writeDosText(StandardError, "\n");
+  endProgram(FatalStatus);
 }
 
-HeapFigures heapFigures() {
-  return HeapFigures{static_cast<std::size_t>(__heap_end - __heap_start), heapPeak};
-}
+HeapFigures heapFigures() { return HeapFigures{heap.sizeBytes(), heap.peakBytes()}; }
 
 }  // namespace platform::dospc
 
 extern "C" [[noreturn]] void dos_start() {
-  platform::dospc::startHeap();
+  platform::dospc::heap.start(__heap_start, __heap_end);
+  platform::dospc::takeBreakAndCriticalErrors();
   for (Constructor* constructor = __init_array_start; constructor != __init_array_end;
        ++constructor) {
     (*constructor)();
   }
   platform::dospc::endProgram(main());
+}
+
+// A break that no handler of the program takes ends it as DOS's own handler
+// would, but through our way out: hooks, cursor and pointer put back.
+extern "C" DOS_STACK_ARGUMENTS void dos_end_on_break() {
+  platform::dospc::endProgram(platform::dospc::BreakStatus);
+}
+
+extern "C" DOS_STACK_ARGUMENTS void dos_before_critical_abort() {
+  dos_program_ending = 1;
+  platform::dospc::runExitHook(platform::dospc::Ending::CriticalAbort);
 }
 
 // The C++ ABI's few needs.
@@ -161,7 +184,16 @@ int __cxa_atexit(void (*function)(void*), void* object, void*) {
 [[noreturn]] void __cxa_pure_virtual() { platform::dospc::endWithError("Pure virtual call"); }
 }
 
+// The C++ library's failure hooks, declared here as the library declares them
+// (without exceptions its containers call these instead of throwing).
 namespace std {
+[[noreturn]] void __throw_bad_alloc();
+[[noreturn]] void __throw_bad_array_new_length();
+[[noreturn]] void __throw_bad_function_call();
+[[noreturn]] void __throw_length_error(const char* what);
+[[noreturn]] void __throw_logic_error(const char* what);
+[[noreturn]] void __throw_out_of_range_fmt(const char* what, ...);
+
 const nothrow_t nothrow{};
 
 void __throw_bad_alloc() { platform::dospc::endWithError("Not enough memory"); }
@@ -172,15 +204,22 @@ void __throw_logic_error(const char* what) { platform::dospc::endWithError(what)
 void __throw_out_of_range_fmt(const char* what, ...) { platform::dospc::endWithError(what); }
 }  // namespace std
 
+// Plain new has no way to report a failure without exceptions, so it ends the
+// program (endWithError); code that can meet a full heap asks with nothrow
+// and takes nullptr as a failed step.
 void* operator new(std::size_t bytes) { return platform::dospc::allocateOrEnd(bytes); }
 void* operator new[](std::size_t bytes) { return platform::dospc::allocateOrEnd(bytes); }
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-  return platform::dospc::allocate(bytes);
+  return platform::dospc::heap.allocate(bytes);
 }
 void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
-  return platform::dospc::allocate(bytes);
+  return platform::dospc::heap.allocate(bytes);
 }
-void operator delete(void* pointer) noexcept { platform::dospc::release(pointer); }
-void operator delete[](void* pointer) noexcept { platform::dospc::release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { platform::dospc::release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { platform::dospc::release(pointer); }
+void operator delete(void* pointer) noexcept { platform::dospc::heap.release(pointer); }
+void operator delete[](void* pointer) noexcept { platform::dospc::heap.release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept {
+  platform::dospc::heap.release(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+  platform::dospc::heap.release(pointer);
+}

@@ -37,6 +37,8 @@ SECTIONS
   dos_code_paragraphs = SIZEOF(.text) / 16;
 
   .data 0 : AT(32 + SIZEOF(.text)) {
+    /* A guard word at offset 0: no object of ours has the address nullptr. */
+    LONG(0)
     *(.rodata .rodata.*)
     . = ALIGN(4);
     __init_array_start = .;
