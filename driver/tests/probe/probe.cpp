@@ -56,7 +56,8 @@ Registers mouse(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
 }
 
 std::uint32_t vector(std::uint8_t number) {
-  return static_cast<std::uint32_t>(machine::peekWord(0, static_cast<std::uint16_t>(number * 4 + 2)))
+  return static_cast<std::uint32_t>(
+             machine::peekWord(0, static_cast<std::uint16_t>(number * 4 + 2)))
              << 16 |
          machine::peekWord(0, static_cast<std::uint16_t>(number * 4));
 }
@@ -149,8 +150,7 @@ int check(std::uint16_t uart) {
   swap.dx = 0;
   swap.es = 0;
   platform::dospc::mouseCall(swap);
-  say("swapped %04x %04x\r\n", swap.cx,
-      swap.dx == handler.dx && swap.es == handler.es ? 1u : 0u);
+  say("swapped %04x %04x\r\n", swap.cx, swap.dx == handler.dx && swap.es == handler.es ? 1u : 0u);
   r = mouse(0x0000);
   say("reset %04x %04x\r\n", r.ax, r.bx);
   return 0;
