@@ -10,11 +10,11 @@ the mode MOUSETST shows, the version function's port type and IRQ, the
 middle button. The PS/2 case uses DOSBox's pointing-device BIOS (INT 15h
 C2xxh), which DOSBox feeds from the X pointer.
 
-The probe (PROBE.EXE, driver/tests/probe) calls INT 33h itself and prints
+The probe (DRVPROBE.EXE, driver/tests/probe) calls INT 33h itself and prints
 what it finds; its STATE before loading and after /U must be the same.
 
 Usage: resident_test.py [unittest arguments]
-  (DOS_BIN_DIR with TALVORN.COM, PROBE.EXE, INSTALL.EXE, MOUSETST.EXE,
+  (DOS_BIN_DIR with TALVORN.COM, DRVPROBE.EXE, INSTALL.EXE, MOUSETST.EXE,
   CALIBRAT.EXE; SOURCE_DIR)
 Exits with status 77, CTest's skip, when the DOS executables were not built.
 """
@@ -38,7 +38,7 @@ import install_test  # noqa: E402
 from nullmodem_mouse import NullModemMouse, microsoft_packet, mouse_systems_packet  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
-REQUIRED = ("TALVORN.COM", "PROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
+REQUIRED = ("TALVORN.COM", "DRVPROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
 PICTURE = 0x3F
 BUTTON_ROWS = range(9, 13)
 # Block columns of each button in the two- and three-button forms.
@@ -49,7 +49,7 @@ SHADE, FULL = 177, 219
 
 
 def probe_lines(text):
-    """PROBE.EXE's output: {name: [lines' fields]}, each line a list of ints."""
+    """DRVPROBE.EXE's output: {name: [lines' fields]}, each line a list of ints."""
     found = {}
     for line in text.decode("ascii").splitlines():
         name, *fields = line.split()
@@ -86,7 +86,7 @@ class Run:
         for section, values in (settings or {}).items():
             all_settings.setdefault(section, {}).update(values)
         self.floppy = dosbox_test.Floppy()
-        tools = {"CASE.BAT": case, "PROBE.EXE": os.path.join(DOS_BIN_DIR, "PROBE.EXE")}
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
         self.box = dosbox_harness.DosBox(
             self.floppy.image, drive_c, settings=all_settings, tools=tools,
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
@@ -220,8 +220,8 @@ class SerialTest(ResidentTestCase):
 
     def check_functions_and_unload(self, switches, identification, stream, loaded, buttons,
                                    mode):
-        lines = ["Y:\\PROBE.EXE STATE", "A:\\TALVORN.COM /1" + switches, "Y:\\PROBE.EXE CHECK",
-                 "A:\\TALVORN.COM /1", "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE STATE",
+        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /1" + switches, "Y:\\DRVPROBE.EXE CHECK",
+                 "A:\\TALVORN.COM /1", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE",
                  "A:\\TALVORN.COM /U"]
         with self.run_dos(lines, identification=identification) as run:
             run.mouse.wait_received(b"R", 60)
@@ -244,9 +244,9 @@ class SerialTest(ResidentTestCase):
             b"TALVORN driver loaded: COM1, Mouse Systems mode.\r\n", 3, 3)
 
     def test_loaded_high_on_com2_and_a_vector_taken_over(self):
-        lines = ["Y:\\PROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\PROBE.EXE STATE",
-                 "Y:\\PROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE GIVE",
-                 "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE STATE"]
+        lines = ["Y:\\DRVPROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\DRVPROBE.EXE STATE",
+                 "Y:\\DRVPROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE GIVE",
+                 "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE"]
         with self.run_dos(lines, identification=b"M3", com=2) as run:
             run.finish()
             self.assertEqual(run.output(1), b"TALVORN driver loaded: COM2, Microsoft mode.\r\n")
@@ -265,8 +265,8 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(run.output(7), run.output(0))
 
     def test_no_port_and_no_mouse_leave_everything_as_it_was(self):
-        lines = ["Y:\\PROBE.EXE STATE", "A:\\TALVORN.COM /2", "A:\\TALVORN.COM /1",
-                 "Y:\\PROBE.EXE STATE"]
+        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /2", "A:\\TALVORN.COM /1",
+                 "Y:\\DRVPROBE.EXE STATE"]
         with self.run_dos(lines, identification=b"") as run:
             run.finish()
             self.assertEqual(run.output(1),
@@ -276,7 +276,7 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(run.output(3), run.output(0))
 
     def test_bad_option(self):
-        with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\PROBE.EXE ASK"]) as run:
+        with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\DRVPROBE.EXE ASK"]) as run:
             run.finish()
             self.assertTrue(run.output(0).startswith(b"TALVORN: unknown option.\r\nUsage:"),
                             run.output(0))
@@ -316,6 +316,10 @@ class MousetestTest(ResidentTestCase):
             # A packet cut short, its left button never seen, then a whole one.
             play(run.mouse, [b"\x60\x05", microsoft_packet(8, 8)])
             screen = run.wait_readout("[408, 120]")
+            # The text pointer at x 408, y 120 (row 16, column 52, a blank of
+            # the picture): its attribute through the default masks 77FFh and
+            # 7700h, 3Fh into 40h.
+            self.assertTrue(screen.cells[15][51].matches(32, 0x40), "the pointer's cell")
             for button, packet in ((1, microsoft_packet(left=True)),
                                    (2, microsoft_packet(right=True))):
                 run.mouse.send(packet)
@@ -359,7 +363,7 @@ class MousetestTest(ResidentTestCase):
     def test_installed_driver_line_on_the_ps2_port(self):
         line = self.install("3")
         self.assertEqual(line, "C:\\TALVORN\\TALVORN.COM")
-        with self.run_dos([line, "Y:\\PROBE.EXE ASK", "C:\\TALVORN\\MOUSETST.EXE"],
+        with self.run_dos([line, "Y:\\DRVPROBE.EXE ASK", "C:\\TALVORN\\MOUSETST.EXE"],
                           calibrated=True) as run:
             screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
             self.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ")

@@ -8,6 +8,12 @@
 //            CHECK2, COM2, that the far end may play its packets) the user
 //            handler's calls, the press and release counts, the motion
 //            counters and the swapped handler.
+//   LATENCY  16 times, at the start of a tick: "L" sent on COM1, the far end
+//            answers with a packet, and the BIOS ticks until function 3 shows
+//            it moved, the line's round trip included.
+//   COST     a busy loop's rounds in 36 ticks with the line quiet, then "C"
+//            sent on COM1 and the rounds in 36 ticks while the far end sends
+//            packets: what the driver's interrupts take from a program.
 //   ASK      the answers of reset, the mode query and version alone.
 //   TAKE     takes INT 33h over (keeping the old vector in the BIOS's
 //            inter-application area at 40:F0), as another program would;
@@ -68,6 +74,10 @@ int state() {
   say("int0b %04x:%04x\r\n", v0b >> 16, v0b & 0xFFFF);
   say("int0c %04x:%04x\r\n", v0c >> 16, v0c & 0xFFFF);
   say("pic %02x\r\n", machine::inPort(0x21));
+  // The memory block of whoever holds INT 33h, when it is a program's.
+  const auto holder = static_cast<std::uint16_t>((v33 >> 16) - 1);
+  const std::uint8_t kind = machine::peekByte(holder, 0);
+  say("resident %04x\r\n", kind == 'M' || kind == 'Z' ? machine::peekWord(holder, 3) * 16u : 0u);
   for (const std::uint16_t base : {std::uint16_t{0x3F8}, std::uint16_t{0x2F8}}) {
     const std::uint8_t lineControl = machine::inPort(base + 3);
     machine::disableInterrupts();
@@ -156,6 +166,44 @@ int check(std::uint16_t uart) {
   return 0;
 }
 
+int latency() {
+  mouse(0x0000);
+  for (int round = 0; round < 16; ++round) {
+    const std::uint16_t before = mouse(0x0003).cx;
+    // From the start of a tick, so that the count is of whole ticks.
+    const std::uint16_t edge = machine::biosTicks();
+    while (machine::biosTicks() == edge) {
+    }
+    const std::uint16_t start = machine::biosTicks();
+    machine::outPort(0x3F8, 'L');
+    while (mouse(0x0003).cx == before &&
+           static_cast<std::uint16_t>(machine::biosTicks() - start) < 36) {
+    }
+    say("latency %x\r\n", static_cast<std::uint16_t>(machine::biosTicks() - start));
+  }
+  return 0;
+}
+
+unsigned roundsIn(unsigned ticks) {
+  volatile unsigned rounds = 0;
+  const std::uint16_t start = machine::biosTicks();
+  while (machine::biosTicks() == start) {
+  }
+  const std::uint16_t from = machine::biosTicks();
+  while (static_cast<std::uint16_t>(machine::biosTicks() - from) < ticks) rounds = rounds + 1;
+  return rounds;
+}
+
+int cost() {
+  mouse(0x0000);
+  const unsigned quiet = roundsIn(36);
+  machine::outPort(0x3F8, 'C');
+  const unsigned busy = roundsIn(36);
+  machine::outPort(0x3F8, 'E');
+  say("rounds %x %x\r\n", quiet, busy);
+  return 0;
+}
+
 // The inter-application area of the BIOS data area, 40:F0.
 constexpr std::uint16_t Keep = 0xF0;
 
@@ -200,9 +248,11 @@ int probeMain() {
   if (tailIs("CHECK")) return check(0x3F8);
   if (tailIs("CHECK2")) return check(0x2F8);
   if (tailIs("ASK")) return ask();
+  if (tailIs("LATENCY")) return latency();
+  if (tailIs("COST")) return cost();
   if (tailIs("TAKE")) return take();
   if (tailIs("GIVE")) return give();
-  say("usage: PROBE STATE | CHECK | CHECK2 | ASK | TAKE | GIVE\r\n");
+  say("usage: DRVPROBE STATE | CHECK | CHECK2 | ASK | LATENCY | COST | TAKE | GIVE\r\n");
   return 1;
 }
 
