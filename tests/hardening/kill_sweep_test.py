@@ -6,8 +6,10 @@ strace counts the calls of a clean installation, then for each call K of each
 kind a run is started under `strace -f -e inject=CALL:signal=SIGKILL:when=K`
 and walked to its confirmation; the kill ends it at that call. The next run,
 with nothing injected, must recover what the killed one left and install:
-each boot file holds the text of one installation (every user line kept),
-every copy is whole, and no temporary, new text or journal is left on C:.
+each boot file holds the text of one installation (every user line kept), its
+backup the user's text or one installation's, every copy is whole, and no
+temporary, new text or journal is left on C:. Both on a first installation
+and on one over an earlier installation (backups to put aside, old copies).
 Cases run in parallel, each on a machine and a tmux server of its own.
 
 Usage: kill_sweep_test.py [unittest arguments]
@@ -86,20 +88,31 @@ def strays(root):
                         for folder, _, names in os.walk(root) for name in names)
 
 
-def problems_after_rerun(machine):
+EXPECTED = {"AUTOEXEC.BAT": expected_autoexec("1"),
+            "WINDOWS/SYSTEM.INI": expected_system_ini("1"),
+            "WINDOWS/SYSTEM/SETUP.INF": EXPECTED_SETUP_INF}
+
+
+def backup_of(rel):
+    return rel.rsplit(".", 1)[0] + ".BAK"
+
+
+def problems_after_rerun(machine, users):
     """What is wrong with the machine after one more, undisturbed run, and
-    whether that run said it recovered something."""
+    whether that run said it recovered something. `users`: the boot files'
+    texts before any installation."""
     status, output = install(machine)
     wrong = []
     if status != 0 or b"Install successfully !" not in output:
         wrong.append("the run after the kill ended with %s: %r" % (status, output))
-    expected = {"AUTOEXEC.BAT": expected_autoexec("1"),
-                "WINDOWS/SYSTEM.INI": expected_system_ini("1"),
-                "WINDOWS/SYSTEM/SETUP.INF": EXPECTED_SETUP_INF}
-    for rel, text in expected.items():
+    for rel, text in EXPECTED.items():
         path = os.path.join(machine.c, rel)
         if not os.path.exists(path) or read_bytes(path) != text:
             wrong.append(rel + " is not one installation's text")
+        # The backup: the user's own text, or that of one installation.
+        backup = os.path.join(machine.c, backup_of(rel))
+        if not os.path.exists(backup) or read_bytes(backup) not in (users[rel], text):
+            wrong.append(backup_of(rel) + " holds neither the user's text nor one installation's")
     for folder, names in (("TALVORN", DOS_FILES), ("WINDOWS/SYSTEM", WINDOWS_FILES)):
         for name in names:
             path = os.path.join(machine.c, folder, name)
@@ -112,9 +125,20 @@ def problems_after_rerun(machine):
     return wrong, output.startswith(b"An interrupted installation was")
 
 
-def count_calls():
-    """The calls of each kind that a clean installation makes."""
+def machine_for(over_earlier):
+    """A fresh demo machine, with one clean installation on it when asked;
+    and its boot files' texts before any."""
     machine = Machine()
+    users = {rel: read_bytes(os.path.join(machine.c, rel)) for rel in EXPECTED}
+    if over_earlier:
+        status, output = install(machine)
+        assert status == 0, output
+    return machine, users
+
+
+def count_calls(over_earlier):
+    """The calls of each kind that a clean installation makes."""
+    machine, _ = machine_for(over_earlier)
     log = tempfile.NamedTemporaryFile(prefix="driverdisk-strace-", delete=False)
     log.close()
     try:
@@ -131,15 +155,16 @@ def count_calls():
         machine.remove()
 
 
-def kill_case(call, k):
-    machine = Machine()
+def kill_case(over_earlier, call, k):
+    machine, users = machine_for(over_earlier)
     try:
         status, _ = install(machine,
                             ["-o", "/dev/null", "-e", "inject=%s:signal=SIGKILL:when=%d" % (call, k)])
-        wrong, recovered = problems_after_rerun(machine)
+        wrong, recovered = problems_after_rerun(machine, users)
         if status == 0:
             wrong.append("the killed run ended as if installed")
-        return ["%s %d: %s" % (call, k, problem) for problem in wrong], recovered
+        where = "over an earlier installation, " if over_earlier else ""
+        return ["%s%s %d: %s" % (where, call, k, problem) for problem in wrong], recovered
     finally:
         machine.remove()
 
@@ -156,20 +181,24 @@ class KillSweep(unittest.TestCase):
             self.skipTest("strace cannot trace here: " + probe.stderr.decode(errors="replace"))
 
     def test_a_kill_at_every_fsync_rename_and_unlink_then_one_more_run(self):
-        status, counts = count_calls()
-        self.assertEqual(status, 0)
-        # A whole installation pushes each new file to the disk and renames it.
-        self.assertGreater(counts["fsync"], 0, counts)
-        cases = [(call, k) for call in CALLS for k in range(1, counts[call] + 1)]
+        cases = []
+        for over_earlier in (False, True):
+            status, counts = count_calls(over_earlier)
+            self.assertEqual(status, 0)
+            # A whole installation pushes each new file to the disk and renames it.
+            self.assertGreater(counts["fsync"], 0, counts)
+            print("a clean installation%s: %s" % (" over an earlier one" if over_earlier else "",
+                                                  dict(counts)))
+            cases += [(over_earlier, call, k) for call in CALLS
+                      for k in range(1, counts[call] + 1)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
             results = list(pool.map(lambda c: kill_case(*c), cases))
         found = [problem for problems, _ in results for problem in problems]
-        self.assertEqual(found, [], "%d kill points, counts %s" % (len(cases), dict(counts)))
+        self.assertEqual(found, [], "%d kill points" % len(cases))
         # The kills left work for the recovery: most points do.
         recovered = sum(1 for _, did in results if did)
         self.assertGreater(recovered, 0)
-        print("%d kill points %s, %d recovered by the next run" % (len(cases), dict(counts),
-                                                                  recovered))
+        print("%d kill points, %d recovered by the next run" % (len(cases), recovered))
 
 
 if __name__ == "__main__":
