@@ -18,8 +18,10 @@ case ${1:-test} in
   programs) packages=("${programs[@]}") ;;
   dos) packages=("${dos[@]}") ;;
   test) packages=("${programs[@]}" libgtest-dev libgmock-dev googletest tmux ncurses-term
+                  screen lintian dpkg-dev file  # GNU screen cases; the Debian package and its check
                   python3 clang libclang-rt-14-dev clang-format
                   dosbox xvfb xdotool mtools dosfstools  # the DOSBox suite and the floppy
+                  strace  # the kill sweep of the real installer
                   g++-multilib)  # the 32-bit headers that the DOS build's -m16 code uses
         # DOSBox-X runs under Node (npm ci in tests/dosboxx): Debian's
         # where the machine has no node of its own.

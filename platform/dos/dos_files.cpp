@@ -149,7 +149,10 @@ class DosFileHandle final : public FileHandle {
     r.bx = handle_.get();
     r.cx = stamp.time;
     r.dx = stamp.date;
-    return callDos(r);
+    if (!callDos(r)) return false;
+    // Committed (68h): the new date reaches the directory entry before the
+    // copy is put in place.
+    return commitHandle(handle_);
   }
 
   bool close() override { return handle_.valid() && handle_.close(); }

@@ -164,6 +164,17 @@ bool RealDos::isDirectory(std::string_view path) {
   return attributes && (*attributes & Directory) != 0;
 }
 
+bool RealDos::nameTaken(std::string_view path) {
+  // Get attributes (4300h) answers for any directory entry, file or directory.
+  return attributesOf(path).has_value();
+}
+
+bool RealDos::isReadOnly(std::string_view path) {
+  const std::optional<std::uint16_t> attributes = attributesOf(path);
+  constexpr std::uint16_t ReadOnly = 0x01;
+  return attributes && (*attributes & ReadOnly) != 0;
+}
+
 std::optional<std::string> RealDos::fileIdentity(std::string_view path) {
   if (!isRegularFile(path)) return std::nullopt;
   return trueName(path);

@@ -185,9 +185,19 @@ class DosBoxX:
         lines.append(program + (" > %sSTDOUT.TXT" % y if redirect_output else ""))
         # Of 256 tests in rising order the last that holds sets the status.
         lines += ["if errorlevel %d set STATUS=%d" % (n, n) for n in range(256)]
+        # DOSBox-X writes an image through a buffered stream: what a program
+        # wrote last (a delete, a rename) may not be in the image file until
+        # it is unmounted. The ERRORLEVEL is written after that, so that a
+        # run that has ended has its images whole.
+        lines.append(y[:2])
+        lines += ["Z:\\SYSTEM\\IMGMOUNT.COM -u %s > NUL" % letter for letter, source in sorted(self.drives.items())
+                  if source.endswith(".img")]
         # "echo 0 > FILE" writes to the screen here (a digit before the
         # redirection is taken as a handle), hence the word first.
         lines.append("echo status %%STATUS%%> %sSTATUS.TXT" % y)
+        # The screen stays as the program left it, with no prompt on it,
+        # until the harness ends the emulator.
+        lines.append("pause > NUL")
         return "\r\n".join(lines) + "\r\n"
 
     def start(self, program, redirect_output=True, current="A:\\", timeout=60.0):
@@ -320,6 +330,16 @@ class DosBoxX:
         with open(out, "rb") as f:
             return f.read()
 
+    def program_ended(self):
+        """Whether the program has ended (its ERRORLEVEL is written)."""
+        return self._status() is not None
+
+    def _status(self):
+        words = (self.read_file("y/STATUS.TXT") or b"").split()
+        if len(words) == 2 and words[0] == b"status" and words[1].isdigit():
+            return int(words[1])
+        return None
+
     def wait_program_ended(self, timeout=60.0):
         """Waits until the program has ended and its ERRORLEVEL is written;
         the ERRORLEVEL."""
@@ -400,8 +420,18 @@ class DosBoxX:
 
     def wait_for(self, text, timeout=30.0):
         """Waits until `text` stands on the screen; the screen."""
+        return self._wait_for(text, timeout, False)
+
+    def wait_for_or_end(self, text, timeout=30.0):
+        """Waits until `text` stands on the screen (False) or the program has
+        ended (True)."""
+        return self._wait_for(text, timeout, True) is None
+
+    def _wait_for(self, text, timeout, or_end):
         end = time.monotonic() + timeout
         while True:
+            if or_end and self.program_ended():
+                return None
             try:
                 screen = self.screen()
                 if text in screen.text():
