@@ -62,7 +62,7 @@ inline constexpr std::uint16_t TickCountWord = 0x6C;
 inline std::uint16_t biosTicks() { return peekWord(BiosData, TickCountWord); }
 
 // The 8250/16550 UART's registers, from its base port.
-inline constexpr std::uint16_t UartData = 0;       // receive / transmit; divisor low with DLAB
+inline constexpr std::uint16_t UartData = 0;        // receive / transmit; divisor low with DLAB
 inline constexpr std::uint16_t UartInterrupts = 1;  // interrupt enable; divisor high with DLAB
 inline constexpr std::uint16_t UartIdent = 2;       // interrupt identification
 inline constexpr std::uint16_t UartLineControl = 3;

@@ -117,9 +117,9 @@ void residentSerialInterrupt() {
 void residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y) {
   Resident& r = resident;
   const std::uint16_t events = driver::core::applyReport(
-      r.state, driver::core::decodePs2Packet(static_cast<std::uint8_t>(status),
-                                             static_cast<std::uint8_t>(x),
-                                             static_cast<std::uint8_t>(y)));
+      r.state,
+      driver::core::decodePs2Packet(static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(x),
+                                    static_cast<std::uint8_t>(y)));
   refreshPointer();
   callUserHandler(events);
 }

@@ -110,13 +110,27 @@ Options readOptions() {
     const auto letter = static_cast<std::uint8_t>(
         peekByte(psp, static_cast<std::uint16_t>(PspCommandTail + ++i)) & ~0x20);
     switch (letter) {
-      case '1' & ~0x20: options.port = PortChoice::Com1; break;
-      case '2' & ~0x20: options.port = PortChoice::Com2; break;
-      case 'M': options.protocol = ProtocolChoice::Microsoft; break;
-      case 'S': options.protocol = ProtocolChoice::MouseSystems; break;
-      case 'U': options.unload = true; break;
-      case '?' & ~0x20: options.help = true; break;
-      default: options.bad = true; break;
+      case '1' & ~0x20:
+        options.port = PortChoice::Com1;
+        break;
+      case '2' & ~0x20:
+        options.port = PortChoice::Com2;
+        break;
+      case 'M':
+        options.protocol = ProtocolChoice::Microsoft;
+        break;
+      case 'S':
+        options.protocol = ProtocolChoice::MouseSystems;
+        break;
+      case 'U':
+        options.unload = true;
+        break;
+      case '?' & ~0x20:
+        options.help = true;
+        break;
+      default:
+        options.bad = true;
+        break;
     }
     if (options.bad) break;
   }
@@ -309,8 +323,8 @@ int load(const Options& options) {
     }
     const bool microsoft = options.protocol != ProtocolChoice::MouseSystems;
     port.protocol = microsoft ? core::Protocol::Microsoft : core::Protocol::MouseSystems;
-    identity = core::DriverIdentity{buttons, true, static_cast<std::uint16_t>(microsoft ? 2 : 3),
-                                    2, port.irq};
+    identity = core::DriverIdentity{buttons, true, static_cast<std::uint16_t>(microsoft ? 2 : 3), 2,
+                                    port.irq};
   }
 
   resident.decoder.protocol = port.protocol;
@@ -377,8 +391,9 @@ int unload() {
     return Failed;
   }
   if (port.uartBase != 0 && !sameAddress(vectorOf(port.vector), irqEntry)) {
-    print("TALVORN not unloaded: another program has taken the serial port's interrupt over "
-          "since.\r\n");
+    print(
+        "TALVORN not unloaded: another program has taken the serial port's interrupt over "
+        "since.\r\n");
     return Failed;
   }
   if (port.uartBase == 0) {
@@ -422,10 +437,11 @@ int talvornMain() {
   const Options options = readOptions();
   if (options.bad || options.help) {
     if (options.bad) print("TALVORN: unknown option.\r\n");
-    print("Usage: TALVORN [/1 | /2] [/M | /S] | /U\r\n"
-          "  /1, /2  the mouse on COM1 or COM2 (without: the PS/2 port)\r\n"
-          "  /M, /S  the Microsoft or the Mouse Systems protocol, whatever the mouse says\r\n"
-          "  /U      unload the driver\r\n");
+    print(
+        "Usage: TALVORN [/1 | /2] [/M | /S] | /U\r\n"
+        "  /1, /2  the mouse on COM1 or COM2 (without: the PS/2 port)\r\n"
+        "  /M, /S  the Microsoft or the Mouse Systems protocol, whatever the mouse says\r\n"
+        "  /U      unload the driver\r\n");
     return options.bad ? Failed : 0;
   }
   if (options.unload) return unload();
