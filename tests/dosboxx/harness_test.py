@@ -45,17 +45,18 @@ class HarnessTest(unittest.TestCase):
             {"a": self.floppy, "c": options.pop("c", self.c)},
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
 
+    @staticmethod
+    def install_without_windows(box):
+        """The dialogs answered with their defaults, no Windows, confirmed."""
+        box.start("A:\\INSTALL.EXE")
+        for shown, key in (("Mouse Port Selection", "Enter"), ("C:\\TALVORN", "Enter"),
+                           ("for Windows ? (Y/N)", "n"), ("settings correct ? (Y/N)", "y")):
+            box.wait_for(shown)
+            box.keys(key)
+
     def test_keys_screen_status_output_and_dates_on_the_image(self):
         with self.box() as box:
-            box.start("A:\\INSTALL.EXE")
-            box.wait_for("Mouse Port Selection")
-            box.keys("Enter")
-            box.wait_for("C:\\TALVORN")
-            box.keys("Enter")
-            box.wait_for("for Windows ? (Y/N)")
-            box.keys("n")
-            box.wait_for("settings correct ? (Y/N)")
-            box.keys("y")
+            self.install_without_windows(box)
             status, stdout = box.wait_ended()
             tree = box.drive_tree("c")
         self.assertEqual(status, 0)
@@ -73,15 +74,7 @@ class HarnessTest(unittest.TestCase):
         machine = os.path.join(self.dir, "machine", "c")
         c = fat_image.make(os.path.join(self.dir, "hd.img"), machine, kilobytes=32 * 1024)
         with self.box(c=c) as box:
-            box.start("A:\\INSTALL.EXE")
-            box.wait_for("Mouse Port Selection")
-            box.keys("Enter")
-            box.wait_for("C:\\TALVORN")
-            box.keys("Enter")
-            box.wait_for("for Windows ? (Y/N)")
-            box.keys("n")
-            box.wait_for("settings correct ? (Y/N)")
-            box.keys("y")
+            self.install_without_windows(box)
             status, _ = box.wait_ended()
             fat = fat_image.read(box.drive_image("c"))
         self.assertEqual(status, 0)
