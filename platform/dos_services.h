@@ -129,6 +129,12 @@ class DosServices {
   [[nodiscard]] virtual std::string currentDirectory() = 0;
   [[nodiscard]] virtual bool isRegularFile(std::string_view path) = 0;
   [[nodiscard]] virtual bool isDirectory(std::string_view path) = 0;
+  // Whether anything at all stands under the name: a file, a directory, a
+  // link (one that leads nowhere included). A name this denies can be created.
+  [[nodiscard]] virtual bool nameTaken(std::string_view path) = 0;
+  // Whether the path names a file marked read-only (attribute bit 0): DOS
+  // refuses to delete it.
+  [[nodiscard]] virtual bool isReadOnly(std::string_view path) = 0;
   // What names the file a path reaches, whatever the way there (TRUENAME,
   // 60h): two paths give the same identity exactly when they reach one file
   // (drives on one folder, links). None when the path reaches no file.

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Writes the driver disk's own files into DIR: INSTALL.INF and the sample
-# driver files it lists, with fixed dates and times, in DOS text form (CR LF)
-# where DOS would have text. The demo machine's A: (make-demo-machine.sh) and
-# the floppy image (make-floppy.sh) both take them from here.
+# Writes the driver disk's own files into DIR: INSTALL.INF and the files it
+# lists, with fixed dates and times, in DOS text form (CR LF) where DOS would
+# have text. The demo machine's A: (make-demo-machine.sh) and the floppy image
+# (make-floppy.sh) both take them from here.
+#   BINDIR  where the DOS build put TALVORN.COM and MOUSETST.EXE. Without them
+#           (the host demo needs no DOS build) DIR gets two small stand-ins
+#           under those names that say so in one line and end, ERRORLEVEL 1.
+# The Windows drivers (TALVCOM1.DRV, TALVCOM2.DRV, TALVPS2.DRV) and the help
+# file are always stand-ins: no Windows 3.x driver is built here.
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: $0 DIR" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 DIR [BINDIR]" >&2; exit 2; }
 a=$1
+bin=${2:-}
 mkdir -p "$a"
 
 # Writes stdin to FILE with CR LF line ends.
@@ -17,7 +23,7 @@ dostext "$a/INSTALL.INF" <<'INF'
 [dos.drv]
 TALVORN.COM
 [dos.app]
-TALVTEST.EXE
+MOUSETST.EXE
 README.TXT
 [windows.com1]
 TALVCOM1.DRV
@@ -30,15 +36,29 @@ TALVORN.HLP	help for the control panel
 INF
 stamp "1994-03-15 09:00:00" "$a/INSTALL.INF"
 
-# The resident driver: a tiny COM image that prints its banner and stays.
-printf '\xeb\x2e\x90TALVORN pointing device driver 2.1\r\n$\x00' >"$a/TALVORN.COM"
-printf '\xb4\x09\xba\x03\x01\xcd\x21\xb8\x00\x31\xba\x40\x00\xcd\x21' >>"$a/TALVORN.COM"
-head -c 1400 /dev/zero | tr '\0' '\220' >>"$a/TALVORN.COM"
+if [ -n "$bin" ] && [ -f "$bin/TALVORN.COM" ] && [ -f "$bin/MOUSETST.EXE" ]; then
+  cp "$bin/TALVORN.COM" "$a/TALVORN.COM"
+  cp "$bin/MOUSETST.EXE" "$a/MOUSETST.EXE"
+else
+  # A .COM: print the line (INT 21h 09h), end with ERRORLEVEL 1 (4C01h).
+  printf '\xb4\x09\xba\x0c\x01\xcd\x21\xb8\x01\x4c\xcd\x21' >"$a/TALVORN.COM"
+  printf 'TALVORN: a stand-in; the DOS build (dos preset) makes the driver.\r\n$' >>"$a/TALVORN.COM"
+  # An MZ program of two header paragraphs, its stack in 512 bytes past the
+  # image: DS from CS, the same line, the same end.
+  text='MOUSETST: a stand-in; the DOS build (dos preset) makes the test program.\r\n$'
+  size=$((32 + 14 + $(printf "$text" | wc -c)))
+  {
+    printf 'MZ'
+    printf "\\x$(printf %02x $((size % 256)))\\x$(printf %02x $((size / 256)))"
+    printf '\x01\x00\x00\x00\x02\x00\x20\x00\x20\x00'
+    printf '\x08\x00\x00\x02\x00\x00\x00\x00\x00\x00\x1c\x00\x00\x00'
+    printf '\x00\x00\x00\x00'
+    printf '\x0e\x1f\xb4\x09\xba\x0e\x00\xcd\x21\xb8\x01\x4c\xcd\x21'
+    printf "$text"
+  } >"$a/MOUSETST.EXE"
+fi
 stamp "1994-03-12 10:20:30" "$a/TALVORN.COM"
-
-printf 'MZ\x40\x00\x06\x00\x00\x00\x04\x00TALVORN button and motion test\x00' >"$a/TALVTEST.EXE"
-head -c 3000 /dev/zero | tr '\0' '\314' >>"$a/TALVTEST.EXE"
-stamp "1994-03-12 10:22:14" "$a/TALVTEST.EXE"
+stamp "1994-03-15 09:00:00" "$a/MOUSETST.EXE"
 
 dostext "$a/README.TXT" <<'TXT'
 TALVORN pointing device - driver disk

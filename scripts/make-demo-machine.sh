@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Lays out a small DOS machine under DIR for the installer to work on:
 #   DIR/a  the driver disk (drive A:): INSTALL.INF and the driver files,
-#          from driver-disk-files.sh (the floppy image holds the same)
+#          from driver-disk-files.sh (the floppy image holds the same): the
+#          DOS build's TALVORN.COM and MOUSETST.EXE when it is there
+#          ($DOS_BIN_DIR, else build/dos/bin), else their stand-ins
 #   DIR/c  the hard disk (drive C:): AUTOEXEC.BAT, C:\WINDOWS with WIN.COM,
 #          SYSTEM.INI and SYSTEM\SETUP.INF
 # Every file is our own, with fixed dates and times, in DOS text form (CR LF)
@@ -18,7 +20,8 @@ dostext() { sed 's/$/\r/' >"$1"; }
 stamp() { touch -d "$1" "$2"; }
 
 # --- drive A: the driver disk ------------------------------------------------
-"$(dirname "$0")/driver-disk-files.sh" "$dir/a"
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/driver-disk-files.sh" "$dir/a" "${DOS_BIN_DIR:-$root/build/dos/bin}"
 
 # --- drive C: the hard disk --------------------------------------------------
 c=$dir/c

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Lays out the driver floppy: a 1.44 MB FAT12 image holding INSTALL.EXE,
-# MOUSETST.EXE, INSTALL.INF and the sample driver files (driver-disk-files.sh),
-# every file with a fixed date and time.
+# INSTALL.INF and the files it lists (driver-disk-files.sh): the resident
+# driver TALVORN.COM and the test program MOUSETST.EXE from the DOS build, the
+# README and the Windows stand-ins; every file with a fixed date and time.
 #   IMAGE   the image to write (default build/dos/driverdisk.img)
-#   BINDIR  where the DOS build put INSTALL.EXE and MOUSETST.EXE
+#   BINDIR  where the DOS build put INSTALL.EXE, MOUSETST.EXE and TALVORN.COM
 #           (default build/dos/bin)
 # Built twice from the same files, the image is the same to the byte.
 set -euo pipefail
@@ -12,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 image=${1:-$root/build/dos/driverdisk.img}
 bin=${2:-$root/build/dos/bin}
 
-for program in INSTALL.EXE MOUSETST.EXE; do
+for program in INSTALL.EXE MOUSETST.EXE TALVORN.COM; do
   [ -f "$bin/$program" ] || {
     echo "$0: no $bin/$program; build the DOS target first:" >&2
     echo "  cmake --preset dos && cmake --build --preset dos" >&2
@@ -23,11 +24,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 files=$work/files
-"$root/scripts/driver-disk-files.sh" "$files"
-for program in INSTALL.EXE MOUSETST.EXE; do
-  cp "$bin/$program" "$files/$program"
-  touch -d "1994-03-15 09:00:00" "$files/$program"
-done
+"$root/scripts/driver-disk-files.sh" "$files" "$bin"
+cp "$bin/INSTALL.EXE" "$files/INSTALL.EXE"
+touch -d "1994-03-15 09:00:00" "$files/INSTALL.EXE"
 
 # mtools reads no user configuration; mkfs.fat lives in sbin, which a user's
 # PATH may lack.

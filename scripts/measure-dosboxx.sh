@@ -3,8 +3,8 @@
 # them side by side, per DOSBox-X run the time to the program's start (Node
 # and the emulator up, images copied in, the calibration screen read) and
 # from the emulator's start to its end, the CPU one DOSBox-X run takes while
-# INSTALL.EXE waits in its first dialog, and the DOS heap's peak per program
-# over all those runs against its size (the programs' heap log).
+# INSTALL.EXE waits in its first dialog. (The DOS heap's peaks over these
+# runs and the DOSBox suite's: scripts/measure-dos-heap.sh.)
 #   PRESET  the host build that gives the reference (default ci); the DOS
 #           executables come from build/dos/bin, the emulator from
 #           tests/dosboxx/node_modules (npm ci --prefix tests/dosboxx).
@@ -13,11 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-ci}
 times=$(mktemp)
-heap=$(mktemp)
 log=$(mktemp)
-trap 'rm -f -- "$times" "$heap" "$log"' EXIT
+trap 'rm -f -- "$times" "$log"' EXIT
 start=$(date +%s%N)
-if ! DRIVERDISK_DOSBOXX_TIMES=$times DRIVERDISK_HEAP_FIGURES=$heap \
+if ! DRIVERDISK_DOSBOXX_TIMES=$times \
     ctest --preset "$preset" -L dosboxx -j "$(nproc)" --output-on-failure >"$log" 2>&1; then
   echo "measure-dosboxx: some cases failed (their figures still count):"
   grep -E '^[0-9]+% tests passed|\*\*\*Failed' "$log" || true
@@ -32,15 +31,6 @@ if [ -s "$times" ]; then
       printf "%s: min %.2f s, median %.2f s, max %.2f s, mean %.2f s\n", what, a[1], a[int((n + 1) / 2)], a[n], sum / n
     }
     END { stats(boot, NR, "to the program start"); stats(run, NR, "DOSBox-X start to end") }' "$times"
-fi
-if [ -s "$heap" ]; then
-  awk '{ name = $1; sub(/^peak=/, "", $2); sub(/^size=/, "", $3)
-      runs[name]++; if (!(name in peak) || $2 + 0 > peak[name]) peak[name] = $2 + 0; size[name] = $3 + 0 }
-    END { for (name in peak) printf "heap of %-12s peak %6d of %6d bytes (%5.1f %%), %d runs\n", name,
-                                    peak[name], size[name], size[name] ? 100 * peak[name] / size[name] : 0, runs[name] }' \
-    "$heap" | sort
-else
-  echo "no heap figures (the DOS programs wrote no heap log)"
 fi
 
 # The CPU of one DOSBox-X run (Node and the emulator) over 5 s while

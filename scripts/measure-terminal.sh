@@ -36,8 +36,20 @@ start_pane() {  # name command
   tm -f /dev/null new-session -d -x 100 -y 30 -s "$1" "sh -c \"$2\"; sleep 600"
 }
 
-pid_of() {  # program name: the newest process of that name under our tmux
-  pgrep -n -x "$1"
+pid_of() {  # session, program name: that program's process in the session's pane,
+  # found among the pane's own descendants, never another process of that name
+  local queue next p found=""
+  queue=$(tm display -p -t "$1" '#{pane_pid}')
+  while [ -n "$queue" ]; do
+    next=""
+    for p in $queue; do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$2" ] && found=$p
+      next="$next $(pgrep -P "$p" | tr '\n' ' ')"
+    done
+    queue=$(echo $next)
+  done
+  [ -n "$found" ] || { echo "measure-terminal: no $2 under session $1" >&2; return 1; }
+  echo "$found"
 }
 
 startup_ms() {  # command...: exec to the last byte of the first screen, less a bare exec
@@ -127,7 +139,7 @@ for name in ours whiptail dialog; do
   tm pipe-pane -t "$name"
   bytes=$(stat -c %s "$work/$name.bytes")
   program=$(basename "${command[$name]%% *}")
-  rss=$(awk '/VmRSS/ {print $2}' "/proc/$(pid_of "${program:0:15}")/status")
+  rss=$(awk '/VmRSS/ {print $2}' "/proc/$(pid_of "$name" "${program:0:15}")/status")
   [ -n "${KEEP_BYTES:-}" ] && cp "$work/$name.bytes" "$KEEP_BYTES.$name"
   printf '%-9s %12s %10s %14s %12s\n' "$name" "$times" "$key" "$bytes" "$rss"
   tm kill-session -t "$name"

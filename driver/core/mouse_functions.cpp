@@ -64,11 +64,15 @@ std::int16_t moveWithin(int position, int units, int low, int high, std::int32_t
   return clampTo(moved, low, high);
 }
 
+// One record to copy from, smaller in the resident driver than the stores
+// of every field's initialiser.
+constexpr DriverState Defaults{};
+
 void resetSoftware(DriverState& s, Registers& r) {
   const DriverIdentity identity = s.identity;
   const std::uint8_t videoMode = s.videoMode;
   const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
-  s = DriverState{};
+  s = Defaults;
   s.identity = identity;
   s.videoMode = videoMode;
   s.screen = virtualScreenOf(videoMode);
@@ -242,10 +246,10 @@ VirtualScreen virtualScreenOf(std::uint8_t videoMode) {
 }
 
 void startDriver(DriverState& state, const DriverIdentity& identity, std::uint8_t videoMode) {
-  state = DriverState{};
   state.identity = identity;
   state.videoMode = videoMode;
-  Registers r;
+  state.buttons = 0;
+  Registers r;  // function 0
   resetSoftware(state, r);
 }
 

@@ -55,10 +55,10 @@ inline constexpr std::uint16_t MiddleReleaseEvent = 0x40;
 // What the driver is, fixed when it starts.
 struct DriverIdentity {
   std::uint8_t buttonCount = 2;
-  bool modeSupported = true;     // false: 0x67 leaves every register as it was
-  std::uint16_t mode = 2;        // the answer of 0x67 (BX)
-  std::uint8_t portType = 2;     // function 24h CH: 2 serial, 4 PS/2
-  std::uint8_t irq = 4;          // function 24h CL (0 for PS/2)
+  bool modeSupported = true;  // false: 0x67 leaves every register as it was
+  std::uint16_t mode = 2;     // the answer of 0x67 (BX)
+  std::uint8_t portType = 2;  // function 24h CH: 2 serial, 4 PS/2
+  std::uint8_t irq = 4;       // function 24h CL (0 for PS/2)
 };
 
 // One button's counts of functions 5 and 6.
@@ -83,13 +83,13 @@ struct DriverState {
   DriverIdentity identity;
   std::uint8_t videoMode = 3;  // the caller keeps it current; reset takes its screen
   VirtualScreen screen;
-  std::int16_t x = 320, y = 100;  // the position, unrounded
+  std::int16_t x = 320, y = 100;      // the position, unrounded
   std::int32_t restX = 0, restY = 0;  // motion below one unit, kept for the next
   std::int16_t minX = 0, maxX = 639, minY = 0, maxY = 199;
-  std::uint16_t buttons = 0;           // held now
-  std::uint16_t pressedSinceRead = 0;  // pressed since function 3 last looked
-  std::int16_t showCounter = -1;       // visible at 0
-  ButtonLatch latches[3];              // left, right, middle
+  std::uint16_t buttons = 0;                // held now
+  std::uint16_t pressedSinceRead = 0;       // pressed since function 3 last looked
+  std::int16_t showCounter = -1;            // visible at 0
+  ButtonLatch latches[3];                   // left, right, middle
   std::int16_t motionX = 0, motionY = 0;    // function 0Bh, mickeys since last read
   std::int16_t mickeysX = 0, mickeysY = 0;  // running totals, SI and DI of the handler
   std::uint16_t mickeysPer8X = 8, mickeysPer8Y = 16;

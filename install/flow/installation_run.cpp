@@ -11,7 +11,7 @@
 #include "install/sysfiles/autoexec.h"
 #include "install/sysfiles/dos_path.h"
 #include "install/sysfiles/file_copy.h"
-#include "install/sysfiles/system_file.h"
+#include "install/sysfiles/run_journal.h"
 #include "install/sysfiles/windows_files.h"
 #include "install/textui/text_output.h"
 #include "install/textui/text_window.h"
@@ -68,7 +68,29 @@ void showProgress(std::int16_t percentage) {
   showPointer();
 }
 
+std::string driverRefusal(const InstallSettings& settings) {
+  if (textOf(manifest.dosDriver).empty()) return "INSTALL.INF names no DOS driver.";
+  if (settings.forWindows == 0) return {};
+  const PortChoice port = settings.port;
+  if (port >= PortCom1 && port <= PortPs2 && !textOf(manifest.windowsDriver[port - 1]).empty())
+    return {};
+  std::string refusal = "INSTALL.INF names no Windows driver for ";
+  refusal += port == PortPs2 ? std::string("the PS/2 port")
+                             : "COM" + std::string(1, static_cast<char>('0' + port));
+  return refusal + ".";
+}
+
 void runInstallation() {
+  InstallSettings& settings = installSettings;
+  installationOutcome = InstallationOutcome{};
+  // A run that can't name its drivers would write boot files that load
+  // nothing: it is refused before anything changes.
+  installationOutcome.refusal = driverRefusal(settings);
+  if (!installationOutcome.refusal.empty()) {
+    settings.completed = 0;
+    return;
+  }
+
   TextWindow window = openWindow(ProgressFlags, " Installation ", 15, 10, 8, 50);
   hidePointer();
   drawTextItem(copyingItem);
@@ -78,20 +100,22 @@ void runInstallation() {
   drawTextItem(progressBarItem);
   showPointer();
 
-  InstallSettings& settings = installSettings;
   if (settings.port == PortPs2) {
     settings.portParameter = {};
   } else {
     settings.portParameter = {' ', '/', static_cast<char>('0' + settings.port), '\0'};
   }
-  installationOutcome = InstallationOutcome{};
-  forgetReplacedFiles();
-  if (!updateAutoexec()) notInstalled("C:\\AUTOEXEC.BAT");
+  platform::DosServices& dos = platform::dos();
+  // Without its journal on the disk no change starts: each step is then told
+  // as not done.
+  const bool journalled = beginRun(dos);
+  const auto attempt = [journalled](bool (*step)()) { return journalled && step(); };
+  if (!attempt(updateAutoexec)) notInstalled("C:\\AUTOEXEC.BAT");
   showProgress(5);
   const std::string windows(textOf(settings.windowsDirectory));
   if (settings.forWindows != 0) {
-    if (!rewriteSystemIni()) notInstalled(windows + "\\SYSTEM.INI");
-    if (!rewriteSetupInf()) notInstalled(windows + "\\SYSTEM\\SETUP.INF");
+    if (!attempt(rewriteSystemIni)) notInstalled(windows + "\\SYSTEM.INI");
+    if (!attempt(rewriteSetupInf)) notInstalled(windows + "\\SYSTEM\\SETUP.INF");
   }
   showProgress(10);
 
@@ -99,7 +123,7 @@ void runInstallation() {
   std::int16_t percentage = 10;
   const auto copyList = [&](const auto& names, std::uint16_t count, std::string_view target) {
     for (std::uint16_t i = 0; i < count; ++i) {
-      if (!copyFileKeepingTime(target, textOf(names[i]))) {
+      if (!journalled || !copyFileKeepingTime(target, textOf(names[i]))) {
         notInstalled(joinedPath(target, textOf(names[i])));
       }
       percentage = static_cast<std::int16_t>(percentage + step);
@@ -111,11 +135,18 @@ void runInstallation() {
     copyList(manifest.windowsFiles, manifest.windowsFileCount, windows + "\\system");
   }
   // A machine is never left booting into a driver that is not there: a run
-  // that failed anywhere puts the boot files back as they were.
-  if (!installationOutcome.notInstalled.empty()) {
-    for (const SystemFileNames& names : restoreReplacedFiles(platform::dos())) {
-      installationOutcome.notRestored.push_back(platform::upperAscii(names.file));
-      installationOutcome.previousTextIn.push_back(platform::upperAscii(names.backup));
+  // that failed anywhere is undone, every file back as it was.
+  if (journalled) {
+    if (installationOutcome.notInstalled.empty()) {
+      commitRun(dos);
+    } else {
+      const UndoOutcome undone = rollBackRun(dos);
+      for (std::size_t i = 0; i < undone.count; ++i) {
+        installationOutcome.notRestored.push_back(
+            platform::upperAscii(notPutBackFile(undone.files[i])));
+        installationOutcome.previousTextIn.push_back(
+            platform::upperAscii(previousTextOf(undone.files[i])));
+      }
     }
   }
   showProgress(100);

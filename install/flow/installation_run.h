@@ -25,6 +25,7 @@ void showProgress(std::int16_t percentage);
 // installed (DOS paths, in the order of the run), and the boot files that
 // could not be put back to what they held before it.
 struct InstallationOutcome {
+  std::string refusal;  // why the run did not start; nothing changed
   std::vector<std::string> notInstalled;
   std::vector<std::string> notRestored;     // the system files
   std::vector<std::string> previousTextIn;  // their backups, one each
@@ -33,8 +34,9 @@ struct InstallationOutcome {
 extern InstallationOutcome installationOutcome;
 
 // Every step runs and the bar moves whatever a step achieved; `completed` is
-// set only when every step did its job. Otherwise the system files this run
-// replaced are put back and `installationOutcome` tells what failed.
+// set only when every step did its job. Otherwise the whole run is undone
+// (through its journal) and `installationOutcome` tells what failed. A
+// manifest without the drivers the settings need is refused before the run.
 void runInstallation();
 
 }  // namespace install

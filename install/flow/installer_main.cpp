@@ -5,6 +5,7 @@
 #include "install/flow/installer_start.h"
 #include "install/flow/setup_dialogs.h"
 #include "install/records/install_settings.h"
+#include "install/sysfiles/run_journal.h"
 #include "install/textui/screen.h"
 #include "platform/machine.h"
 
@@ -51,10 +52,14 @@ bool runDialogPasses() {
 std::string failureReport() {
   std::string report =
       "\n\n\n\n\n\n\n\n"
-      "\nInstallation failed !\n"
-      "\nThese files could not be installed:\n";
-  for (const std::string& path : installationOutcome.notInstalled) report += "  " + path + "\n";
-  report += '\n';
+      "\nInstallation failed !\n";
+  if (!installationOutcome.refusal.empty()) {
+    report += "\n" + installationOutcome.refusal + " Run INSTALL from original disk.\n\n";
+  } else {
+    report += "\nThese files could not be installed:\n";
+    for (const std::string& path : installationOutcome.notInstalled) report += "  " + path + "\n";
+    report += '\n';
+  }
   if (installationOutcome.notRestored.empty()) {
     report += "The boot files were left as they were.\n";
   } else {
@@ -67,7 +72,34 @@ std::string failureReport() {
   return report + '\r';
 }
 
+std::string_view recoveryLine(Recovery recovery) {
+  switch (recovery) {
+    case Recovery::Nothing:
+      return {};
+    case Recovery::Undone:
+      return "An interrupted installation was undone: the files are as they were before it.\n";
+    case Recovery::Finished:
+      return "An interrupted installation was finished.\n";
+    case Recovery::Incomplete:
+      return "An interrupted installation could not be undone; C:\\INSTALL.JNL names its "
+             "files.\n";
+    case Recovery::NotOurs:
+      return "C:\\INSTALL.JNL is not INSTALL's; move it away and run INSTALL again.\n";
+    case Recovery::Unreadable:
+      return "C:\\INSTALL.JNL could not be read; run INSTALL again.\n";
+  }
+  return {};
+}
+
 int installerMain() {
+  // Before anything else, on the plain console: whatever an interrupted run
+  // left is finished or undone, so that this run starts on a whole machine.
+  const Recovery recovery = recoverInterruptedRun(platform::dos());
+  platform::dos().writeStandardOutput(recoveryLine(recovery));
+  if (recovery == Recovery::Incomplete || recovery == Recovery::NotOurs ||
+      recovery == Recovery::Unreadable) {
+    return ExitFailed;
+  }
   startInstaller();
   installationOutcome = InstallationOutcome{};
   {
@@ -75,7 +107,8 @@ int installerMain() {
     if (runDialogPasses()) runInstallation();
   }
   if (installSettings.completed == 0) {
-    if (installationOutcome.notInstalled.empty()) return ExitAborted;
+    if (installationOutcome.notInstalled.empty() && installationOutcome.refusal.empty())
+      return ExitAborted;
     platform::dos().writeStandardOutput(failureReport());
     return ExitFailed;
   }

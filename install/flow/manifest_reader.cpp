@@ -83,7 +83,11 @@ ManifestProblem storeEntry(ManifestSection section, std::string_view name) {
 }  // namespace
 
 std::string_view cutAtLineEnd(std::string_view piece) {
-  return piece.substr(0, piece.find_first_of("\t\r\n"));
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(piece[i]);
+    if (byte < 0x20 || byte == 0x7F) return piece.substr(0, i);
+  }
+  return piece;
 }
 
 bool isPlainFileName(std::string_view name) {

@@ -34,7 +34,8 @@ struct ManifestOutcome {
   int line = 0;  // 1-based line of INSTALL.INF that was refused
 };
 
-// The piece up to its line end or its first tab (a comment follows a tab).
+// The piece up to its first control character (0x00 to 0x1F, 0x7F): its line
+// end, a tab (a comment follows it), a NUL.
 std::string_view cutAtLineEnd(std::string_view piece);
 // The section a piece opens, when it is exactly one of the six headers.
 std::optional<ManifestSection> sectionOfHeader(std::string_view piece);

@@ -47,6 +47,9 @@ bool breaksNameRule(std::string_view directory) {
   // Only one trailing backslash is dropped before the rules run; a second one
   // is two backslashes in a row like any other.
   if (directory.back() == '\\') return true;
+  // COMMAND.COM reads "/T" in "C:\\D/T\\TALVMOUS.COM" as a switch: the driver
+  // line would start no driver.
+  if (directory.find('/') != std::string_view::npos) return true;
   int component = 0;
   int backslashes = 0;
   bool lastWasDot = false;

@@ -13,24 +13,29 @@ bool updateAutoexec() {
   const std::string_view directory = textOf(installSettings.dosDirectory);
   const std::string_view driver = textOf(manifest.dosDriver);
   const std::string head = autoexecHead(directory, driver, textOf(installSettings.portParameter));
-  const SystemFileNames names{"c:\\autoexec.bat", "c:\\autoexec.new", "c:\\autoexec.bak"};
+  constexpr std::string_view File = "C:\\AUTOEXEC.BAT";
 
-  std::unique_ptr<platform::TextReader> old = dos.openTextForReading(names.file);
+  std::unique_ptr<platform::TextReader> old = dos.openTextForReading(File);
   // Only a missing file is written afresh: one that is there but can't be read
   // would lose the user's lines, so it is left as it is.
-  if (!old && dos.isRegularFile(names.file)) return false;
-  return replaceSystemFile(dos, names, old != nullptr, [&](platform::TextWriter& writer) {
-           LineOutput output([&](std::string_view text) { return writer.write(text); });
-           output.newText(head);
-           if (old) {
-             editLines(
-                 *old, AutoexecLineWidth, output,
-                 [&](std::string_view line) { return autoexecLineEdit(line, directory, driver); },
-                 [] { return std::string(); });
-             old.reset();  // both files are closed before any name changes
-           }
-           return output.whole();
-         }) == ReplaceResult::Replaced;
+  if (!old && dos.isRegularFile(File)) return false;
+  return replaceSystemFile(
+      dos, "C:", "AUTOEXEC.BAT", old != nullptr, [&](platform::TextWriter& writer) {
+        LineOutput output([&](std::string_view text) { return writer.write(text); });
+        output.newText(head);
+        if (old) {
+          std::unique_ptr<platform::TextReader> behind = dos.openTextForReading(File);
+          if (!behind) return false;
+          AutoexecScan autoexec(directory, driver);
+          editLines(
+              *old, *behind, AutoexecLineWidth, output, autoexec.scan,
+              [](const LineScan& scan) { return autoexecLineEdit(scan); },
+              [] { return std::string(); });
+          // Both files are closed before any name changes.
+          old.reset();
+        }
+        return output.whole();
+      });
 }
 
 }  // namespace install

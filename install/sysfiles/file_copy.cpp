@@ -6,6 +6,7 @@
 #include "install/records/install_settings.h"
 #include "install/records/text.h"
 #include "install/sysfiles/dos_path.h"
+#include "install/sysfiles/run_journal.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -40,17 +41,42 @@ void stamp(platform::DosServices& dos, const std::string& source, std::string_vi
   }
 }
 
-}  // namespace
-
-std::optional<std::string> temporaryCopyName(platform::DosServices& dos, std::string_view directory,
-                                             std::string_view fileName) {
-  const std::string base(fileName.substr(0, std::min(fileName.find('.'), std::size_t{8})));
-  for (const char last : std::string_view("$123456789")) {
-    std::string path = joinedPath(directory, base + ".$$" + last);
-    if (!dos.fileIdentity(path) && !dos.isDirectory(path)) return path;
+// The copy goes to a free temporary name and is dated there; the old file is
+// moved aside to another, and the complete copy renamed to its name. Each
+// name is journalled first: anything under it later is this copy's.
+bool journalledCopy(platform::DosServices& dos, const std::string& source,
+                    std::string_view targetDirectory, std::string_view fileName) {
+  std::optional<JournalEntry> made = newEntry(ChangeKind::Copy, targetDirectory, fileName);
+  if (!made) return false;
+  JournalEntry& entry = *made;
+  const std::uint8_t* index = &entry.directory;
+  const std::string destination = entryFile(entry);
+  if (dos.isDirectory(destination)) return false;
+  entry.hadOld = dos.nameTaken(destination);
+  // A read-only file is the user's to keep: DOS would not let it be deleted,
+  // so it is not replaced.
+  if (entry.hadOld && dos.isReadOnly(destination)) return false;
+  const std::optional<char> written = freeTemporary(dos, *index, fileName);
+  if (!written) return false;
+  entry.written = *written;
+  if (entry.hadOld) {
+    const std::optional<char> saved = freeTemporary(dos, *index, fileName, *written);
+    if (!saved) return false;
+    entry.savedOld = *saved;
   }
-  return std::nullopt;
+  if (!journalChange(entry)) return false;
+
+  const std::string temporary = entryNewText(entry);
+  if (!writeNewCopy(dos, source, temporary)) return false;
+  stamp(dos, source, temporary);
+  if (entry.hadOld &&
+      dos.renameFile(destination, entrySavedOld(entry)) != platform::DosError::None) {
+    return false;
+  }
+  return dos.renameFile(temporary, destination) == platform::DosError::None;
 }
+
+}  // namespace
 
 bool writeNewCopy(platform::DosServices& dos, std::string_view source, std::string_view temporary) {
   std::unique_ptr<platform::BinaryFile> input = dos.openBinaryForReading(source);
@@ -72,19 +98,6 @@ bool writeNewCopy(platform::DosServices& dos, std::string_view source, std::stri
   return whole;
 }
 
-bool putInPlace(platform::DosServices& dos, std::string_view temporary,
-                std::string_view destination) {
-  const bool hadOldFile = dos.isRegularFile(destination);
-  if (hadOldFile && dos.deleteFile(destination) != platform::DosError::None) {
-    dos.deleteFile(temporary);
-    return false;
-  }
-  if (dos.renameFile(temporary, destination) == platform::DosError::None) return true;
-  // With the old file gone the temporary one is the only copy of the new text.
-  if (!hadOldFile) dos.deleteFile(temporary);
-  return false;
-}
-
 bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
   platform::DosServices& dos = platform::dos();
   const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
@@ -95,10 +108,8 @@ bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view file
   // already.
   if (sourceFile == dos.fileIdentity(destination)) return true;
 
-  const std::optional<std::string> temporary = temporaryCopyName(dos, targetDirectory, fileName);
-  if (!temporary || !writeNewCopy(dos, source, *temporary)) return false;
-  stamp(dos, source, *temporary);
-  return putInPlace(dos, *temporary, destination);
+  StepJournal step(dos);
+  return step.finish(step.ready() && journalledCopy(dos, source, targetDirectory, fileName));
 }
 
 }  // namespace install

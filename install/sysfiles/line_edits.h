@@ -1,6 +1,8 @@
 // What the rewrites of AUTOEXEC.BAT, SYSTEM.INI and SETUP.INF write: the new
 // lines, and for each whole line of the old file whether it stays and what is
-// written before and after it. Pure; the file work is in system_file.h.
+// written before and after it. A line is looked at piece by piece, as the text
+// stream cuts it, in fixed memory: only what the decisions ask of the whole
+// line is kept (LineScan). Pure; the file work is in system_file.h.
 #pragma once
 
 #include <array>
@@ -14,6 +16,35 @@ namespace install {
 inline constexpr int AutoexecLineWidth = 200;
 inline constexpr int SystemIniLineWidth = 120;
 inline constexpr int SetupInfLineWidth = 124;
+
+// The texts a decision looks for in a line.
+inline constexpr std::size_t MostScanTexts = 3;
+inline constexpr std::size_t MostScanTextLength = 31;
+
+// What a whole line holds, found piece by piece: whether it begins with ";"
+// and which of the texts it contains (a text cut by a piece boundary
+// included). An empty text is contained in no line. Texts longer than
+// MostScanTextLength are never found. The texts must outlive the scan.
+class LineScan {
+ public:
+  LineScan(std::array<std::string_view, MostScanTexts> texts, bool upperCase);
+  // The next line starts.
+  void reset();
+  void feed(std::string_view piece);
+  bool contains(std::size_t text) const { return found_[text]; }
+  bool isComment() const { return comment_; }
+  bool empty() const { return empty_; }
+
+ private:
+  void look(std::string_view window);
+  std::array<std::string_view, MostScanTexts> texts_;
+  bool upperCase_;
+  std::array<char, MostScanTextLength> tail_{};  // the line's last characters so far
+  std::size_t tailLength_ = 0;
+  std::array<bool, MostScanTexts> found_{};
+  bool comment_ = false;
+  bool empty_ = true;
+};
 
 // The edit of one whole line of an old file.
 struct LineEdit {
@@ -39,6 +70,18 @@ std::string autoexecHead(std::string_view dosDirectory, std::string_view dosDriv
 LineEdit autoexecLineEdit(std::string_view line, std::string_view dosDirectory,
                           std::string_view dosDriver);
 
+// The scan for it: the DOS directory and the driver, upper-cased, in that
+// order, looked for in the upper-cased line.
+struct AutoexecScan {
+  AutoexecScan(std::string_view dosDirectory, std::string_view dosDriver);
+  AutoexecScan(const AutoexecScan&) = delete;
+  AutoexecScan& operator=(const AutoexecScan&) = delete;
+  std::array<char, MostScanTextLength> directory{};
+  std::array<char, MostScanTextLength> driver{};
+  LineScan scan;
+};
+LineEdit autoexecLineEdit(const LineScan& scan);
+
 // --- SYSTEM.INI ---------------------------------------------------------------
 
 struct SystemIniLines {
@@ -54,6 +97,8 @@ SystemIniLines systemIniLines(std::string_view driverFile, std::string_view desc
 
 // Old mouse.drv keys go unless commented out; each boot header gets its line.
 LineEdit systemIniLineEdit(std::string_view line, const SystemIniLines& lines);
+LineScan systemIniScan();
+LineEdit systemIniLineEdit(const LineScan& scan, const SystemIniLines& lines);
 
 // --- SETUP.INF ----------------------------------------------------------------
 
@@ -63,6 +108,7 @@ std::string setupInfEntries(const std::array<std::string_view, 3>& driverFiles);
 
 // A line holding one of the descriptions that the entries carry.
 bool isMarkedLine(std::string_view line);
+LineScan setupInfScan();
 
 // Walks the old SETUP.INF a whole line at a time: the entries go in under
 // [pointing.device] and the comment lines right below it, and entries left from
@@ -71,6 +117,7 @@ class SetupInfEditor {
  public:
   explicit SetupInfEditor(std::string entries) : entries_(std::move(entries)) {}
   LineEdit line(std::string_view line);
+  LineEdit line(const LineScan& scan);
   // What is written after the last line.
   std::string end();
 

@@ -1,48 +1,66 @@
 #include "install/sysfiles/system_file.h"
 
-#include <array>
+#include <memory>
+#include <string>
 
-#include "install/sysfiles/dos_path.h"
-#include "install/sysfiles/file_copy.h"
+#include "install/records/text.h"
+#include "install/sysfiles/run_journal.h"
 
 namespace install {
 namespace {
 
-struct ReplacedFile {
-  SystemFileNames names;
-  bool hadOldFile = false;
-  // The renames failed half-way: the file is gone, its old text in the backup.
-  bool stranded = false;
-};
+bool journalledReplace(platform::DosServices& dos, std::string_view directory,
+                       std::string_view name, bool hasOldFile,
+                       const std::function<bool(platform::TextWriter&)>& writeText) {
+  std::optional<JournalEntry> made = newEntry(ChangeKind::SystemFile, directory, name);
+  if (!made) return false;
+  JournalEntry& entry = *made;
+  const std::uint8_t* index = &entry.directory;
+  entry.hadOld = hasOldFile;
+  const std::string file = entryFile(entry);
+  const std::string newText = entryNewText(entry);
+  const std::string backup = entryBackup(entry);
 
-// AUTOEXEC.BAT, SYSTEM.INI and SETUP.INF: the most one run replaces.
-constexpr std::size_t MostReplacedFiles = 3;
-std::array<ReplacedFile, MostReplacedFiles> replacedFiles;
-std::size_t replacedCount = 0;
+  // A leftover ".new" (an older installer's, or anything planted under the
+  // name) is never written into: it goes, and the text goes into a file of
+  // its own. What can't go makes the rewrite fail before anything changed.
+  dos.deleteFile(newText);
+  if (dos.nameTaken(newText)) return false;
+  // An earlier backup that DOS would not delete stays the backup: the file is
+  // then not rewritten.
+  if (hasOldFile && dos.isReadOnly(backup)) return false;
+  if (hasOldFile && dos.nameTaken(backup)) {
+    const std::optional<char> saved = freeTemporary(dos, *index, name);
+    if (!saved) return false;
+    entry.savedOld = *saved;
+  }
+  if (!journalChange(entry)) return false;
 
-bool restore(platform::DosServices& dos, const ReplacedFile& replaced) {
-  const SystemFileNames& names = replaced.names;
-  if (replaced.stranded)
-    return dos.renameFile(names.backup, names.file) == platform::DosError::None;
-  if (!replaced.hadOldFile) return dos.deleteFile(names.file) == platform::DosError::None;
-  // The backup holds the old bytes exactly; it stays as it is. The ".new"
-  // name is this file's own, as in every rewrite.
-  dos.deleteFile(names.newText);
-  return writeNewCopy(dos, names.backup, names.newText) &&
-         putInPlace(dos, names.newText, names.file);
+  {
+    std::unique_ptr<platform::TextWriter> writer = dos.createTextFile(newText);
+    if (!writer) return false;
+    // Every step runs even after a failure, so that the stream is closed before
+    // the file is removed.
+    bool whole = writeText(*writer);
+    whole = writer->commit() && whole;
+    whole = writer->close() && whole;
+    if (!whole) {
+      writer.reset();
+      dos.deleteFile(newText);
+      return false;
+    }
+  }
+  // DOS renames never replace: each name is freed by moving its file aside,
+  // and the journal knows where each went.
+  if (entry.savedOld != 0 &&
+      dos.renameFile(backup, entrySavedOld(entry)) != platform::DosError::None) {
+    return false;
+  }
+  if (hasOldFile && dos.renameFile(file, backup) != platform::DosError::None) return false;
+  return dos.renameFile(newText, file) == platform::DosError::None;
 }
 
 }  // namespace
-
-bool readWholeLine(platform::TextReader& reader, int width, std::string& line) {
-  line.clear();
-  std::string piece;
-  while (reader.readLine(piece, width)) {
-    line += piece;
-    if (!line.empty() && line.back() == '\n') break;
-  }
-  return !line.empty();
-}
 
 void LineOutput::put(std::string_view text) {
   if (text.empty()) return;
@@ -64,72 +82,43 @@ void LineOutput::edit(const LineEdit& edit, std::string_view line) {
   newText(edit.after);
 }
 
-void editLines(platform::TextReader& reader, int width, LineOutput& output,
-               const std::function<LineEdit(std::string_view)>& editLine,
+void editLines(platform::TextReader& ahead, platform::TextReader& behind, int width,
+               LineOutput& output, LineScan& scan,
+               const std::function<LineEdit(const LineScan&)>& editLine,
                const std::function<std::string()>& tail) {
-  std::string line;
-  while (readWholeLine(reader, width, line)) output.edit(editLine(line), line);
+  std::string piece;
+  for (;;) {
+    scan.reset();
+    std::uint32_t pieces = 0;
+    while (ahead.readLine(piece, width)) {
+      scan.feed(piece);
+      ++pieces;
+      if (piece.back() == '\n') break;
+    }
+    if (pieces == 0) break;
+    const LineEdit edit = editLine(scan);
+    output.newText(edit.before);
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+      if (!behind.readLine(piece, width)) {
+        output.abandon();
+        break;
+      }
+      if (edit.keep) output.oldLine(piece);
+    }
+    output.newText(edit.after);
+  }
   // A read error leaves the edit short of the old file's end: never let it
   // replace the file.
-  if (reader.failed()) output.abandon();
+  if (ahead.failed() || behind.failed()) output.abandon();
   output.newText(tail());
 }
 
-ReplaceResult replaceSystemFile(platform::DosServices& dos, const SystemFileNames& names,
-                                bool hasOldFile,
-                                const std::function<bool(platform::TextWriter&)>& writeText) {
-  {
-    // A leftover ".new" (a crashed run's, or anything planted under the name)
-    // is never written into: it goes, and the text goes into a file of its own.
-    dos.deleteFile(names.newText);
-    std::unique_ptr<platform::TextWriter> writer = dos.createTextFile(names.newText);
-    if (!writer) return ReplaceResult::NotCreated;
-    // Every step runs even after a failure, so that the stream is closed before
-    // the file is removed.
-    bool whole = writeText(*writer);
-    whole = writer->commit() && whole;
-    whole = writer->close() && whole;
-    if (!whole) {
-      writer.reset();
-      dos.deleteFile(names.newText);
-      return ReplaceResult::NotWrittenWhole;
-    }
-  }
-
-  bool oldMovedAside = false;
-  if (hasOldFile) {
-    dos.deleteFile(names.backup);
-    oldMovedAside = dos.renameFile(names.file, names.backup) == platform::DosError::None;
-  }
-  if (dos.renameFile(names.newText, names.file) == platform::DosError::None) {
-    if (replacedCount < MostReplacedFiles)
-      replacedFiles[replacedCount++] = {names, hasOldFile, false};
-    return ReplaceResult::Replaced;
-  }
-  // A system file is never left missing; should renaming it back fail too, it
-  // is remembered, so that the run tells and tries again.
-  if (oldMovedAside && dos.renameFile(names.backup, names.file) != platform::DosError::None &&
-      replacedCount < MostReplacedFiles) {
-    replacedFiles[replacedCount++] = {names, true, true};
-  }
-  return ReplaceResult::NotRenamed;
-}
-
-void forgetReplacedFiles() { replacedCount = 0; }
-
-std::vector<SystemFileNames> restoreReplacedFiles(platform::DosServices& dos) {
-  std::vector<SystemFileNames> notRestored;
-  while (replacedCount > 0) {
-    const ReplacedFile& replaced = replacedFiles[--replacedCount];
-    if (!restore(dos, replaced)) notRestored.push_back(replaced.names);
-  }
-  return notRestored;
-}
-
-SystemFileNames systemFileNames(std::string_view directory, std::string_view stem,
-                                std::string_view extension) {
-  const std::string base = joinedPath(directory, stem);
-  return {base + std::string(extension), base + ".new", base + ".bak"};
+bool replaceSystemFile(platform::DosServices& dos, std::string_view directory,
+                       std::string_view name, bool hasOldFile,
+                       const std::function<bool(platform::TextWriter&)>& writeText) {
+  StepJournal step(dos);
+  return step.finish(step.ready() &&
+                     journalledReplace(dos, directory, name, hasOldFile, writeText));
 }
 
 }  // namespace install

@@ -3,6 +3,7 @@
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
 #include "install/records/text.h"
+#include "install/sysfiles/dos_path.h"
 #include "install/sysfiles/system_file.h"
 #include "platform/machine.h"
 
@@ -10,18 +11,21 @@ namespace install {
 namespace {
 
 // Old file first: when it can't be read no ".new" file is made at all.
-bool rewrite(const SystemFileNames& names, int width, bool missingIsDone,
-             const std::function<LineEdit(std::string_view)>& editLine,
+bool rewrite(std::string_view directory, std::string_view name, int width, bool missingIsDone,
+             LineScan scan, const std::function<LineEdit(const LineScan&)>& editLine,
              const std::function<std::string()>& tail) {
   platform::DosServices& dos = platform::dos();
-  std::unique_ptr<platform::TextReader> old = dos.openTextForReading(names.file);
-  if (!old) return missingIsDone && !dos.isRegularFile(names.file);
-  return replaceSystemFile(dos, names, true, [&](platform::TextWriter& writer) {
-           LineOutput output([&](std::string_view text) { return writer.write(text); });
-           editLines(*old, width, output, editLine, tail);
-           old.reset();  // both files are closed before any name changes
-           return output.whole();
-         }) == ReplaceResult::Replaced;
+  const std::string file = joinedPath(directory, name);
+  std::unique_ptr<platform::TextReader> old = dos.openTextForReading(file);
+  if (!old) return missingIsDone && !dos.isRegularFile(file);
+  return replaceSystemFile(dos, directory, name, true, [&](platform::TextWriter& writer) {
+    LineOutput output([&](std::string_view text) { return writer.write(text); });
+    std::unique_ptr<platform::TextReader> behind = dos.openTextForReading(file);
+    if (!behind) return false;
+    editLines(*old, *behind, width, output, scan, editLine, tail);
+    old.reset();  // both files are closed before any name changes
+    return output.whole();
+  });
 }
 
 }  // namespace
@@ -34,17 +38,18 @@ bool updateWindowsFiles() {
 
 bool rewriteSystemIni() {
   const PortChoice port = installSettings.port;
-  // Without a chosen port there is no driver to name.
-  if (port < PortCom1 || port > PortPs2) return false;
+  const std::string_view driverFile =
+      port >= PortCom1 && port <= PortPs2 ? textOf(manifest.windowsDriver[port - 1]) : "";
+  // Without a driver to name, "mouse.drv=" alone would leave Windows without
+  // a mouse: nothing is rewritten.
+  if (driverFile.empty()) return false;
   const SystemIniLines lines =
-      systemIniLines(textOf(manifest.windowsDriver[port - 1]),
-                     portDescription(port, textOf(installSettings.portDigit)));
+      systemIniLines(driverFile, portDescription(port, textOf(installSettings.portDigit)));
   // The Windows directory was accepted for its SYSTEM.INI: one that has gone
   // since leaves Windows without the driver.
   return rewrite(
-      systemFileNames(textOf(installSettings.windowsDirectory), "system", ".ini"),
-      SystemIniLineWidth, false,
-      [&](std::string_view line) { return systemIniLineEdit(line, lines); },
+      textOf(installSettings.windowsDirectory), "SYSTEM.INI", SystemIniLineWidth, false,
+      systemIniScan(), [&](const LineScan& scan) { return systemIniLineEdit(scan, lines); },
       [] { return std::string(); });
 }
 
@@ -52,11 +57,10 @@ bool rewriteSetupInf() {
   SetupInfEditor editor(
       setupInfEntries({textOf(manifest.windowsDriver[0]), textOf(manifest.windowsDriver[1]),
                        textOf(manifest.windowsDriver[2])}));
-  std::string directory(textOf(installSettings.windowsDirectory));
-  directory += "\\system";
+  const std::string directory = joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM");
   return rewrite(
-      systemFileNames(directory, "setup", ".inf"), SetupInfLineWidth, true,
-      [&](std::string_view line) { return editor.line(line); }, [&] { return editor.end(); });
+      directory, "SETUP.INF", SetupInfLineWidth, true, setupInfScan(),
+      [&](const LineScan& scan) { return editor.line(scan); }, [&] { return editor.end(); });
 }
 
 }  // namespace install

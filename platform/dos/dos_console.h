@@ -28,6 +28,8 @@ class DosConsole final : public DosServices {
   std::string currentDirectory() override { return std::string(); }
   bool isRegularFile(std::string_view) override { return false; }
   bool isDirectory(std::string_view) override { return false; }
+  bool nameTaken(std::string_view) override { return false; }
+  bool isReadOnly(std::string_view) override { return false; }
   std::optional<std::string> fileIdentity(std::string_view) override { return std::nullopt; }
   std::string programPath() override { return std::string(); }
 

@@ -26,6 +26,8 @@ class RealDos final : public DosServices {
   std::string currentDirectory() override;
   bool isRegularFile(std::string_view path) override;
   bool isDirectory(std::string_view path) override;
+  bool nameTaken(std::string_view path) override;
+  bool isReadOnly(std::string_view path) override;
   // The file's canonical name (TRUENAME, 60h), which DOS gives the same for
   // every path to it on one drive; two drive letters mounted on one folder
   // by an emulator stay two names.

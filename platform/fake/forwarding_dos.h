@@ -45,6 +45,8 @@ class ForwardingDos : public DosServices {
   std::string currentDirectory() override { return inner_.currentDirectory(); }
   bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
   bool isDirectory(std::string_view path) override { return inner_.isDirectory(path); }
+  bool nameTaken(std::string_view path) override { return inner_.nameTaken(path); }
+  bool isReadOnly(std::string_view path) override { return inner_.isReadOnly(path); }
   std::optional<std::string> fileIdentity(std::string_view path) override {
     return inner_.fileIdentity(path);
   }

@@ -29,6 +29,8 @@ class StandardOutputDos final : public DosServices {
   std::string currentDirectory() override { return "C:\\"; }
   bool isRegularFile(std::string_view) override { return false; }
   bool isDirectory(std::string_view) override { return false; }
+  bool nameTaken(std::string_view) override { return false; }
+  bool isReadOnly(std::string_view) override { return false; }
   std::optional<std::string> fileIdentity(std::string_view) override { return std::nullopt; }
   std::string programPath() override { return "C:\\PROGRAM.EXE"; }
 

@@ -165,11 +165,10 @@ struct HostParts {
 int runHostProgram(const HostProgram& program, int argc, const char* const* argv) {
   switch (commandLineRequest(argc, argv)) {
     case CommandLineRequest::Help:
-      std::fputs(usageText(program).c_str(), stdout);
-      return 0;
+      return answerOnStandardOutput(
+          program, usageText(program, documentDirectory(hostPath("/proc/self/exe"))));
     case CommandLineRequest::Version:
-      std::fputs(versionText(program).c_str(), stdout);
-      return 0;
+      return answerOnStandardOutput(program, versionText(program));
     case CommandLineRequest::Run:
       break;
   }

@@ -9,8 +9,9 @@
 namespace platform::host {
 
 // The entry of a host program: --help and --version are answered on standard
-// output before anything else is looked at; any other argument is ignored.
-// Then the program runs on the host PC.
+// output before anything else is looked at (status 0, or 2 when the answer
+// can't be written); any other argument is ignored. Then the program runs on
+// the host PC.
 int runHostProgram(const HostProgram& program, int argc, const char* const* argv);
 
 // Runs the program's routine on the host PC and returns its exit status. A

@@ -1,10 +1,22 @@
 #include "platform/host/host_program.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #ifndef DRIVERDISK_VERSION
 #define DRIVERDISK_VERSION "0.0"
 #endif
+// The documentation directory the build was configured for, and the way to it
+// from the installed programs' directory (relative, or absolute when the
+// directory was given as one).
 #ifndef DRIVERDISK_DOC_DIR
-#define DRIVERDISK_DOC_DIR "share/doc/driverdisk"
+#define DRIVERDISK_DOC_DIR "/usr/local/share/doc/driverdisk"
+#endif
+#ifndef DRIVERDISK_DOC_FROM_PROGRAM
+#define DRIVERDISK_DOC_FROM_PROGRAM "../../share/doc/driverdisk"
 #endif
 
 namespace platform::host {
@@ -19,7 +31,7 @@ CommandLineRequest commandLineRequest(int argc, const char* const* argv) {
   return request;
 }
 
-std::string usageText(const HostProgram& program) {
+std::string usageText(const HostProgram& program, std::string_view documents) {
   std::string text = "Usage: " + std::string(program.name) + " [--help | --version]\n";
   text += program.purpose;
   text +=
@@ -39,12 +51,35 @@ std::string usageText(const HostProgram& program) {
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
       "\n"
-      "More in driverdisk(1) and README.md (" DRIVERDISK_DOC_DIR ").\n";
+      "More in driverdisk(1) and README.md (";
+  text += documents;
+  text += ").\n";
   return text;
 }
 
 std::string versionText(const HostProgram& program) {
   return std::string(program.name) + " (driverdisk) " DRIVERDISK_VERSION "\n";
+}
+
+std::string documentDirectory(std::string_view programFile) {
+  namespace fs = std::filesystem;
+  if (!programFile.empty()) {
+    const fs::path installed =
+        (fs::path(programFile).parent_path() / DRIVERDISK_DOC_FROM_PROGRAM).lexically_normal();
+    std::error_code error;
+    if (fs::is_regular_file(installed / "README.md", error)) return installed.string();
+  }
+  return DRIVERDISK_DOC_DIR;
+}
+
+int answerOnStandardOutput(const HostProgram& program, std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                       std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  if (written) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "%.*s: write error: %s\n", static_cast<int>(program.name.size()),
+               program.name.data(), std::strerror(error));
+  return 2;
 }
 
 }  // namespace platform::host

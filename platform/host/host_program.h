@@ -24,8 +24,21 @@ struct HostProgram {
 enum class CommandLineRequest { Run, Help, Version };
 CommandLineRequest commandLineRequest(int argc, const char* const* argv);
 
-// The texts of --help and --version, each ending in a line end.
-std::string usageText(const HostProgram& program);
+// The texts of --help and --version, each ending in a line end; --help names
+// `documents`, the directory that holds the README.
+std::string usageText(const HostProgram& program, std::string_view documents);
 std::string versionText(const HostProgram& program);
+
+// Where the README is for the program file at `programFile`: for an
+// installed program, the documentation directory under the prefix it was
+// installed to (a tree installed with --prefix P names P), found from the
+// program's own place; for one that is not installed (a build tree), the
+// directory the build was configured to install it to.
+std::string documentDirectory(std::string_view programFile);
+
+// Writes an answer (--help, --version) to standard output: 0, or when it can't
+// be written whole (a full disk, a closed pipe) "NAME: write error: REASON" on
+// standard error and 2, as a Linux program fails then.
+int answerOnStandardOutput(const HostProgram& program, std::string_view text);
 
 }  // namespace platform::host

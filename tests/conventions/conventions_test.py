@@ -202,6 +202,21 @@ class CommandLine(MachineCase):
                 self.assertEqual((status, err), (0, ""))
                 self.assertRegex(out, r"^\S+ \(driverdisk\) [0-9]+\.[0-9]+\n$")
 
+    def test_help_and_version_that_cannot_be_written_are_a_write_error(self):
+        # Standard output on a full device: a Linux program says so and fails.
+        for program in (INSTALL_BIN, MOUSETEST_BIN):
+            name = os.path.basename(os.path.realpath(program))
+            for option in ("--help", "--version"):
+                with self.subTest(program=name, option=option), open("/dev/full", "w") as full:
+                    done = subprocess.run([program, option], stdin=subprocess.DEVNULL,
+                                          stdout=full, stderr=subprocess.PIPE,
+                                          env=bare_environment(), start_new_session=True,
+                                          timeout=10)
+                    lines = done.stderr.decode().splitlines()
+                    self.assertEqual(done.returncode, 2, lines)
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn("write error", lines[0])
+
     def test_other_arguments_change_nothing(self):
         pane = self.install_pane(args=("--frobnicate", "C:\\ELSEWHERE"))
         pane.wait_for(PORT_MENU)
@@ -234,6 +249,7 @@ class WithoutAlternateScreen(MachineCase):
                 if term != self.TERMS[0]:
                     self.machine.remove()
                     self.machine = Machine()
+                    self.addCleanup(self.machine.remove)
                 pane = self.install_pane(term)
                 pane.wait_for(PORT_MENU)
                 pane.walk([("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION), ("n", CONFIRMATION)])

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +285,48 @@ Files systemFilesNow(const FixtureDrives& drives) {
   return files;
 }
 
+// Every entry on C: with its bytes (a link: its text) and its last-write time.
+struct Entry {
+  std::string bytes;
+  std::filesystem::file_time_type written;
+  bool link = false;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+using Tree = std::map<std::string, Entry>;
+
+Tree treeOf(const std::filesystem::path& root) {
+  Tree tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string rel = std::filesystem::relative(item.path(), root).generic_string();
+    if (item.is_symlink()) {
+      tree[rel] = {std::filesystem::read_symlink(item.path()).string(), {}, true};
+    } else if (item.is_regular_file()) {
+      tree[rel] = {readHostFile(item.path()).value_or(""), item.last_write_time(), false};
+    }
+  }
+  return tree;
+}
+
+std::ostream& operator<<(std::ostream& out, const Entry& entry) {
+  return out << entry.bytes.size() << " bytes" << (entry.link ? " (link)" : "");
+}
+
+// What no run may leave behind on C: once it has ended: a temporary, a new
+// text, the journal.
+std::vector<std::string> strays(const FixtureDrives& drives) {
+  std::vector<std::string> found;
+  for (const auto& [rel, entry] : treeOf(drives.c())) {
+    const std::string upper = [&] {
+      std::string text = rel;
+      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return text;
+    }();
+    if (upper.ends_with(".NEW") || upper.find(".$$") != std::string::npos || upper == "INSTALL.JNL")
+      found.push_back(rel);
+  }
+  return found;
+}
+
 // Which copies a run makes: the DOS files always, the Windows files with Windows.
 std::vector<const SourceFile*> copiedFiles(bool windows) {
   std::vector<const SourceFile*> copied;
@@ -309,7 +352,7 @@ void expectNoShortCopy(const FixtureDrives& drives) {
 // The promises that hold whatever failed: `before` is what the system files
 // held before this run, `complete` what a clean run leaves.
 void expectTheTruth(const FixtureDrives& drives, const RunResult& run, const Files& before,
-                    const Files& complete, bool windows = true) {
+                    const Files& complete, bool windows = true, const Tree* treeBefore = nullptr) {
   expectNoShortCopy(drives);
   if (run.userGaveUp) {
     // Aborted in a dialog: no closing messages, no system file touched.
@@ -335,6 +378,16 @@ void expectTheTruth(const FixtureDrives& drives, const RunResult& run, const Fil
   EXPECT_EQ(run.completed, 0);
   EXPECT_EQ(run.output.find("Install successfully !"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Installation failed !"), std::string::npos) << run.output;
+  if (treeBefore && run.output.find("could not be put back") == std::string::npos) {
+    // Undone by renames: every file as it was, bytes and dates, earlier
+    // backups included, and nothing beside them.
+    Tree now = treeOf(drives.c());
+    Tree was = *treeBefore;
+    // A stale new text of an older run is the one thing a run may take away.
+    was.erase("AUTOEXEC.NEW");
+    now.erase("AUTOEXEC.NEW");
+    EXPECT_EQ(now, was) << run.output;
+  }
   for (const SystemFile& file : systemFiles()) {
     const std::optional<std::string>& old = before.at(file.path);
     const std::optional<std::string> own = readHostFile(drives.c() / file.path);
@@ -365,6 +418,31 @@ void expectCrashLosesNothing(const FixtureDrives& drives, const RunResult& run, 
   if (run.status == install::ExitInstalled) {
     EXPECT_EQ(systemFilesNow(drives), complete) << "success told after a crash";
   }
+}
+
+// The run after a crash recovers what the crashed one left and installs: each
+// boot file holds one installation's text (the user's lines kept), its backup
+// the user's old text or that installation's, every copy is whole, and nothing
+// of ours is left.
+// Returns whether the run said it recovered something.
+bool expectNextRunFindsTheMachineWhole(FixtureDrives& drives, const Files& before,
+                                       const Files& complete) {
+  const RunResult next = runInstaller(drives, {});
+  EXPECT_EQ(next.status, install::ExitInstalled) << next.output;
+  EXPECT_NE(next.output.find("Install successfully !"), std::string::npos) << next.output;
+  for (const SystemFile& file : systemFiles()) {
+    EXPECT_EQ(readHostFile(drives.c() / file.path), complete.at(file.path)) << file.path;
+    const std::optional<std::string> backup = readHostFile(drives.c() / file.backup);
+    EXPECT_TRUE(backup == before.at(file.path) || backup == complete.at(file.path))
+        << file.backup << " holds neither the user's text nor one installation's:\n"
+        << backup.value_or("(none)");
+  }
+  for (const SourceFile* source : copiedFiles(true)) {
+    EXPECT_EQ(readHostFile(drives.c() / source->target / source->name), drives.bytesOf(*source))
+        << source->name;
+  }
+  EXPECT_EQ(strays(drives), std::vector<std::string>{});
+  return next.output.starts_with("An interrupted installation was");
 }
 
 struct CallKind {
@@ -480,13 +558,14 @@ TEST_P(InstallationFaults, KthCallFailingLosesNothing) {
                  std::to_string(total - startUp) + " after start-up fails, " + nameOf(scenario));
     const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
     const Files before = systemFilesNow(*drives);
+    const Tree treeBefore = treeOf(drives->c());
     Fault fault(kind.kind, startUp + k);
     fault.transfer = kind.transfer;
     fault.error = kind.error;
     fault.andLater = scenario == Scenario::DiskStaysBroken;
     const RunResult run =
         runInstaller(*drives, {{fault}, std::nullopt, false, std::nullopt}, answersFor(scenario));
-    expectTheTruth(*drives, run, before, complete, answersFor(scenario).windows);
+    expectTheTruth(*drives, run, before, complete, answersFor(scenario).windows, &treeBefore);
     if (::testing::Test::HasFailure()) break;  // the first k that breaks tells it all
   }
 }
@@ -534,8 +613,9 @@ TEST(InstallationFaults, DiskFillingUpAtAnyByteLosesNothing) {
     SCOPED_TRACE("the disk holds " + std::to_string(budget) + " more bytes");
     FixtureDrives drives;
     const Files before = systemFilesNow(drives);
+    const Tree treeBefore = treeOf(drives.c());
     const RunResult run = runInstaller(drives, {{}, budget, false, std::nullopt});
-    expectTheTruth(drives, run, before, complete);
+    expectTheTruth(drives, run, before, complete, true, &treeBefore);
     if (::testing::Test::HasFailure()) break;
   }
 }
@@ -560,6 +640,7 @@ TEST(InstallationFaults, ACrashAtAnyCallLosesNothing) {
     }
     ::testing::Test::RecordProperty(std::string("crash_points_") + nameOf(scenario),
                                     std::to_string(total - startUp));
+    int recovered = 0;
     for (std::uint32_t n = startUp + 1; n <= total; ++n) {
       SCOPED_TRACE("crash at call " + std::to_string(n) + " of " + std::to_string(total) + ", " +
                    nameOf(scenario));
@@ -569,9 +650,98 @@ TEST(InstallationFaults, ACrashAtAnyCallLosesNothing) {
       crash.crashAt = n;
       const RunResult run = runInstaller(*drives, crash);
       expectCrashLosesNothing(*drives, run, before, complete);
+      if (expectNextRunFindsTheMachineWhole(*drives, before, complete)) ++recovered;
       if (::testing::Test::HasFailure()) break;
     }
+    // Most crash points leave something to undo or finish.
+    EXPECT_GT(recovered, 0) << nameOf(scenario);
   }
+}
+
+// Names that stand where the run's temporaries would go, none of them ours:
+// a full set of a driver's NAME.$$$ to NAME.$$9, a link that leads nowhere,
+// an AUTOEXEC.$$$. The run installs beside them and leaves them as they are.
+TEST(InstallationFaults, TakenTemporaryNamesAreSkippedAndLeftAlone) {
+  FixtureDrives drives;
+  std::vector<std::string> theirs;
+  for (const char suffix : std::string_view("$123456789")) {
+    const std::string rel = std::string("TALVORN/TALVMOUS.$$") + suffix;
+    writeHostFile(drives.c() / rel, "someone's " + rel);
+    theirs.push_back(rel);
+  }
+  std::filesystem::create_symlink("NOWHERE.DRV", drives.c() / "WINDOWS/SYSTEM/TALVSER1.$$$");
+  theirs.push_back("WINDOWS/SYSTEM/TALVSER1.$$$");
+  writeHostFile(drives.c() / "AUTOEXEC.$$$", "someone's");
+  theirs.push_back("AUTOEXEC.$$$");
+  writeHostFile(drives.c() / "AUTOEXEC.BAK", "an earlier backup\r\n");
+  const Tree before = treeOf(drives.c());
+
+  const RunResult run = runInstaller(drives, {});
+  EXPECT_EQ(run.status, install::ExitInstalled) << run.output;
+  for (const SourceFile* source : copiedFiles(true)) {
+    EXPECT_EQ(readHostFile(drives.c() / source->target / source->name), drives.bytesOf(*source))
+        << source->name;
+  }
+  const Tree after = treeOf(drives.c());
+  for (const std::string& rel : theirs) EXPECT_EQ(after.at(rel), before.at(rel)) << rel;
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(strays(drives), theirs);
+}
+
+// A real small file system for C: (a tmpfs of a few hundred KB): a run that
+// runs out of room part-way is undone by renames, which need none, and leaves
+// every file as it was, dates included. Needs the right to mount (CI runs as
+// root); skipped with the reason elsewhere.
+TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
+  int outcomes[2] = {0, 0};  // installed, failed
+  // Free room from below what the run writes to more than enough, a page at a time.
+  for (std::uint64_t room = 20 * 1024; room <= 64 * 1024; room += 4096) {
+    SCOPED_TRACE(std::to_string(room) + " bytes free on C:");
+    FixtureDrives drives;
+    const std::filesystem::path c = drives.c();
+    const std::filesystem::path aside = drives.a().parent_path() / "C-ASIDE";
+    std::filesystem::rename(c, aside);
+    std::filesystem::create_directory(c);
+    const std::string mount = "mount -t tmpfs -o size=320k tmpfs '" + c.string() + "' 2>/dev/null";
+    if (std::system(mount.c_str()) != 0) {
+      std::filesystem::rename(aside, c);
+      GTEST_SKIP() << "no tmpfs could be mounted (mounting needs root): the small-disk case "
+                      "runs in CI, as root";
+    }
+    struct Unmount {
+      std::string dir;
+      ~Unmount() { (void)std::system(("umount '" + dir + "'").c_str()); }
+    } unmount{c.string()};
+    std::filesystem::copy(aside, c, std::filesystem::copy_options::recursive);
+    writeHostFile(c / "AUTOEXEC.BAK", "an earlier backup\r\n");
+    // Fill the disk up to the room wanted.
+    const std::uintmax_t available = std::filesystem::space(c).available;
+    ASSERT_GT(available, room);
+    writeHostFile(c / "FILLER.DAT", std::string(available - room, 'f'));
+    const Files before = systemFilesNow(drives);
+    const Tree treeBefore = treeOf(c);
+    const RunResult run = runInstaller(drives, {});
+    if (run.status == install::ExitInstalled) {
+      ++outcomes[0];
+      continue;
+    }
+    // Too little room for the byte total: the DOS directory check refuses it
+    // (the user gives up) and nothing is touched either.
+    if (!run.userGaveUp) {
+      ++outcomes[1];
+      EXPECT_EQ(run.status, install::ExitFailed) << run.output;
+    }
+    EXPECT_EQ(run.output.find("could not be put back"), std::string::npos) << run.output;
+    Tree now = treeOf(c);
+    Tree was = treeBefore;
+    was.erase("AUTOEXEC.NEW");
+    now.erase("AUTOEXEC.NEW");
+    EXPECT_EQ(now, was) << run.output;
+    if (::testing::Test::HasFailure()) break;
+  }
+  // The range holds both: runs that fail for room, and runs that fit.
+  EXPECT_GT(outcomes[0], 0);
+  EXPECT_GT(outcomes[1], 0);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ ABORTED = 3
 FAILED = 4
 DRIVE_IN_USE = 5
 
-DOS_FILES = ("TALVORN.COM", "TALVTEST.EXE", "README.TXT")
+DOS_FILES = ("TALVORN.COM", "MOUSETST.EXE", "README.TXT")
 WINDOWS_FILES = ("TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP")
 DRIVERS = {"1": "TALVCOM1.DRV", "2": "TALVCOM2.DRV", "3": "TALVPS2.DRV"}
 DESCRIPTIONS = {"1": "TALVORN install on COM1", "2": "TALVORN install on COM2",
@@ -75,6 +75,16 @@ EXPECTED_SETUP_INF = crlf(
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def dates(root):
+    """The last-write time of every file under root."""
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            found[os.path.relpath(path, root)] = os.stat(path).st_mtime_ns
+    return found
 
 
 class Machine:
@@ -395,14 +405,16 @@ class InstallTest(unittest.TestCase):
 
     def test_a_failed_installation_says_so_and_puts_the_boot_files_back(self):
         """An old read-only driver in the DOS directory can't be replaced: the
-        run goes on, then puts AUTOEXEC.BAT and the Windows files back, names
-        the file and ends with its own status."""
+        run goes on, then undoes itself, names the file and ends with its own
+        status. Every file on C: is as it was, bytes and dates, with nothing
+        left beside them."""
         old_driver = os.path.join(self.machine.c, "TALVORN", "TALVORN.COM")
         os.makedirs(os.path.dirname(old_driver))
         with open(old_driver, "wb") as f:
             f.write(b"an old driver")
         os.chmod(old_driver, 0o444)
         self.machine.before = self.machine.snapshot()
+        before_dates = dates(self.machine.c)
         pane = self.start()
         pane.walk([("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION), ("y", WINDOWS_DIALOG),
                    ("Enter", CONFIRMATION), ("y", "Please wait while copying files !")])
@@ -412,15 +424,8 @@ class InstallTest(unittest.TestCase):
                          b"\nThese files could not be installed:\n  C:\\TALVORN\\TALVORN.COM\n"
                          b"\nThe boot files were left as they were.\n\r")
         self.assertNotIn("Install successfully", pane.screen())
-        after = self.machine.snapshot()
-        for rel in ("AUTOEXEC.BAT", "WINDOWS/SYSTEM.INI", "WINDOWS/SYSTEM/SETUP.INF",
-                    "TALVORN/TALVORN.COM"):
-            self.assertEqual(after[rel], self.machine.before[rel], rel)
-        # The other copies are whole; no temporary file is left.
-        for name in DOS_FILES[1:]:
-            self.assertEqual(after["TALVORN/" + name],
-                             read_bytes(os.path.join(self.machine.a, name)), name)
-        self.assertFalse([rel for rel in after if rel.endswith((".NEW", ".$$$"))])
+        self.assertEqual(self.machine.snapshot(), self.machine.before)
+        self.assertEqual(dates(self.machine.c), before_dates)
 
     def test_a_second_installer_on_the_same_drive_c_ends_at_once(self):
         self.start()

@@ -56,6 +56,27 @@ class InstallTree(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "doc", "driverdisk",
                                                     "README.md")))
 
+    def test_the_page_and_help_name_the_prefix_installed_to(self):
+        # Not the prefix the build was configured for: the one given now.
+        prefix = tempfile.mkdtemp(prefix="driverdisk-prefix-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix],
+                       check=True, capture_output=True)
+        docs = os.path.join(prefix, "share", "doc", "driverdisk")
+        with open(os.path.join(prefix, "share", "man", "man1", "driverdisk.1")) as f:
+            page = f.read()
+        for program in ("install", "mousetest"):
+            path = os.path.join(prefix, "libexec", "driverdisk", program)
+            self.assertTrue(".B %s\n" % path in page, "the page does not name " + path)
+            with self.subTest(program=program):
+                done = subprocess.run([path, "--help"], capture_output=True, text=True,
+                                      stdin=subprocess.DEVNULL)
+                self.assertEqual(done.returncode, 0)
+                self.assertIn("README.md (%s)" % docs, done.stdout)
+                self.assertNotIn("/usr/local", done.stdout)
+        self.assertTrue(os.path.join(docs, "README.md") in page, "the page does not name " + docs)
+        self.assertFalse("/usr/local" in page, "the page names /usr/local")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -36,19 +36,27 @@ PANE_FLAGS = ("alternate_on", "cursor_flag", "keypad_cursor_flag", "keypad_flag"
               "insert_flag", "origin_flag")
 RESTORED = {flag: ("1" if flag == "cursor_flag" else "0") for flag in PANE_FLAGS}
 
+# The signals besides INT, TERM, HUP, SEGV and ABRT that end a process unless
+# it handles them, real-time ones included.
+OTHER_ENDING_SIGNALS = (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                        signal.SIGPROF, signal.SIGXCPU, signal.SIGSYS, signal.SIGTRAP,
+                        signal.SIGPOLL, signal.SIGPWR, signal.SIGSTKFLT, signal.SIGQUIT,
+                        signal.SIGPIPE, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+                        signal.SIGRTMIN, signal.SIGRTMIN + 5, signal.SIGRTMAX)
+
 
 class Pane(tmux_harness.Pane):
     """A pane running the demo under sh, the tty settings saved before and
     after it."""
 
-    def __init__(self, env=None, width=100, height=30):
+    def __init__(self, env=None, width=100, height=30, before=""):
         super().__init__("driverdisk-terminal-")
         self.keylog = self.path("keys.log")
         settings = {"DEMO_KEYLOG": self.keylog, "LANG": "C.UTF-8", "TERM": "tmux-256color"}
         settings.update(env or {})
         d = shlex.quote(self.dir)
         self.start(tmux_harness.env_command(DEMO, settings), width, height,
-                   before=f"echo before-the-demo; stty -g > {d}/before; ",
+                   before=f"{before}echo before-the-demo; stty -g > {d}/before; ",
                    after=f"stty -g > {d}/after; ",
                    options=[("default-terminal", "tmux-256color")])
 
@@ -110,12 +118,29 @@ class Restoring(TerminalCase):
              128 + signal.SIGSEGV),
             ("SIGABRT", lambda p: os.kill(p.demo_pid(), signal.SIGABRT), 128 + signal.SIGABRT),
         ]
+        # Every other signal whose default action ends the process.
+        for sig in OTHER_ENDING_SIGNALS:
+            cases.append((sig.name if hasattr(sig, "name") else "SIG%d" % sig,
+                          lambda p, sig=sig: os.kill(p.demo_pid(), sig), 128 + sig))
         for name, end, status in cases:
             with self.subTest(name):
                 pane = self.start()
                 end(pane)
                 self.assertEqual(pane.wait_ended(), status)
                 self.assert_restored(pane)
+
+    def test_a_signal_the_parent_left_ignored_stays_ignored(self):
+        # As nohup leaves SIGHUP: it would not have ended the program, so it
+        # does not now, and the screen stays up.
+        pane = self.start(before="trap '' USR1 HUP; ")
+        for sig in (signal.SIGUSR1, signal.SIGHUP):
+            os.kill(pane.demo_pid(), sig)
+        time.sleep(0.3)
+        self.assertFalse(pane.ended())
+        self.assertEqual(pane.flags()["alternate_on"], "1")
+        pane.keys("q")
+        self.assertEqual(pane.wait_ended(), 0)
+        self.assert_restored(pane)
 
     def test_ctrl_break_with_the_default_handler_ends_the_program(self):
         pane = self.start(env={"DEMO_DEFAULT_BREAK": "1"})
@@ -244,6 +269,22 @@ class Screen(TerminalCase):
         self.assertTrue(lines[4].startswith(" " * 20 + "aaa0 "), lines[4])
         self.assertIn("cafe", lines[4])
         self.assertIn("\x0e", pane.screen(escapes=True))  # shifted into that set
+        pane.keys("q")
+        self.assertEqual(pane.wait_ended(), 0)
+
+    def test_without_a_block_glyph_a_block_is_a_space_in_its_colour(self):
+        # xterm's description has no block in its line drawing set; in the C
+        # locale the block (0xDB) is a reversed space: the cell all in the
+        # block's colour (0x3F: white, bright as bold, on cyan).
+        pane = self.start(env={"TERM": "xterm", "LANG": "C", "LC_ALL": "C"})
+        # The shifts into and out of the line drawing set are no cells.
+        capture = pane.screen(escapes=True).replace("\x0e", "").replace("\x0f", "")
+        cells = tmux_harness.parse_cells(capture)
+        block = cells[4][23]
+        self.assertEqual((block.char, block.reverse, block.fg, block.bg, block.bold),
+                         (" ", True, 7, 6, True))
+        # The shades still come from the set (its letter a), not as "#".
+        self.assertEqual(pane.rows()[4][20:25], "aaa  ")
         pane.keys("q")
         self.assertEqual(pane.wait_ended(), 0)
 

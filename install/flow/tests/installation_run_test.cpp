@@ -189,6 +189,8 @@ TEST(RunInstallation, TheWorkedExampleMovesTheBarStepByStep) {
   int windowsFiles = 0;
   for (std::size_t i = 1; i < bench.seen.size(); ++i) {
     if (bench.seen[i].path.rfind("A:\\", 0) == 0) continue;
+    // Each old file is read through two streams, the second right after the first.
+    if (bench.seen[i].path == bench.seen[i - 1].path) continue;
     ++windowsFiles;
     EXPECT_EQ(bench.seen[i].fullCells, 1) << bench.seen[i];
   }
@@ -273,6 +275,7 @@ TEST(RunInstallation, GoesOnWhateverEachStepAchieved) {
   storeText(manifest.dosFiles[1], "TALVORN.COM");
   manifest.dosFileCount = 2;
   storeText(manifest.dosDriver, "TALVORN.COM");
+  storeText(manifest.windowsDriver[0], "TALVCOM1.DRV");
   int barAtPause = 0;
   machine.pc().thenAction([&] { barAtPause = fullBarCells(machine.pc()); });
   runInstallation();
@@ -322,8 +325,12 @@ TEST(RunInstallation, AFailedCopyPutsTheBootFilesBack) {
   EXPECT_EQ(drives.read('C', "WINDOWS/SYSTEM/SETUP.INF"), setupInf);
   EXPECT_FALSE(drives.exists('C', "AUTOEXEC.NEW"));
   EXPECT_FALSE(drives.exists('C', "WINDOWS/SYSTEM.NEW"));
-  // The copy that did succeed may stay; it is whole.
-  EXPECT_EQ(drives.read('C', "TALVORN/TALVORN.COM"), "driver");
+  // Undone by renames: the earlier backup is the user's own again, and the
+  // copy that did succeed is gone with the rest of the run.
+  EXPECT_EQ(drives.read('C', "AUTOEXEC.BAK"), "an earlier backup\r\n");
+  EXPECT_FALSE(drives.exists('C', "WINDOWS/SYSTEM.BAK"));
+  EXPECT_FALSE(drives.exists('C', "TALVORN/TALVORN.COM"));
+  EXPECT_FALSE(drives.exists('C', "INSTALL.JNL"));
 }
 
 }  // namespace

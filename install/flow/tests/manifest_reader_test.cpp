@@ -19,7 +19,7 @@ using namespace std::string_literals;
 
 // A line end or a tab ends an entry; any other control character, and any
 // blank, stays in it, so that the plain-name rule refuses it.
-TEST(CutAtLineEnd, StopsAtTheLineEndOrATab) {
+TEST(CutAtLineEnd, StopsAtTheFirstControlCharacter) {
   const struct {
     std::string piece;
     std::string kept;
@@ -30,17 +30,15 @@ TEST(CutAtLineEnd, StopsAtTheLineEndOrATab) {
       {"MOUSE.COM\r\n", "MOUSE.COM", true},
       {"A\x7f"
        "B",
-       "A\x7f"
-       "B",
-       false},
+       "A", true},
       {"\x80\xfe\xff", "\x80\xfe\xff", true},  // the upper half is text, not control
-      {"AB\0CD"s, "AB\0CD"s, false},
-      {"TALV\x01X.COM\n", "TALV\x01X.COM", false},  // would be cut to "TALV" in AUTOEXEC.BAT
+      // Every control character cuts the piece, as the reading rule says.
+      {"AB\0CD"s, "AB", true},
+      {"[dos.drv]\0"s, "[dos.drv]", true},
+      {"TALV\x01X.COM\n", "TALV", true},
       {"\x1f"
        "X",
-       "\x1f"
-       "X",
-       false},
+       "", true},
       {"  ", "  ", false},
       {"TALVORN.COM \n", "TALVORN.COM ", false},  // a trailing blank names no file
   };
@@ -209,6 +207,9 @@ TEST(ReadManifest, FillsTheRecordByTheFileRules) {
        "[dos.app]\r\nTALVORN.COM\r\n\x1a"
        "README.TXT\r\n",
        {{"TALVORN.COM"}, {}, "", {}, 9000}},
+      {"a header followed by a NUL is the header: the piece is cut there",
+       "[dos.drv]\0\r\nD1\r\n[dos.app]\x01\r\nD2\r\n"s,
+       {{"D1", "D2"}, {}, "D1", {}, 8000}},
       {"a directory counts 0 bytes", "[dos.app]\r\nSUBDIR\r\n", {{"SUBDIR"}, {}, "", {}, 8000}},
       {"upper-half bytes are kept",
        "[dos.app]\r\n\x82t\xe9\r\n",
@@ -293,7 +294,7 @@ TEST(ReadManifestFrom, RefusesWhatTheRecordCannotHoldOrWhatLeavesTheDirectory) {
       {"[windows.app]\r\n..\r\n", {ManifestProblem::NotBareName, 2}},
       {"[dos.app]\r\n*.*\r\n", {ManifestProblem::NotBareName, 2}},
       {"[dos.drv]\r\nTALVORN.COM \r\n", {ManifestProblem::NotPlainName, 2}},
-      {"[dos.drv]\r\nTALV\x01.COM\r\n", {ManifestProblem::NotPlainName, 2}},
+      {"[dos.drv]\r\nTALV \x01.COM\r\n", {ManifestProblem::NotPlainName, 2}},
       {"[dos.app]\r\nOK.COM\r\n  \r\n", {ManifestProblem::NotPlainName, 3}},
       {"[dos.app]\r\n TALVORN.COM\r\n", {ManifestProblem::NotPlainName, 2}},
       {"[dos.app]\r\nOK.COM\tthe driver, with blanks\r\n", {ManifestProblem::None, 0}},

@@ -119,14 +119,17 @@ TEST_F(Autoexec, NoDriverNameKeepsLinesAndWritesNoDriverLine) {
   EXPECT_EQ(disk.readFile(Bat), "SET PATH=C:\\TALVORN;%PATH%\r\n@ECHO OFF\r\nPROMPT $P$G\r\n");
 }
 
-TEST_F(Autoexec, AnUndeletableBackupLeavesTheFileAndTheNewText) {
+// DOS would not delete a read-only backup: it stays the backup, and the file
+// is not rewritten; nothing is left behind.
+TEST_F(Autoexec, AReadOnlyBackupLeavesEverythingAsItWas) {
   disk.writeFile(Bat, "A\r\n");
   disk.writeFile(Bak, "OLD BACKUP\r\n");
   disk.makeReadOnly(Bak);
-  (void)updateAutoexec();
+  EXPECT_FALSE(updateAutoexec());
   EXPECT_EQ(disk.readFile(Bat), "A\r\n");
   EXPECT_EQ(disk.readFile(Bak), "OLD BACKUP\r\n");
-  EXPECT_EQ(disk.readFile(New), std::string(Head) + "A\r\n");
+  EXPECT_FALSE(disk.readFile(New));
+  EXPECT_FALSE(disk.readFile("C:\\INSTALL.JNL"));
 }
 
 // A new text that could not be written whole never replaces the old file, and
@@ -163,8 +166,9 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
   }
 }
 
-// The new text reaches the disk before any name changes, so that a power cut
-// during the renames never leaves a partial file under the system file's name.
+// The journal reaches the disk before anything changes, and the new text
+// before any name changes, so that a power cut anywhere is recovered and never
+// leaves a partial file under the system file's name; the journal goes last.
 TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
   disk.writeFile(Bat, "A\r\n");
   (void)updateAutoexec();
@@ -173,9 +177,16 @@ TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
     if (call != DosCall::Write && call != DosCall::Read) fileCalls.push_back(call);
   }
   EXPECT_EQ(fileCalls,
-            (std::vector<DosCall>{DosCall::OpenTextForReading, DosCall::Delete,
-                                  DosCall::CreateTextFile, DosCall::Commit, DosCall::Close,
-                                  DosCall::Delete, DosCall::Rename, DosCall::Rename}));
+            (std::vector<DosCall>{
+                DosCall::OpenTextForReading,               // the old file
+                DosCall::CreateTextFile, DosCall::Commit,  // the journal and its first line
+                DosCall::Commit,                           // the directory C:
+                DosCall::Delete,                           // a stale AUTOEXEC.NEW
+                DosCall::Commit,                           // the change
+                DosCall::CreateTextFile, DosCall::OpenTextForReading, DosCall::Commit,
+                DosCall::Close,                                       // AUTOEXEC.NEW written whole
+                DosCall::Rename, DosCall::Rename,                     // .BAT to .BAK, .NEW to .BAT
+                DosCall::Commit, DosCall::Close, DosCall::Delete}));  // the journal done
 }
 
 TEST_F(Autoexec, FirstWriteFailsWithoutAnOldFile) {

@@ -29,27 +29,103 @@ class PieceReader final : public platform::TextReader {
   std::size_t at_ = 0;
 };
 
-std::vector<std::string> wholeLines(std::string_view text, int width) {
-  PieceReader reader(text);
-  std::vector<std::string> lines;
-  std::string line;
-  while (readWholeLine(reader, width, line)) lines.push_back(line);
-  return lines;
+// The edit of whole lines, found with plain substring tests on each whole
+// line: what the piece-by-piece edit must give byte for byte.
+std::string wholeLineEdit(std::string_view text,
+                          const std::function<LineEdit(std::string_view)>& edit) {
+  std::string out;
+  LineOutput output([&](std::string_view part) {
+    out += part;
+    return true;
+  });
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    output.edit(edit(text.substr(0, length)), text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  return out;
 }
 
-TEST(SystemFile, ReadsLongLinesWhole) {
-  const std::string longLine = std::string(250, 'x') + "\n";
-  EXPECT_EQ(wholeLines(longLine + "y\n", 10), (std::vector<std::string>{longLine, "y\n"}));
-  // A line of exactly width - 1 characters and its line end.
-  EXPECT_EQ(wholeLines("123456789\nz", 10), (std::vector<std::string>{"123456789\n", "z"}));
-  EXPECT_EQ(wholeLines("12345678901234567890", 10),
-            (std::vector<std::string>{"12345678901234567890"}));
-  EXPECT_TRUE(wholeLines("", 10).empty());
+std::string pieceEdit(std::string_view text, int width, LineScan scan,
+                      const std::function<LineEdit(const LineScan&)>& edit) {
+  std::string out;
+  LineOutput output([&](std::string_view part) {
+    out += part;
+    return true;
+  });
+  PieceReader ahead(text);
+  PieceReader behind(text);
+  editLines(ahead, behind, width, output, scan, edit, [] { return std::string(); });
+  EXPECT_TRUE(output.whole());
+  return out;
+}
 
-  PieceReader reader("ab\n");
-  std::string line;
-  ASSERT_TRUE(readWholeLine(reader, 124, line));
-  EXPECT_EQ(reader.widths, std::vector<int>{124});
+bool has(std::string_view line, std::string_view part) {
+  return line.find(part) != std::string_view::npos;
+}
+
+// Long lines, texts cut by a piece boundary at every offset, NULs, a last line
+// without its line end: the same keep-or-drop and the same bytes as an edit
+// of whole lines, at the files' own widths and at a narrow one.
+TEST(SystemFile, PieceByPieceEditIsTheWholeLineEdit) {
+  const SystemIniLines lines = systemIniLines("TALVSER1.DRV", "TALVORN install on COM1");
+  const auto systemIni = [&](std::string_view line) {
+    LineEdit edit = lineEdit(!has(line, "mouse.drv") || (!line.empty() && line[0] == ';'));
+    if (has(line, "[boot]")) {
+      edit.after = lines.driver;
+    } else if (has(line, "[boot.description]")) {
+      edit.after = lines.description;
+    }
+    return edit;
+  };
+  const auto autoexec = [](std::string_view line) {
+    std::string upper(line);
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return lineEdit(!has(upper, "C:\\TALVORN") && !has(upper, "TALVMOUS.COM"));
+  };
+  std::vector<std::string> texts = {
+      "REM " + std::string(4500, 'x') + "\nPROMPT $P$G\n",
+      "[boot]\nshell=progman.exe\nmouse.drv=mouse.drv\n" + std::string(4096, '\0'),
+      ";mouse.drv=kept\n[boot.description]\nmouse.drv=Plain\n[boot]",
+      "no line end at all " + std::string(300, 'y'),
+  };
+  // Every text the decisions look for, at every offset in a long line.
+  for (const std::string_view part : {"mouse.drv", "[boot]", "c:\\talvorn", "TALVMOUS.COM"}) {
+    for (std::size_t offset = 0; offset < 12; ++offset) {
+      texts.push_back(std::string(offset + 190, 'z') + std::string(part) + "\nnext\n");
+    }
+  }
+  for (const std::string& text : texts) {
+    for (const int width : {7, SystemIniLineWidth, AutoexecLineWidth}) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", text of " + std::to_string(text.size()) +
+                   " bytes: " + text.substr(0, 40));
+      EXPECT_EQ(pieceEdit(text, width, systemIniScan(),
+                          [&](const LineScan& scan) { return systemIniLineEdit(scan, lines); }),
+                wholeLineEdit(text, systemIni));
+      AutoexecScan scan("C:\\TALVORN", "TALVMOUS.COM");
+      EXPECT_EQ(pieceEdit(text, width, scan.scan,
+                          [](const LineScan& found) { return autoexecLineEdit(found); }),
+                wholeLineEdit(text, autoexec));
+    }
+  }
+}
+
+// A second stream that reads less than the first (an error on the way) never
+// passes for the whole file.
+TEST(SystemFile, PieceEditOfAShortReadIsNotWhole) {
+  std::string out;
+  LineOutput output([&](std::string_view part) {
+    out += part;
+    return true;
+  });
+  PieceReader ahead("a\nb\nc\n");
+  PieceReader behind("a\nb\n");
+  LineScan scan = systemIniScan();
+  editLines(
+      ahead, behind, 10, output, scan, [](const LineScan&) { return lineEdit(true); },
+      [] { return std::string(); });
+  EXPECT_FALSE(output.whole());
 }
 
 std::string written(const std::function<void(LineOutput&)>& steps) {
@@ -101,13 +177,6 @@ TEST(SystemFile, OutputRemembersAFailedWrite) {
   output.oldLine("b\n");
   output.oldLine("c\n");
   EXPECT_FALSE(output.whole());
-}
-
-TEST(SystemFile, NamesBesideTheFile) {
-  const SystemFileNames names = systemFileNames("C:\\WINDOWS\\system", "setup", ".inf");
-  EXPECT_EQ(names.file, "C:\\WINDOWS\\system\\setup.inf");
-  EXPECT_EQ(names.newText, "C:\\WINDOWS\\system\\setup.new");
-  EXPECT_EQ(names.backup, "C:\\WINDOWS\\system\\setup.bak");
 }
 
 }  // namespace

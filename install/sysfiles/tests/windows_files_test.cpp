@@ -203,7 +203,6 @@ TEST_F(WindowsFiles, UpdateRewritesBothAndSkipsAMissingSetupInf) {
 struct FailureCase {
   std::string_view what;
   std::function<void(DosDisk&)> prepare;
-  bool newTextLeft;  // the whole new text stays in ".new" (renames refused)
 };
 
 // Whatever fails, each file keeps its old text under its own name.
@@ -213,25 +212,23 @@ TEST_F(WindowsFiles, FailuresNeverLoseTheOldFile) {
        [](DosDisk& d) {
          d.makeReadOnly(IniBak);
          d.makeReadOnly(InfBak);
-       },
-       true},
-      {"full disk", [](DosDisk& d) { d.faulty().limitWrittenBytes(12); }, false},
+       }},
+      {"full disk", [](DosDisk& d) { d.faulty().limitWrittenBytes(12); }},
       {"write error part-way",
-       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Write, 2).everyLater()); }, false},
-      {"flush error", [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Commit, 1).everyLater()); },
-       false},
+       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Write, 2).everyLater()); }},
+      {"flush error",
+       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Commit, 1).everyLater()); }},
       // A read error part-way would leave the edit short of the file's end.
       {"read error part-way",
-       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Read, 2).everyLater()); }, false},
+       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Read, 2).everyLater()); }},
       {"refused renames",
-       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Rename, 1).everyLater()); }, true},
+       [](DosDisk& d) { d.faulty().inject(Fault(DosCall::Rename, 1).everyLater()); }},
       // The old file went to ".bak", then the new text could not take its name.
       {"last rename fails",
        [](DosDisk& d) {
          d.faulty().inject(Fault(DosCall::Rename, 2));
          d.faulty().inject(Fault(DosCall::Rename, 5));
-       },
-       true},
+       }},
   };
   const std::string ini = "[boot]\r\nmouse.drv=mouse.drv\r\nshell=progman.exe\r\n";
   const std::string inf = "[pointing.device]\r\nps2 = 1:a\r\n";
@@ -251,18 +248,12 @@ TEST_F(WindowsFiles, FailuresNeverLoseTheOldFile) {
     (void)updateWindowsFiles();
     EXPECT_EQ(fresh.readFile(Ini), ini) << c.what;
     EXPECT_EQ(fresh.readFile(Inf), inf) << c.what;
-    if (c.newTextLeft) {
-      EXPECT_EQ(fresh.readFile(IniNew), "[boot]\r\nmouse.drv=TALV1.DRV\r\nshell=progman.exe\r\n")
-          << c.what;
-      EXPECT_EQ(fresh.readFile(InfNew),
-                "[pointing.device]\r\n" + std::string(Entries) + "ps2 = 1:a\r\n")
-          << c.what;
-    } else {
-      EXPECT_FALSE(fresh.readFile(IniNew)) << c.what;
-      EXPECT_FALSE(fresh.readFile(InfNew)) << c.what;
-      EXPECT_EQ(fresh.readFile(IniBak), "old ini backup") << c.what;
-      EXPECT_EQ(fresh.readFile(InfBak), "old inf backup") << c.what;
-    }
+    // A failed rewrite is undone by renames: no new text is left, and the
+    // earlier backup is back under its name.
+    EXPECT_FALSE(fresh.readFile(IniNew)) << c.what;
+    EXPECT_FALSE(fresh.readFile(InfNew)) << c.what;
+    EXPECT_EQ(fresh.readFile(IniBak), "old ini backup") << c.what;
+    EXPECT_EQ(fresh.readFile(InfBak), "old inf backup") << c.what;
   }
 }
 

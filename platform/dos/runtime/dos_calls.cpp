@@ -91,9 +91,8 @@ std::uint16_t environmentValueOffset(std::string_view name) {
   for (std::uint16_t at = 0; peekByte(segment, at) != 0; at = after(segment, at)) {
     std::size_t matched = 0;
     while (matched < name.size() &&
-           upperAscii(static_cast<char>(peekByte(segment, static_cast<std::uint16_t>(
-                                                              at + matched)))) ==
-               upperAscii(name[matched])) {
+           upperAscii(static_cast<char>(peekByte(
+               segment, static_cast<std::uint16_t>(at + matched)))) == upperAscii(name[matched])) {
       ++matched;
     }
     const auto equals = static_cast<std::uint16_t>(at + matched);
@@ -112,6 +111,20 @@ std::uint16_t programPathOffset() {
   ++at;  // past the empty string that ends the variables
   if (peekWord(segment, at) == 0) return NoEnvironmentValue;  // no strings follow
   return static_cast<std::uint16_t>(at + 2);
+}
+
+std::string_view commandTail(char (&buffer)[128]) {
+  constexpr std::uint16_t TailInPsp = 0x80;  // a length byte, then the text and a CR
+  const std::uint8_t length = peekByte(pspSegment(), TailInPsp);
+  std::size_t used = 0;
+  for (std::uint16_t i = 0; i < length && used < sizeof buffer; ++i) {
+    buffer[used++] =
+        static_cast<char>(peekByte(pspSegment(), static_cast<std::uint16_t>(TailInPsp + 1 + i)));
+  }
+  std::string_view text(buffer, used);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
 }
 
 bool copyEnvironmentText(std::uint16_t offset, char* into, std::size_t capacity) {

@@ -32,7 +32,8 @@ enum class DosFunction : std::uint8_t {
   DeviceControl = 0x44,   // AL 0: the handle's device information
   DuplicateHandle = 0x45,
   CurrentDirectory = 0x47,
-  EndProgram = 0x4C,  // AL: the status
+  AllocateMemory = 0x48,  // BX paragraphs; failing, BX gives the largest block
+  EndProgram = 0x4C,      // AL: the status
   FindFirstFile = 0x4E,
   RenameFile = 0x56,
   FileDateTime = 0x57,  // AL 0: read; AL 1: set
@@ -72,6 +73,10 @@ std::uint16_t environmentValueOffset(std::string_view name);
 // The offset of the program's full path after the variables (DOS 3 and later),
 // or NoEnvironmentValue.
 std::uint16_t programPathOffset();
+// The command line after the program's name (the PSP's command tail), blanks
+// at either end dropped, copied into `buffer`.
+std::string_view commandTail(char (&buffer)[128]);
+
 // Copies the NUL-terminated string at `offset` of the environment into
 // `into` (capacity bytes, NUL included); false when it does not fit.
 bool copyEnvironmentText(std::uint16_t offset, char* into, std::size_t capacity);

@@ -36,7 +36,8 @@ class Heap {
   BlockHeader* first() const { return reinterpret_cast<BlockHeader*>(begin_); }
   BlockHeader* last() const { return reinterpret_cast<BlockHeader*>(end_); }
   static BlockHeader* next(BlockHeader* block) {
-    return reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uint8_t*>(block) + block->sizeBytes);
+    return reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uint8_t*>(block) +
+                                          block->sizeBytes);
   }
 
   std::uint8_t* begin_ = nullptr;

@@ -128,8 +128,9 @@
    for Abort and end the program with its hooks in place: so the hooks, the
    cursor and the pointer are put back first, and the answer is Abort (AL =
    2). Ignore is never given: it would report the failed call as done. The
-   restore runs on our stack below the frame of the INT 21h call that failed;
-   outside one of ours there is none to run it on. */
+   restore runs on our stack: DOS raises the error on its own, so we go below
+   the frame of the INT 21h call of ours that failed (outside one there is
+   none to run it on); raised on ours, below the frame it interrupts. */
         ROUTINE dos_critical_error_entry
         test    $0x08, %ah
         jz      1f
@@ -142,13 +143,15 @@
         mov     %ax, %ds
         mov     %ax, %es
         movw    $1, dos_break_to_dos
-        cmpl    $0, dos_call_stack
-        je      2f
         mov     %ss, %cx
         movl    %esp, %edx
+        cmp     %ax, %cx
+        je      3f                      /* already on a stack of ours */
+        cmpl    $0, dos_call_stack
+        je      2f
         mov     %ax, %ss
         movl    dos_call_stack, %esp
-        push    %cx
+3:      push    %cx
         pushl   %edx
         cld
         calll   dos_before_critical_abort
@@ -162,6 +165,28 @@
         popal
         mov     $2, %al
         iret
+
+/* u32 dos_raise_critical_error(u32 flags): INT 24h as DOS issues it inside
+   one of our INT 21h calls, AH the flags of what it allows, drive 0, error
+   0; returns the answer in AL. For the suite's test of the handler. */
+        ROUTINE dos_raise_critical_error
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movl    20(%esp), %eax
+        mov     %al, %ah
+        xor     %al, %al
+        xor     %di, %di
+        movl    %esp, dos_call_stack
+        int     $0x24
+        movl    $0, dos_call_stack
+        movzbl  %al, %eax
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
 
         .section .text.dos_previous_break, "ax", @progbits
         .balign 4

@@ -35,12 +35,12 @@ Formatted library(std::size_t capacity, const char* pattern, ...) {
   return Formatted{capacity == 0 ? std::string() : std::string(buffer.c_str()), length};
 }
 
-#define EXPECT_AS_THE_LIBRARY(capacity, ...)                                    \
-  do {                                                                          \
-    const Formatted ours = format(capacity, __VA_ARGS__);                       \
-    const Formatted theirs = library(capacity, __VA_ARGS__);                    \
-    EXPECT_EQ(ours.text, theirs.text) << #__VA_ARGS__;                          \
-    EXPECT_EQ(ours.length, theirs.length) << #__VA_ARGS__;                      \
+#define EXPECT_AS_THE_LIBRARY(capacity, ...)                 \
+  do {                                                       \
+    const Formatted ours = format(capacity, __VA_ARGS__);    \
+    const Formatted theirs = library(capacity, __VA_ARGS__); \
+    EXPECT_EQ(ours.text, theirs.text) << #__VA_ARGS__;       \
+    EXPECT_EQ(ours.length, theirs.length) << #__VA_ARGS__;   \
   } while (false)
 
 TEST(FormatText, ConversionsWidthsAndFlagsAsTheCLibrary) {

@@ -110,6 +110,8 @@ class MemoryDos final : public DosServices {
   std::string currentDirectory() override { return "C:\\"; }
   bool isRegularFile(std::string_view) override { return true; }
   bool isDirectory(std::string_view) override { return false; }
+  bool nameTaken(std::string_view) override { return false; }
+  bool isReadOnly(std::string_view) override { return false; }
   std::optional<std::string> fileIdentity(std::string_view path) override {
     return std::string(path);
   }

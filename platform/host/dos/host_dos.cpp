@@ -390,6 +390,19 @@ bool HostDos::isDirectory(std::string_view path) {
   return found.error == DosError::None && found.entry.kind == EntryKind::Directory;
 }
 
+bool HostDos::nameTaken(std::string_view path) {
+  // The entry itself, not where a link leads: a dangling link takes its name.
+  const Resolution found = resolve(path, false);
+  return found.error == DosError::None &&
+         (found.entry.kind != EntryKind::Missing || found.entry.viaLink);
+}
+
+bool HostDos::isReadOnly(std::string_view path) {
+  const Resolution found = resolve(path, true);
+  return found.error == DosError::None && found.entry.kind == EntryKind::File &&
+         !ownerMayWrite(found.entry.status);
+}
+
 std::optional<std::string> HostDos::fileIdentity(std::string_view path) {
   const Resolution found = resolve(path, true);
   if (found.error != DosError::None || found.entry.kind != EntryKind::File) return std::nullopt;

@@ -78,6 +78,8 @@ class HostDos final : public DosServices {
   std::string currentDirectory() override;
   bool isRegularFile(std::string_view path) override;
   bool isDirectory(std::string_view path) override;
+  bool nameTaken(std::string_view path) override;
+  bool isReadOnly(std::string_view path) override;
   std::optional<std::string> fileIdentity(std::string_view path) override;
   std::string programPath() override;
 

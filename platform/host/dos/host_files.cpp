@@ -141,7 +141,9 @@ class HostFileHandle final : public FileHandle {
     struct timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = *instant;
-    return ::futimens(fd_.get(), times) == 0;
+    // The date is part of a complete copy: on the disk before the copy is
+    // put in place, as its bytes are.
+    return ::futimens(fd_.get(), times) == 0 && ::fsync(fd_.get()) == 0;
   }
 
   bool close() override { return fd_.valid() && fd_.close(); }

@@ -46,7 +46,10 @@ NarrowGlyph narrowGlyph(std::uint8_t character) {
       {0x256C, Cross},
   }};
   for (const Box& box : boxes) {
-    if (box.code == c) return {box.glyph, '+'};
+    if (box.code != c) continue;
+    if (box.glyph == HorizontalLine) return {box.glyph, '-'};
+    if (box.glyph == VerticalLine) return {box.glyph, '|'};
+    return {box.glyph, '+'};
   }
   switch (c) {
     case 0x2591:
@@ -58,6 +61,7 @@ NarrowGlyph narrowGlyph(std::uint8_t character) {
     case 0x2580:
     case 0x258C:
     case 0x2590:
+      return {Block, '#', true};
     case 0x25A0:
       return {Block, '#'};
     case 0x2022:

@@ -39,7 +39,7 @@ inline constexpr std::array<char32_t, 256> Cp437ToUnicode = {
 
 // What a terminal without UTF-8 shows for a cell's character: its line
 // drawing set (single lines only, so double frames show single) or the
-// nearest ASCII character.
+// nearest ASCII character (frames as + - |).
 enum class LineGlyph : std::uint8_t {
   None,  // use `ascii`
   HorizontalLine,
@@ -67,6 +67,9 @@ enum class LineGlyph : std::uint8_t {
 struct NarrowGlyph {
   LineGlyph line = LineGlyph::None;
   char ascii = '?';
+  // A block that fills its cell (or half of it, as the line drawing set's
+  // block fills it whole): without a block glyph, a space in reverse video.
+  bool solid = false;
   friend bool operator==(const NarrowGlyph&, const NarrowGlyph&) = default;
 };
 NarrowGlyph narrowGlyph(std::uint8_t character);

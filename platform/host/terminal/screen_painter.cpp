@@ -107,6 +107,9 @@ ScreenPainter::ScreenPainter(TerminalCaps caps, bool utf8) : caps_(std::move(cap
     if (drawn != 0 && !caps_.lineDrawingOn.empty() && !caps_.lineDrawingOff.empty()) {
       glyph.bytes = std::string(1, drawn);
       glyph.lineDrawing = true;
+    } else if (narrow.solid) {
+      glyph.bytes = " ";
+      glyph.reversedSpace = true;
     } else {
       glyph.bytes = blankCharacter(character) ? " " : std::string(1, narrow.ascii);
     }
@@ -126,6 +129,16 @@ void ScreenPainter::forget() {
   style_.reset();
   lineDrawing_ = -1;
   cursorShown_ = -1;
+}
+
+PaintCell ScreenPainter::shownAs(const PaintCell& cell) const {
+  PaintCell out = normalised(cell);
+  // The cell all in its text colour: a space with the colours swapped.
+  if (glyphs_[out.character].reversedSpace) {
+    out.character = ' ';
+    out.style.reverse = !out.style.reverse;
+  }
+  return out;
 }
 
 const ScreenPainter::Glyph& ScreenPainter::glyphOf(const PaintCell& cell) const {
@@ -161,7 +174,7 @@ void ScreenPainter::clearAll(const Frame& frame, std::string& out) {
   };
   std::array<Blanks, 9> byBackground{};  // the terminal's own, then colours 0-7
   for (const PaintCell& raw : frame.cells) {
-    const PaintCell cell = normalised(raw);
+    const PaintCell cell = shownAs(raw);
     if (!blank(cell) || !erasable(cell.style)) continue;
     Blanks& blanks = byBackground[static_cast<std::size_t>(cell.style.background + 1)];
     if (blanks.count++ == 0) blanks.style = cell.style;
@@ -334,14 +347,14 @@ std::string ScreenPainter::paint(const Frame& frame, std::optional<CellPosition>
                                frame.rows == terminalRows_ && frame.columns == terminalColumns_;
   for (int row = 0; row < frame.rows; ++row) {
     for (int column = 0; column < frame.columns; ++column) {
-      const PaintCell wanted = normalised(frame.at(row, column));
+      const PaintCell wanted = shownAs(frame.at(row, column));
       const std::size_t at = index(row, column);
       if (known_[at] && looksSame(shown_[at], wanted)) continue;
       if (lastCellScrolls && row == frame.rows - 1 && column == frame.columns - 1) continue;
       if (blank(wanted) && erasable(wanted.style)) {
         int count = 0, changed = 0;
         while (column + count < frame.columns) {
-          const PaintCell next = normalised(frame.at(row, column + count));
+          const PaintCell next = shownAs(frame.at(row, column + count));
           if (!blank(next) || !looksSame(PaintCell{' ', wanted.style}, next)) break;
           const std::size_t nextAt = index(row, column + count);
           if (!known_[nextAt] || !looksSame(shown_[nextAt], next)) ++changed;

@@ -53,7 +53,8 @@ class ScreenPainter {
  public:
   // `utf8`: the terminal takes UTF-8, so every code page 437 character goes
   // out as itself; otherwise frames and blocks come from the terminal's line
-  // drawing set and the rest as ASCII.
+  // drawing set and the rest as ASCII, a block the set lacks as a space in
+  // reverse video.
   ScreenPainter(TerminalCaps caps, bool utf8);
 
   const TerminalCaps& caps() const { return caps_; }
@@ -77,7 +78,11 @@ class ScreenPainter {
   struct Glyph {
     std::string bytes;
     bool lineDrawing = false;
+    bool reversedSpace = false;  // a block drawn as a space in reverse video
   };
+  // The cell as it is drawn: blanks as spaces, blocks without a glyph as
+  // reversed spaces.
+  PaintCell shownAs(const PaintCell& cell) const;
   const Glyph& glyphOf(const PaintCell& cell) const;
   bool blank(const PaintCell& cell) const;
   bool looksSame(const PaintCell& shown, const PaintCell& wanted) const;

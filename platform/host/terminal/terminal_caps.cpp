@@ -181,8 +181,15 @@ TerminalCaps loadTerminalCaps(int fd) {
     TerminalCaps caps = loadTerminalCaps(term, fd);
     if (!caps.name.empty() || std::string_view(term) == "dumb") return caps;
   }
-  // Unset or unknown: most terminals understand the ANSI set.
-  return loadTerminalCaps("ansi", fd);
+  // Unset or unknown: most terminals understand the ANSI set's cursor moves
+  // and colours. Its line drawing set is the PC's own code page, which a
+  // terminal nobody described may show as anything: plain ASCII instead.
+  TerminalCaps caps = loadTerminalCaps("ansi", fd);
+  caps.lineDrawing = {};
+  caps.lineDrawingOn.clear();
+  caps.lineDrawingOff.clear();
+  caps.lineDrawingSetUp.clear();
+  return caps;
 }
 
 }  // namespace platform::host::terminal

@@ -55,8 +55,9 @@ struct TerminalCaps {
 };
 
 // The description of TERM for the terminal on `fd`. An unknown or unset TERM
-// gives the ANSI set, which most terminals understand; TERM=dumb is the one
-// without a cursor to place. Not thread-safe (terminfo is global state).
+// gives the ANSI set, which most terminals understand, without its line
+// drawing set (the PC's code page): ASCII only. TERM=dumb is the one without a
+// cursor to place. Not thread-safe (terminfo is global state).
 TerminalCaps loadTerminalCaps(int fd);
 // The description named `name` (for tests); empty caps when there is none.
 TerminalCaps loadTerminalCaps(const char* name, int fd);

@@ -59,14 +59,29 @@ struct SessionState {
   std::atomic<bool> resumed{false};
   std::atomic<void (*)()> silencer{nullptr};
   std::atomic<int> pendingEnd{0};  // the request to end that waits, 0 for none
-  std::array<struct sigaction, 32> previous{};
+  std::array<struct sigaction, NSIG> previous{};
+  std::array<bool, NSIG> installed{};
   std::array<KeptLine, 8> lines{};
 };
 SessionState state;
 
-constexpr std::array<int, 10> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                               SIGBUS, SIGFPE,  SIGILL, SIGABRT, SIGPIPE};
-constexpr std::array<int, 4> OtherSignals = {SIGTSTP, SIGCONT, SIGWINCH, SIGALRM};
+// Every signal whose default action ends the process, beside the real-time
+// ones (taken from SIGRTMIN to SIGRTMAX at run time) and SIGALRM (the grace
+// timer's, below): each restores the terminal first.
+constexpr std::array EndingSignals = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT,
+    SIGPIPE,   SIGUSR1, SIGUSR2, SIGTRAP, SIGSYS,  SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Faults end the process whatever it set, so they are handled even when the
+// parent left them ignored; another ending signal left ignored stays ignored,
+// since it would not have ended the program (nohup's SIGHUP).
+constexpr std::array FaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // Requests to end, unlike crashes, wait for program code's next pause (the
@@ -138,9 +153,12 @@ void onEndRequest(int signal) {
   errno = saved;
 }
 
-void onEndOverdue(int) {
+// The grace timer's alarm, or one from outside, which ends the program as its
+// default action would.
+void onAlarm(int signal) {
   const int saved = errno;
-  if (const int pending = state.pendingEnd.load(); pending != 0) onEndingSignal(pending);
+  const int pending = state.pendingEnd.load();
+  onEndingSignal(pending != 0 ? pending : signal);
   errno = saved;
 }
 
@@ -176,16 +194,46 @@ void onResize(int) {
   errno = saved;
 }
 
-void install(int signal, void (*handler)(int)) {
+bool contains(const auto& signals, int signal) {
+  return std::find(signals.begin(), signals.end(), signal) != signals.end();
+}
+
+// `keepIgnored`: a signal the parent left ignored is left so.
+void install(int signal, void (*handler)(int), bool keepIgnored) {
+  const auto at = static_cast<std::size_t>(signal);
+  struct sigaction& previous = state.previous[at];
+  if (sigaction(signal, nullptr, &previous) != 0) return;
+  if (keepIgnored && (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) {
+    return;
+  }
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, &state.previous[static_cast<std::size_t>(signal)]);
+  state.installed[at] = sigaction(signal, &action, nullptr) == 0;
 }
 
 void uninstall(int signal) {
-  sigaction(signal, &state.previous[static_cast<std::size_t>(signal)], nullptr);
+  const auto at = static_cast<std::size_t>(signal);
+  if (state.installed[at]) sigaction(signal, &state.previous[at], nullptr);
+  state.installed[at] = false;
+}
+
+// Every signal the session sets: each(signal, handler, keepIgnored).
+template <typename Each>
+void forEachSignal(Each each) {
+  for (const int signal : EndingSignals) {
+    each(signal, contains(RequestSignals, signal) ? onEndRequest : onEndingSignal,
+         !contains(FaultSignals, signal));
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal, onEndingSignal, true);
+  each(SIGALRM, onAlarm, false);  // the grace timer needs it
+  each(SIGTSTP, onStop, false);
+  each(SIGCONT, onContinue, false);
+  each(SIGWINCH, onResize, false);
+  // A write past the file-size limit fails with EFBIG, and the program takes
+  // its own way out of a failed write, instead of dying mid-file.
+  each(SIGXFSZ, SIG_IGN, false);
 }
 
 void restoreAtExit() { TerminalSession::restoreNow(); }
@@ -213,15 +261,7 @@ TerminalSession::TerminalSession() {
   state.raw.c_cc[VTIME] = 0;
   state.fd = fd_.get();
   state.restored.store(false);
-  for (const int signal : EndingSignals) {
-    const bool request =
-        std::find(RequestSignals.begin(), RequestSignals.end(), signal) != RequestSignals.end();
-    install(signal, request ? onEndRequest : onEndingSignal);
-  }
-  install(SIGALRM, onEndOverdue);
-  install(SIGTSTP, onStop);
-  install(SIGCONT, onContinue);
-  install(SIGWINCH, onResize);
+  forEachSignal(install);
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
     std::atexit(restoreAtExit);
@@ -234,8 +274,7 @@ TerminalSession::~TerminalSession() {
   if (!fd_.valid()) return;
   restoreNow();
   alarm(0);
-  for (const int signal : EndingSignals) uninstall(signal);
-  for (const int signal : OtherSignals) uninstall(signal);
+  forEachSignal([](int signal, void (*)(int), bool) { uninstall(signal); });
   state.fd = -1;
   state.wakeWrite = -1;
 }

@@ -3,13 +3,17 @@
 // the signal handlers that restore it on every way out.
 //
 // The terminal is restored exactly on a normal end, on the program's exit and
-// on SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGABRT); those handlers then re-raise the signal with its
-// default action. SIGINT, SIGTERM and SIGHUP are requests: they take effect at
-// program code's next pause (endIfRequested), so that no file is left half
-// written; a second one, or five seconds without a pause, ends at once. SIGTSTP restores the
-// terminal, stops, and re-enters it on continue. Handlers make only async-signal-safe calls: they
-// write the precomputed bytes, call tcsetattr and the speaker's silencer.
+// on every signal whose default action ends the process (the crash signals,
+// SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXCPU, the real-time ones and the
+// rest); those handlers then re-raise the signal with its default action. One
+// the parent left ignored stays ignored, faults apart. SIGINT, SIGTERM and
+// SIGHUP are requests: they take effect at program code's next pause
+// (endIfRequested), so that no file is left half written; a second one, or
+// five seconds without a pause, ends at once. SIGTSTP restores the terminal,
+// stops, and re-enters it on continue. SIGXFSZ is ignored, so that a write
+// past the file-size limit fails (EFBIG) and the program's own failure path
+// runs. Handlers make only async-signal-safe calls: they write the
+// precomputed bytes, call tcsetattr and the speaker's silencer.
 //
 // Other lines the program set up (a serial mouse's device) are put back on the
 // same ways out: their owners register the saved settings after setting the

@@ -108,9 +108,12 @@ bool TerminalView::start() {
 
 void TerminalView::enterScreenForSignals() {
   const TerminalCaps& caps = painter_->caps();
+  // Cleared before the alternate screen is left, for terminals that do not
+  // switch: the program's screen goes, and the shell's prompt comes at the top.
   const std::string leave =
       joined({options_.mouseReporting ? MouseOff : "", caps.keypadOff, caps.lineDrawingOff,
-              caps.attributesOff, caps.coloursOff, caps.cursorVisible, caps.leaveScreen});
+              caps.attributesOff, caps.coloursOff, caps.cursorVisible,
+              caps.hasAlternateScreen() ? caps.clearScreen : "", caps.leaveScreen});
   const std::string enter =
       joined({caps.enterScreen, caps.keypadOn, options_.mouseReporting ? MouseOn : ""});
   session_.screenEntered(leave, enter);
@@ -136,27 +139,25 @@ void TerminalView::end() {
   session_.screenLeft();
   const TerminalCaps& caps = painter_->caps();
   std::string bytes = options_.mouseReporting ? std::string(MouseOff) : std::string();
-  if (caps.hasAlternateScreen()) {
-    // The user's own screen comes back as it was.
-    bytes +=
-        joined({painter_->leave(std::nullopt), caps.coloursOff, caps.keypadOff, caps.leaveScreen});
+  // What stays is what the PC shows, the cursor where the PC's is: the
+  // program's closing lines go on from there. Painted before leaving an
+  // alternate screen too, since a terminal may not switch although its
+  // description says so (GNU screen as it comes, xterm with titeInhibit,
+  // tmux with alternate-screen off); where it does switch, this goes to the
+  // screen that is left, unseen.
+  const CellPosition cursor{video_.cursorRow() - 1, video_.cursorColumn() - 1};
+  if (noticeShown_ || screenIsBlank()) {
+    bytes += joined({painter_->leave(std::nullopt), caps.coloursOff, caps.clearScreen,
+                     caps.moveTo(cursor.row, cursor.column)});
   } else {
-    // What stays is what the PC shows, the cursor where the PC's is: the
-    // program's closing lines go on from there.
-    const CellPosition cursor{video_.cursorRow() - 1, video_.cursorColumn() - 1};
-    if (noticeShown_ || screenIsBlank()) {
-      bytes += joined({painter_->leave(std::nullopt), caps.coloursOff, caps.clearScreen,
-                       caps.moveTo(cursor.row, cursor.column)});
-    } else {
-      lastPointer_.reset();  // the pointer goes with the view
-      buildScreenFrame(fit_);
-      bytes += painter_->paint(frame_, std::nullopt);
-      const int row = fit_.terminalRow(video_.cursorRow());
-      bytes += joined(
-          {painter_->leave(CellPosition{row < 0 ? 0 : row, cursor.column}), caps.coloursOff});
-    }
-    bytes += caps.keypadOff;
+    lastPointer_.reset();  // the pointer goes with the view
+    buildScreenFrame(fit_);
+    bytes += painter_->paint(frame_, std::nullopt);
+    const int row = fit_.terminalRow(video_.cursorRow());
+    bytes +=
+        joined({painter_->leave(CellPosition{row < 0 ? 0 : row, cursor.column}), caps.coloursOff});
   }
+  bytes += joined({caps.keypadOff, caps.leaveScreen});
   write(bytes);
   active_ = false;
   shownFit_.set(ScreenFit{true, 0});

@@ -7,9 +7,10 @@
 // screen, and gives it back when the program writes to standard output or
 // ends. A terminal the screen does not fit shows a notice until it is
 // enlarged; no key or click acts meanwhile (the input side asks shownFit()).
-// On a terminal without an alternate screen what stays when the view ends is
-// what the PC's screen shows: a cleared screen is left cleared, the cursor
-// where the PC's is, for the program's closing lines.
+// What stays when the view ends is what the PC's screen shows: a cleared
+// screen is left cleared, the cursor where the PC's is, for the program's
+// closing lines. It is painted before an alternate screen is left as well,
+// for terminals that do not switch although their description says so.
 //
 // Thread role: program code only (flush runs at IdleHook::beforeSleep, on the
 // program's thread, just before it waits), except shownFit(), read by the

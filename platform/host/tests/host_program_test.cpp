@@ -31,11 +31,12 @@ TEST(HostProgram, OnlyHelpAndVersionChangeWhatTheCommandLineAsks) {
 
 TEST(HostProgram, HelpSaysWhatTheProgramDoesItsSettingsAndWhereToReadMore) {
   const HostProgram program{"mousetest", "Tests the mouse.", {}, nullptr};
-  const std::string usage = usageText(program);
+  const std::string usage = usageText(program, "/opt/dd/share/doc/driverdisk");
   EXPECT_EQ(usage.rfind("Usage: mousetest [--help | --version]\nTests the mouse.\n", 0), 0u)
       << usage;
-  for (const char* setting : {"DOS_DRIVE_<L>", "DOS_CWD", "DOS_VIDEO", "DOS_MOUSE", "DOS_SPEAKER",
-                              "ESCDELAY", "driverdisk(1)", "README.md"}) {
+  for (const char* setting :
+       {"DOS_DRIVE_<L>", "DOS_CWD", "DOS_VIDEO", "DOS_MOUSE", "DOS_SPEAKER", "ESCDELAY",
+        "driverdisk(1)", "README.md (/opt/dd/share/doc/driverdisk)"}) {
     EXPECT_NE(usage.find(setting), std::string::npos) << setting;
   }
   EXPECT_EQ(usage.back(), '\n');

@@ -43,17 +43,18 @@ TEST(Cp437, NarrowGlyphsForTerminalsWithoutUtf8) {
       {0xBB, {UpperRight, '+'}},
       {0xC8, {LowerLeft, '+'}},
       {0xBC, {LowerRight, '+'}},
-      {0xCD, {HorizontalLine, '+'}},
-      {0xBA, {VerticalLine, '+'}},
+      {0xCD, {HorizontalLine, '-'}},
+      {0xBA, {VerticalLine, '|'}},
       {0xCA, {BottomTee, '+'}},
       {0xD1, {TopTee, '+'}},
       {0xC7, {LeftTee, '+'}},
       {0xB6, {RightTee, '+'}},
       {0xCE, {Cross, '+'}},
       {0xB1, {Shade, '#'}},
-      {0xDB, {Block, '#'}},
-      {0xDC, {Block, '#'}},
-      {0xFE, {Block, '#'}},
+      {0xDB, {Block, '#', true}},
+      {0xDC, {Block, '#', true}},  // half blocks fill the cell where the set has no halves
+      {0xDF, {Block, '#', true}},
+      {0xFE, {Block, '#'}},  // a small square: a bullet, never a whole cell
       {0x1A, {ArrowRight, '>'}},
       {0x82, {None, 'e'}},
       {0x9A, {None, 'U'}},
@@ -65,7 +66,8 @@ TEST(Cp437, NarrowGlyphsForTerminalsWithoutUtf8) {
   for (const auto& [byte, glyph] : rows) {
     const NarrowGlyph got = narrowGlyph(byte);
     EXPECT_EQ(got, glyph) << "byte 0x" << std::hex << int{byte} << ": line "
-                          << static_cast<int>(got.line) << " ascii " << got.ascii;
+                          << static_cast<int>(got.line) << " ascii " << got.ascii << " solid "
+                          << got.solid;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,6 +170,26 @@ TEST(ScreenPainter, WithoutUtf8FramesComeFromTheLineDrawingSet) {
   frame.at(0, 3).character = 0x82;  // e acute: plain e
   EXPECT_BYTES(painter.paint(frame, std::nullopt),
                "<hide><ascii>\x1b[m\x1b[H\x1b[J<acs>qq<ascii>ae");
+}
+
+TEST(ScreenPainter, WithoutABlockGlyphABlockIsASpaceInReverseVideo) {
+  // plainTerminal's set has a line and no block; a half block fills the cell
+  // as the set's block would.
+  ScreenPainter painter(plainTerminal(), false);
+  painter.resize(1, 5);
+  Frame frame = frameOf({"     "}, Red);
+  frame.at(0, 0).character = 0xDB;
+  frame.at(0, 1).character = 0xDC;
+  frame.at(0, 2).character = 'x';
+  frame.at(0, 3).character = 0xDB;
+  frame.at(0, 3).style = TerminalStyle{1, 4, false, false, false, true};  // reversed already
+  frame.at(0, 4).character = 0xFE;  // the small square stays a character
+  EXPECT_BYTES(painter.paint(frame, std::nullopt),
+               "<hide><ascii>\x1b[m\x1b[H\x1b[J\x1b[7;31m  \x1b[0;31mx\x1b[44m \x1b[49m#");
+  // Painted again, the reversed spaces are known as what they show.
+  EXPECT_BYTES(painter.paint(frame, std::nullopt), "");
+  frame.at(0, 0).style = BoldRed;
+  EXPECT_BYTES(painter.paint(frame, std::nullopt), "\x1b[H\x1b[1;7m ");
 }
 
 TEST(ScreenPainter, Utf8GivesEveryCharacterAsItself) {
@@ -452,7 +474,59 @@ TEST(TerminalCaps, DescriptionsAsTheSystemHasThem) {
 
   EXPECT_FALSE(loadTerminalCaps("dumb", 1).canPlaceCursor());
   EXPECT_TRUE(loadTerminalCaps("no-such-terminal", 1).name.empty());
+  EXPECT_EQ(loadTerminalCaps("ansi", 1).lineDrawing['q'], '\xc4') << "the PC's code page";
   EXPECT_EQ(withoutPadding("\x1b[H\x1b[J$<50>x$<5/>"), "\x1b[H\x1b[Jx");
+}
+
+// TERM as the environment has it, for one test.
+class TermSetting {
+ public:
+  explicit TermSetting(const char* value) {
+    if (const char* old = std::getenv("TERM")) old_ = old;
+    if (value != nullptr)
+      setenv("TERM", value, 1);
+    else
+      unsetenv("TERM");
+  }
+  ~TermSetting() {
+    if (old_)
+      setenv("TERM", old_->c_str(), 1);
+    else
+      unsetenv("TERM");
+  }
+  TermSetting(const TermSetting&) = delete;
+  TermSetting& operator=(const TermSetting&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(TerminalCaps, ATerminalNobodyDescribedGetsAnsiMovesAndColoursAndAsciiOnly) {
+  for (const char* term : {"no-such-terminal", "", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(term != nullptr ? std::string("TERM=") + term : std::string("TERM unset"));
+    const TermSetting setting(term);
+    const TerminalCaps caps = loadTerminalCaps(1);
+    EXPECT_EQ(caps.name, "ansi");
+    EXPECT_TRUE(caps.canPlaceCursor());
+    EXPECT_EQ(caps.colours, 8);
+    // Every character of the code page, in every set of attributes it may
+    // come in: not one byte of the upper half, nor a shift to another set.
+    ScreenPainter painter(caps, false);
+    painter.resize(16, 16);
+    Frame frame;
+    frame.reset(16, 16);
+    for (int c = 0; c < 256; ++c) {
+      frame.at(c / 16, c % 16) =
+          PaintCell{static_cast<std::uint8_t>(c), TerminalStyle{c % 8, c % 3}};
+    }
+    const std::string bytes =
+        painter.paint(frame, CellPosition{3, 3}) + painter.leave(std::nullopt);
+    EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(),
+                            [](char b) { return static_cast<unsigned char>(b) >= 0x80; }),
+              0);
+    EXPECT_EQ(bytes.find('\x0e'), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[11m"), std::string::npos);
+  }
 }
 
 }  // namespace

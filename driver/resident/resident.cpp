@@ -1,0 +1,138 @@
+#include "driver/resident/resident.h"
+
+#include "driver/resident/machine_access.h"
+
+namespace driver::resident {
+
+Resident resident;
+
+namespace {
+
+// Line silence that ends a packet in progress: a mouse sends each packet's
+// bytes back to back (8 ms apart at 1200 baud); two ticks are 110 ms.
+constexpr std::uint16_t PacketGapTicks = 2;
+
+constexpr std::uint16_t ColourText = 0xB800;
+constexpr std::uint16_t MonoText = 0xB000;
+
+bool textMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+
+void erasePointer() {
+  Resident& r = resident;
+  if (!r.pointerDrawn) return;
+  // A cell the program wrote over since is left as the program wrote it.
+  if (peekWord(r.pointerSegment, r.pointerOffset) == r.cellDrawn) {
+    pokeWord(r.pointerSegment, r.pointerOffset, r.cellUnder);
+  }
+  r.pointerDrawn = false;
+}
+
+// The text pointer follows the state: drawn at its cell by the attribute
+// masks while the show counter is 0 in a text mode. Graphics pointers are the
+// program's to draw.
+void refreshPointer() {
+  Resident& r = resident;
+  const core::DriverState& s = r.state;
+  const std::uint8_t mode = peekByte(BiosData, VideoModeByte);
+  if (!core::pointerShown(s) || !textMode(mode)) {
+    erasePointer();
+    return;
+  }
+  const std::uint16_t segment = mode == 7 ? MonoText : ColourText;
+  const auto column = static_cast<std::uint16_t>(core::reportedX(s) / s.screen.cellWidth);
+  const auto row = static_cast<std::uint16_t>(core::reportedY(s) / s.screen.cellHeight);
+  const auto offset = static_cast<std::uint16_t>(
+      peekWord(BiosData, PageStartWord) + (row * peekWord(BiosData, ColumnsWord) + column) * 2);
+  if (r.pointerDrawn && r.pointerOffset == offset && r.pointerSegment == segment &&
+      peekWord(segment, offset) == r.cellDrawn) {
+    return;
+  }
+  erasePointer();
+  r.pointerSegment = segment;
+  r.pointerOffset = offset;
+  r.cellUnder = peekWord(segment, offset);
+  r.cellDrawn = static_cast<std::uint16_t>((r.cellUnder & s.screenMask) ^ s.cursorMask);
+  pokeWord(segment, offset, r.cellDrawn);
+  r.pointerDrawn = true;
+}
+
+// The user handler, for the conditions its mask takes; never re-entered.
+void callUserHandler(std::uint16_t events) {
+  Resident& r = resident;
+  const core::DriverState& s = r.state;
+  events &= s.eventMask;
+  if (events == 0 || r.inUserHandler || (s.handlerOffset | s.handlerSegment) == 0) return;
+  const HandlerCall call{events,
+                         s.buttons,
+                         static_cast<std::uint16_t>(core::reportedX(s)),
+                         static_cast<std::uint16_t>(core::reportedY(s)),
+                         static_cast<std::uint16_t>(s.mickeysX),
+                         static_cast<std::uint16_t>(s.mickeysY),
+                         {s.handlerOffset, s.handlerSegment}};
+  r.inUserHandler = true;
+  driver_call_handler(&call);
+  r.inUserHandler = false;
+}
+
+}  // namespace
+}  // namespace driver::resident
+
+using namespace driver::resident;
+
+void residentMouseCall(driver::core::Registers* registers) {
+  resident.state.videoMode = peekByte(BiosData, VideoModeByte);
+  if (registers->ax == driver::core::ResetFunction ||
+      registers->ax == driver::core::SoftwareResetFunction) {
+    erasePointer();  // a reset may follow a mode change: the old cell is gone
+    resident.pointerDrawn = false;
+  }
+  driver::core::callMouseFunction(resident.state, *registers);
+  refreshPointer();
+}
+
+void residentSerialInterrupt() {
+  Resident& r = resident;
+  const std::uint16_t base = r.port.uartBase;
+  const std::uint16_t now = biosTicks();
+  std::uint16_t events = 0;
+  while ((inPort(base + UartLineStatus) & LineStatusDataReady) != 0) {
+    const std::uint8_t byte = inPort(base + UartData);
+    if (driver::core::partialPacket(r.decoder) &&
+        static_cast<std::uint16_t>(now - r.lastByteTick) >= PacketGapTicks) {
+      driver::core::dropPartialPacket(r.decoder);
+    }
+    r.lastByteTick = now;
+    driver::core::Report report;
+    if (driver::core::decodeSerialByte(r.decoder, byte, report)) {
+      events |= driver::core::applyReport(r.state, report);
+    }
+  }
+  refreshPointer();
+  callUserHandler(events);
+  // Only now: until the end of interrupt the PIC holds back the next one of
+  // ours, so the handler is never entered twice.
+  outPort(PicCommand, EndOfInterrupt);
+}
+
+void residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y) {
+  Resident& r = resident;
+  const std::uint16_t events = driver::core::applyReport(
+      r.state,
+      driver::core::decodePs2Packet(static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(x),
+                                    static_cast<std::uint8_t>(y)));
+  refreshPointer();
+  callUserHandler(events);
+}
+
+// GCC's own calls for copying and clearing records.
+extern "C" void* memcpy(void* to, const void* from, unsigned bytes) {
+  auto* t = static_cast<char*>(to);
+  const auto* f = static_cast<const char*>(from);
+  while (bytes-- != 0) *t++ = *f++;
+  return to;
+}
+extern "C" void* memset(void* to, int value, unsigned bytes) {
+  auto* t = static_cast<char*>(to);
+  while (bytes-- != 0) *t++ = static_cast<char>(value);
+  return to;
+}

@@ -1,0 +1,71 @@
+// The part of TALVORN.COM that stays in memory: the driver core's state, the
+// port it reads, what it saved to put back at unloading, and the C++ side of
+// its interrupt entries (stub.S). Nothing here calls DOS: it all runs at
+// interrupt time.
+//
+// Thread role: every function runs with interrupts off, entered from stub.S
+// on the driver's own stack; the user handler is called from the serial or
+// PS/2 entry, and may call INT 33h itself (nested, on the same stack).
+#pragma once
+
+#include <cstdint>
+
+#include "driver/core/mouse_functions.h"
+#include "driver/core/packet_decoder.h"
+
+namespace driver::resident {
+
+// A far address as the vector table holds it.
+struct FarAddress {
+  std::uint16_t offset = 0;
+  std::uint16_t segment = 0;
+};
+
+// What the driver reads and what it found there before it took it over; the
+// unloading copy reads it from the resident copy, at the same offset.
+struct PortSetup {
+  core::Protocol protocol = core::Protocol::Microsoft;
+  std::uint16_t uartBase = 0;  // 0 for the PS/2 port
+  std::uint8_t irq = 0;
+  std::uint8_t vector = 0;  // the IRQ's interrupt vector
+  FarAddress previousMouseVector;
+  FarAddress previousIrqVector;
+  std::uint8_t previousPicMask = 0;  // the IRQ's bit as it was
+  std::uint8_t previousInterruptEnable = 0, previousModemControl = 0, previousLineControl = 0;
+  std::uint8_t previousDivisorLow = 0, previousDivisorHigh = 0;
+};
+
+struct Resident {
+  core::DriverState state;
+  core::PacketDecoder decoder;
+  PortSetup port;
+  std::uint16_t lastByteTick = 0;
+  bool inUserHandler = false;
+  // The text pointer on screen: where, what it replaced, what it drew.
+  bool pointerDrawn = false;
+  std::uint16_t pointerSegment = 0, pointerOffset = 0;
+  std::uint16_t cellUnder = 0, cellDrawn = 0;
+};
+
+extern Resident resident;
+
+// The user handler's registers and address, for the stub's far call.
+struct HandlerCall {
+  std::uint16_t ax, bx, cx, dx, si, di;
+  FarAddress handler;
+};
+
+}  // namespace driver::resident
+
+// Interrupt entries (stub.S) and their C++ sides.
+extern "C" {
+void driver_mouse_entry();
+void driver_irq_entry();
+void driver_ps2_entry();
+extern const char driver_signature[8];
+
+void residentMouseCall(driver::core::Registers* registers);
+void residentSerialInterrupt();
+void residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y);
+__attribute__((regparm(0))) void driver_call_handler(const driver::resident::HandlerCall* call);
+}

@@ -1,0 +1,259 @@
+// What the probe does, by the command tail's word:
+//   STATE    the interrupt vectors the driver hooks (33h, 0Bh, 0Ch), the
+//            PIC's mask, both UARTs' interrupt enable, modem and line control
+//            and divisor, and the largest free memory block: before loading
+//            and after /U they must be the same.
+//   CHECK    the functions' answers: reset, the mode query, version and IRQ,
+//            clipping to ranges, then (after sending "R" on COM1 or, with
+//            CHECK2, COM2, that the far end may play its packets) the user
+//            handler's calls, the press and release counts, the motion
+//            counters and the swapped handler.
+//   LATENCY  16 times, at the start of a tick: "L" sent on COM1, the far end
+//            answers with a packet, and the BIOS ticks until function 3 shows
+//            it moved, the line's round trip included.
+//   COST     a busy loop's rounds in 36 ticks with the line quiet, then "C"
+//            sent on COM1 and the rounds in 36 ticks while the far end sends
+//            packets: what the driver's interrupts take from a program.
+//   ASK      the answers of reset, the mode query and version alone.
+//   TAKE     takes INT 33h over (keeping the old vector in the BIOS's
+//            inter-application area at 40:F0), as another program would;
+//   GIVE     gives it back.
+#include "driver/tests/probe/probe.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/resident/machine_access.h"
+#include "platform/dos/runtime/real_mode.h"
+#include "platform/dos/runtime/runtime.h"
+
+extern "C" {
+extern volatile std::uint16_t probe_calls;
+extern volatile std::uint16_t probe_records[8][6];
+void probe_handler();
+}
+
+namespace probe {
+namespace {
+
+using platform::dospc::Registers;
+namespace machine = driver::resident;
+
+void say(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0, unsigned d = 0,
+         unsigned e = 0, unsigned f = 0) {
+  char line[96];
+  const int length = std::snprintf(line, sizeof line, format, a, b, c, d, e, f);
+  Registers r;
+  r.ax = 0x4000;
+  r.bx = 1;
+  r.cx = static_cast<std::uint16_t>(length);
+  r.dx = platform::dospc::offsetOf(line);
+  platform::dospc::dosCall(r);
+}
+
+Registers mouse(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                std::uint16_t dx = 0) {
+  Registers r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  return platform::dospc::mouseCall(r);
+}
+
+std::uint32_t vector(std::uint8_t number) {
+  return static_cast<std::uint32_t>(
+             machine::peekWord(0, static_cast<std::uint16_t>(number * 4 + 2)))
+             << 16 |
+         machine::peekWord(0, static_cast<std::uint16_t>(number * 4));
+}
+
+int state() {
+  const std::uint32_t v33 = vector(0x33), v0b = vector(0x0B), v0c = vector(0x0C);
+  say("int33 %04x:%04x\r\n", v33 >> 16, v33 & 0xFFFF);
+  say("int0b %04x:%04x\r\n", v0b >> 16, v0b & 0xFFFF);
+  say("int0c %04x:%04x\r\n", v0c >> 16, v0c & 0xFFFF);
+  say("pic %02x\r\n", machine::inPort(0x21));
+  // The memory block of whoever holds INT 33h, when it is a program's.
+  const auto holder = static_cast<std::uint16_t>((v33 >> 16) - 1);
+  const std::uint8_t kind = machine::peekByte(holder, 0);
+  say("resident %04x\r\n", kind == 'M' || kind == 'Z' ? machine::peekWord(holder, 3) * 16u : 0u);
+  for (const std::uint16_t base : {std::uint16_t{0x3F8}, std::uint16_t{0x2F8}}) {
+    const std::uint8_t lineControl = machine::inPort(base + 3);
+    machine::disableInterrupts();
+    machine::outPort(base + 3, lineControl | 0x80);
+    const unsigned divisor = machine::inPort(base) | machine::inPort(base + 1) << 8;
+    machine::outPort(base + 3, lineControl);
+    machine::enableInterrupts();
+    say("uart%03x %02x %02x %02x %04x\r\n", base, machine::inPort(base + 1),
+        machine::inPort(base + 4), lineControl, divisor);
+  }
+  Registers r;
+  r.ax = 0x4800;
+  r.bx = 0xFFFF;  // fails, and says how much there is
+  platform::dospc::dosCall(r);
+  say("free %04x\r\n", r.bx);
+  return 0;
+}
+
+void waitTicks(unsigned ticks) {
+  const std::uint16_t start = machine::biosTicks();
+  while (static_cast<std::uint16_t>(machine::biosTicks() - start) < ticks) {
+    platform::dospc::haltUntilInterrupt();
+  }
+}
+
+int ask() {
+  Registers r = mouse(0x0000);
+  say("reset %04x %04x\r\n", r.ax, r.bx);
+  r = mouse(0x0067);
+  say("mode %04x %04x\r\n", r.ax, r.bx);
+  r = mouse(0x0024);
+  say("version %04x %04x\r\n", r.bx, r.cx);
+  return 0;
+}
+
+int check(std::uint16_t uart) {
+  ask();
+  Registers r;
+  mouse(0x0007, 0, 400, 100);
+  mouse(0x0008, 0, 16, 48);
+  r = mouse(0x0003);
+  say("clipped %04x %04x %04x\r\n", r.bx, r.cx, r.dx);
+  mouse(0x0004, 0, 600, 0);
+  r = mouse(0x0003);
+  say("set %04x %04x\r\n", r.cx, r.dx);
+  mouse(0x0004, 0, 0xFFF0, 30);
+  r = mouse(0x0003);
+  say("set %04x %04x\r\n", r.cx, r.dx);
+  mouse(0x0000);
+
+  Registers handler;
+  handler.ax = 0x000C;
+  handler.cx = 0x007F;
+  handler.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&probe_handler));
+  handler.es = platform::dospc::codeSegment();
+  platform::dospc::mouseCall(handler);
+  machine::outPort(uart, 'R');  // the far end plays its packets now
+  // Every call the stream brings, and any stray ones after the last.
+  for (unsigned waited = 0; waited < 180 && probe_calls < 5; ++waited) waitTicks(1);
+  waitTicks(10);
+  const unsigned calls = probe_calls;
+  say("calls %04x\r\n", calls);
+  for (unsigned i = 0; i < calls && i < 8; ++i) {
+    say("call %04x %04x %04x %04x %04x %04x\r\n", probe_records[i][0], probe_records[i][1],
+        probe_records[i][2], probe_records[i][3], probe_records[i][4], probe_records[i][5]);
+  }
+  for (std::uint16_t button = 0; button < 3; ++button) {
+    r = mouse(0x0005, button);
+    say("presses %04x %04x %04x %04x %04x\r\n", button, r.ax, r.bx, r.cx, r.dx);
+    r = mouse(0x0006, button);
+    say("releases %04x %04x %04x %04x %04x\r\n", button, r.ax, r.bx, r.cx, r.dx);
+  }
+  r = mouse(0x000B);
+  say("motion %04x %04x\r\n", r.cx, r.dx);
+  r = mouse(0x000B);
+  say("motion %04x %04x\r\n", r.cx, r.dx);
+  Registers swap;
+  swap.ax = 0x0014;
+  swap.cx = 0;
+  swap.dx = 0;
+  swap.es = 0;
+  platform::dospc::mouseCall(swap);
+  say("swapped %04x %04x\r\n", swap.cx, swap.dx == handler.dx && swap.es == handler.es ? 1u : 0u);
+  r = mouse(0x0000);
+  say("reset %04x %04x\r\n", r.ax, r.bx);
+  return 0;
+}
+
+int latency() {
+  mouse(0x0000);
+  for (int round = 0; round < 16; ++round) {
+    const std::uint16_t before = mouse(0x0003).cx;
+    // From the start of a tick, so that the count is of whole ticks.
+    const std::uint16_t edge = machine::biosTicks();
+    while (machine::biosTicks() == edge) {
+    }
+    const std::uint16_t start = machine::biosTicks();
+    machine::outPort(0x3F8, 'L');
+    while (mouse(0x0003).cx == before &&
+           static_cast<std::uint16_t>(machine::biosTicks() - start) < 36) {
+    }
+    say("latency %x\r\n", static_cast<std::uint16_t>(machine::biosTicks() - start));
+  }
+  return 0;
+}
+
+unsigned roundsIn(unsigned ticks) {
+  volatile unsigned rounds = 0;
+  const std::uint16_t start = machine::biosTicks();
+  while (machine::biosTicks() == start) {
+  }
+  const std::uint16_t from = machine::biosTicks();
+  while (static_cast<std::uint16_t>(machine::biosTicks() - from) < ticks) rounds = rounds + 1;
+  return rounds;
+}
+
+int cost() {
+  mouse(0x0000);
+  const unsigned quiet = roundsIn(36);
+  machine::outPort(0x3F8, 'C');
+  const unsigned busy = roundsIn(36);
+  machine::outPort(0x3F8, 'E');
+  say("rounds %x %x\r\n", quiet, busy);
+  return 0;
+}
+
+// The inter-application area of the BIOS data area, 40:F0.
+constexpr std::uint16_t Keep = 0xF0;
+
+int take() {
+  const std::uint32_t old = vector(0x33);
+  const std::uint32_t elsewhere = vector(0x03);  // a debugger's vector: a plain IRET
+  machine::disableInterrupts();
+  machine::pokeWord(0x40, Keep, static_cast<std::uint16_t>(old));
+  machine::pokeWord(0x40, Keep + 2, static_cast<std::uint16_t>(old >> 16));
+  machine::pokeWord(0, 0x33 * 4, static_cast<std::uint16_t>(elsewhere));
+  machine::pokeWord(0, 0x33 * 4 + 2, static_cast<std::uint16_t>(elsewhere >> 16));
+  machine::enableInterrupts();
+  say("taken\r\n");
+  return 0;
+}
+
+int give() {
+  machine::disableInterrupts();
+  machine::pokeWord(0, 0x33 * 4, machine::peekWord(0x40, Keep));
+  machine::pokeWord(0, 0x33 * 4 + 2, machine::peekWord(0x40, Keep + 2));
+  machine::enableInterrupts();
+  say("given\r\n");
+  return 0;
+}
+
+bool tailIs(const char* word) {
+  const std::uint16_t psp = platform::dospc::pspSegment();
+  const std::uint8_t length = machine::peekByte(psp, 0x80);
+  std::uint16_t at = 0x81;
+  while (at < 0x81 + length && machine::peekByte(psp, at) == ' ') ++at;
+  for (; *word != '\0'; ++word, ++at) {
+    if (at >= 0x81 + length || (machine::peekByte(psp, at) & ~0x20) != *word) return false;
+  }
+  return at >= 0x81 + length || machine::peekByte(psp, at) == ' ' ||
+         machine::peekByte(psp, at) == '\r';
+}
+
+}  // namespace
+
+int probeMain() {
+  if (tailIs("STATE")) return state();
+  if (tailIs("CHECK")) return check(0x3F8);
+  if (tailIs("CHECK2")) return check(0x2F8);
+  if (tailIs("ASK")) return ask();
+  if (tailIs("LATENCY")) return latency();
+  if (tailIs("COST")) return cost();
+  if (tailIs("TAKE")) return take();
+  if (tailIs("GIVE")) return give();
+  say("usage: DRVPROBE STATE | CHECK | CHECK2 | ASK | LATENCY | COST | TAKE | GIVE\r\n");
+  return 1;
+}
+
+}  // namespace probe

@@ -1,0 +1,394 @@
+#!/usr/bin/env python3
+"""TALVORN.COM, the resident driver, in Debian's DOSBox 0.74 against the
+dos preset's executables (no mocks: DOSBox's own UART, PIC, BIOS and DOS).
+
+A serial mouse is played at the far end of DOSBox's null-modem port
+(nullmodem_mouse.py): it answers DTR and RTS coming up as a mouse does, and
+sends exact byte streams. DOSBox 0.74 has its own INT 33h driver; every case
+makes sure it sees ours: the vendor query's answer (DOSBox's knows no 0x67),
+the mode MOUSETST shows, the version function's port type and IRQ, the
+middle button. The PS/2 case uses DOSBox's pointing-device BIOS (INT 15h
+C2xxh), which DOSBox feeds from the X pointer.
+
+The probe (DRVPROBE.EXE, driver/tests/probe) calls INT 33h itself and prints
+what it finds; its STATE before loading and after /U must be the same.
+
+Usage: resident_test.py [unittest arguments]
+  (DOS_BIN_DIR with TALVORN.COM, DRVPROBE.EXE, INSTALL.EXE, MOUSETST.EXE,
+  CALIBRAT.EXE; SOURCE_DIR)
+Exits with status 77, CTest's skip, when the DOS executables were not built.
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.join(HERE, "..", "..", "tests")
+sys.path.insert(0, TESTS)
+sys.path.insert(0, os.path.join(TESTS, "install"))
+sys.path.insert(0, os.path.join(TESTS, "dosbox"))
+import dosbox_harness  # noqa: E402
+import dosbox_test  # noqa: E402
+import install_test  # noqa: E402
+from nullmodem_mouse import NullModemMouse, microsoft_packet, mouse_systems_packet  # noqa: E402
+
+DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
+REQUIRED = ("TALVORN.COM", "DRVPROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
+PICTURE = 0x3F
+BUTTON_ROWS = range(9, 13)
+# Block columns of each button in the two- and three-button forms.
+TWO_BUTTONS = {1: range(35, 39), 2: range(44, 48)}
+THREE_BUTTONS = {1: range(33, 36), 2: range(47, 50), 3: range(40, 43)}
+TIMEOUT = 15.0
+SHADE, FULL = 177, 219
+
+
+def probe_lines(text):
+    """DRVPROBE.EXE's output: {name: [lines' fields]}, each line a list of ints."""
+    found = {}
+    for line in text.decode("ascii").splitlines():
+        name, *fields = line.split()
+        found.setdefault(name, []).append(
+            [int(f, 16) if all(c in "0123456789abcdef" for c in f) else f for f in fields])
+    return found
+
+
+class Run:
+    """One DOSBox run of a batch of lines (each line's output into its own
+    file on Y:, and whether it failed), a null-modem mouse on COM1 or COM2."""
+
+    def __init__(self, test, drive_c, lines, identification=b"M", com=1, settings=None,
+                 calibrated=False):
+        self.test = test
+        self.dir = tempfile.mkdtemp(prefix="driverdisk-resident-")
+        self.mouse = NullModemMouse(identification)
+        self.outputs = []
+        batch = ["@echo off"]
+        for i, line in enumerate(lines):
+            name = "OUT%d.TXT" % i
+            self.outputs.append(name)
+            if line.upper().endswith("MOUSETST.EXE"):
+                batch.append(line)  # on the screen, not redirected
+            else:
+                batch.append("%s > Y:\\%s" % (line, name))
+            batch.append("if errorlevel 1 echo ERRORLEVEL >> Y:\\%s" % name)
+        case = os.path.join(self.dir, "CASE.BAT")
+        with open(case, "w", newline="\r\n") as f:
+            f.write("\n".join(batch) + "\n")
+        serial = {"serial1": "disabled", "serial2": "disabled"}
+        serial["serial%d" % com] = self.mouse.dosbox_setting()
+        all_settings = {"serial": serial}
+        for section, values in (settings or {}).items():
+            all_settings.setdefault(section, {}).update(values)
+        self.floppy = dosbox_test.Floppy()
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        self.box = dosbox_harness.DosBox(
+            self.floppy.image, drive_c, settings=all_settings, tools=tools,
+            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
+
+    def __enter__(self):
+        self.box.start("call Y:\\CASE.BAT", redirect_output=False)
+        self.box.open_gate()
+        return self
+
+    def __exit__(self, *exc):
+        self.box.close()
+        self.mouse.close()
+        self.floppy.remove()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def output(self, i):
+        with open(os.path.join(self.box.drive_y, self.outputs[i]), "rb") as f:
+            return f.read()
+
+    def finish(self):
+        self.box.wait_ended(60)
+
+    # --- the test program's screen -------------------------------------------
+
+    def wait_screen(self, what, condition):
+        end = time.monotonic() + TIMEOUT
+        while True:
+            screen = self.box.screen()
+            if condition(screen):
+                return screen
+            if time.monotonic() > end:
+                self.test.fail("timed out waiting for %s; the screen shows:\n%s"
+                               % (what, screen.text()))
+
+    def readout(self, screen):
+        return screen.text().split("\n")[21][47:57]
+
+    def wait_readout(self, text):
+        return self.wait_screen("the readout %s" % text, lambda s: self.readout(s) == text)
+
+    def wait_block(self, columns, char):
+        return self.wait_screen(
+            "the block at columns %d-%d as %d" % (columns[0], columns[-1], char),
+            lambda s: all(s.cells[r - 1][c - 1].matches(char, PICTURE)
+                          for r in BUTTON_ROWS for c in columns))
+
+
+def skip_unless_built():
+    missing = [exe for exe in REQUIRED
+               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+    if missing:
+        print("skipped: the DOS executables were not built (no %s in %r); "
+              "cmake --preset dos && cmake --build --preset dos builds them"
+              % (" or ".join(missing), DOS_BIN_DIR))
+        sys.exit(dosbox_test.SKIP)
+
+
+class ResidentTestCase(unittest.TestCase):
+    def setUp(self):
+        self.machine = install_test.Machine()
+
+    def tearDown(self):
+        self.machine.remove()
+
+    def run_dos(self, *args, **kwargs):
+        return Run(self, self.machine.c, *args, **kwargs)
+
+
+LOADED_COM1 = b"TALVORN driver loaded: COM1, Microsoft mode.\r\n"
+FAILED = b"ERRORLEVEL\r\n"
+
+
+def play(mouse, steps):
+    """Sends each step's bytes; a number is a pause in seconds (the line's
+    silence)."""
+    for step in steps:
+        if isinstance(step, (int, float)):
+            time.sleep(step)
+        else:
+            mouse.send(step)
+            time.sleep(0.15)
+
+
+# The same events in either protocol, with bytes that must change nothing:
+# noise, a packet cut short by a new first byte (Microsoft) or by the line's
+# silence (Mouse Systems, whose motion bytes may look like first bytes), a
+# lost last byte and a stray byte after the silence.
+MICROSOFT_STREAM = [
+    microsoft_packet(16, 8, left=True),
+    b"\x12\x05",
+    b"\x60\x05", microsoft_packet(0, 0),
+    microsoft_packet(0, 0, middle=True),
+    microsoft_packet(0, 0, middle=False),
+    b"\x40\x01", 0.4, b"\x02", microsoft_packet(8, 0),
+]
+MOUSE_SYSTEMS_STREAM = [
+    mouse_systems_packet(16, 8, left=True),
+    b"\x12\x05\x7f",
+    b"\x83\x05\x81", 0.4, mouse_systems_packet(0, 0),
+    mouse_systems_packet(0, 0, middle=True),
+    mouse_systems_packet(0, 0),
+    b"\x87\x01\xff\x00", 0.4, b"\x02", mouse_systems_packet(8, 0),
+]
+# What the probe sees of either stream: the handler's calls (AX conditions,
+# BX buttons, CX, DX position, SI, DI mickeys), the counts, the motion.
+HANDLER_CALLS = [
+    [0x03, 1, 336, 104, 16, 8],  # moved, left pressed
+    [0x04, 0, 336, 104, 16, 8],  # left released
+    [0x20, 4, 336, 104, 16, 8],  # middle pressed
+    [0x40, 0, 336, 104, 16, 8],  # middle released
+    [0x01, 0, 344, 104, 24, 8],  # moved
+]
+
+
+class SerialTest(ResidentTestCase):
+    def check_probe(self, output, buttons, mode, irq):
+        found = probe_lines(output)
+        self.assertEqual(found["reset"], [[0xFFFF, buttons], [0xFFFF, buttons]], output)
+        self.assertEqual(found["mode"], [[0xFFFF, mode]], "the vendor query: our driver")
+        self.assertEqual(found["version"], [[0x020A, 0x0200 | irq]], "serial, its IRQ")
+        self.assertEqual(found["clipped"], [[0, 320, 48]], "y clipped into 16-48")
+        self.assertEqual(found["set"], [[400, 16], [96, 24]], "set positions clipped, in cells")
+        self.assertEqual(found["calls"], [[len(HANDLER_CALLS)]], output)
+        self.assertEqual(found["call"], HANDLER_CALLS, output)
+        self.assertEqual(found["presses"], [[0, 0, 1, 336, 104], [1, 0, 0, 0, 0],
+                                            [2, 0, 1, 336, 104]])
+        self.assertEqual(found["releases"], [[0, 0, 1, 336, 104], [1, 0, 0, 0, 0],
+                                             [2, 0, 1, 336, 104]])
+        self.assertEqual(found["motion"], [[24, 8], [0, 0]], "mickeys since the last read")
+        self.assertEqual(found["swapped"], [[0x7F, 1]], "the old mask and handler")
+
+    def check_functions_and_unload(self, switches, identification, stream, loaded, buttons,
+                                   mode):
+        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /1" + switches, "Y:\\DRVPROBE.EXE CHECK",
+                 "A:\\TALVORN.COM /1", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE",
+                 "A:\\TALVORN.COM /U"]
+        with self.run_dos(lines, identification=identification) as run:
+            run.mouse.wait_received(b"R", 60)
+            play(run.mouse, stream)
+            run.finish()
+            self.assertEqual(run.output(1), loaded)
+            self.check_probe(run.output(2), buttons, mode, 4)
+            self.assertEqual(run.output(3), b"TALVORN is already loaded.\r\n")
+            self.assertEqual(run.output(4), b"TALVORN unloaded.\r\n")
+            self.assertEqual(run.output(5), run.output(0),
+                             "vectors, PIC, UARTs and free memory as before loading")
+            self.assertEqual(run.output(6), b"TALVORN is not loaded.\r\n" + FAILED)
+
+    def test_microsoft_functions_handler_and_unload(self):
+        self.check_functions_and_unload("", b"M", MICROSOFT_STREAM, LOADED_COM1, 2, 2)
+
+    def test_mouse_systems_functions_handler_and_unload(self):
+        self.check_functions_and_unload(
+            " /S", b"", MOUSE_SYSTEMS_STREAM,
+            b"TALVORN driver loaded: COM1, Mouse Systems mode.\r\n", 3, 3)
+
+    def test_loaded_high_on_com2_and_a_vector_taken_over(self):
+        lines = ["Y:\\DRVPROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\DRVPROBE.EXE STATE",
+                 "Y:\\DRVPROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE GIVE",
+                 "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE"]
+        with self.run_dos(lines, identification=b"M3", com=2) as run:
+            run.finish()
+            self.assertEqual(run.output(1), b"TALVORN driver loaded: COM2, Microsoft mode.\r\n")
+            # DOSBox 0.74's LOADHIGH gives a .COM, which asks for 64 KB, the
+            # largest block, in conventional memory (segment 0188h seen), so
+            # this shows LH accepted and everything found again, not the
+            # driver running in upper memory.
+            loaded = probe_lines(run.output(2))
+            segment = loaded["int33"][0][0].split(":")[0]
+            self.assertEqual(loaded["int0b"][0][0].split(":")[0], segment, "COM2's IRQ 3 is ours")
+            self.assertEqual(loaded["uart2f8"][0][1:], [0x0B, 0x02, 96],
+                             "DTR, RTS, OUT2; 7N1 at 1200 baud")
+            self.assertEqual(run.output(4), b"TALVORN not unloaded: another program has taken "
+                             b"interrupt 33h over since.\r\n" + FAILED)
+            self.assertEqual(run.output(6), b"TALVORN unloaded.\r\n")
+            self.assertEqual(run.output(7), run.output(0))
+
+    def test_no_port_and_no_mouse_leave_everything_as_it_was(self):
+        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /2", "A:\\TALVORN.COM /1",
+                 "Y:\\DRVPROBE.EXE STATE"]
+        with self.run_dos(lines, identification=b"") as run:
+            run.finish()
+            self.assertEqual(run.output(1),
+                             b"No serial port at COM2; TALVORN not loaded.\r\n" + FAILED)
+            self.assertEqual(run.output(2), b"No mouse answers on COM1 (a Mouse Systems mouse: "
+                             b"TALVORN /1 /S); TALVORN not loaded.\r\n" + FAILED)
+            self.assertEqual(run.output(3), run.output(0))
+
+    def test_bad_option(self):
+        with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\DRVPROBE.EXE ASK"]) as run:
+            run.finish()
+            self.assertTrue(run.output(0).startswith(b"TALVORN: unknown option.\r\nUsage:"),
+                            run.output(0))
+            self.assertTrue(run.output(0).endswith(FAILED))
+            self.assertEqual(probe_lines(run.output(1))["mode"][0][0], 0x67,
+                             "nothing loaded: DOSBox's own driver answers")
+
+
+class MousetestTest(ResidentTestCase):
+    def install(self, port):
+        """INSTALL.EXE from the floppy in DOSBox for `port` ("1"-"3"),
+        without Windows; the driver line it wrote into AUTOEXEC.BAT."""
+        floppy = dosbox_test.Floppy()
+        try:
+            with dosbox_harness.DosBox(floppy.image, self.machine.c) as box:
+                box.start("A:\\INSTALL.EXE")
+                for step in dosbox_test.installation(port, False):
+                    if step[0] == "keys":
+                        box.keys(*step[1:])
+                status, _ = box.wait_ended()
+        finally:
+            floppy.remove()
+        self.assertEqual(status, 0)
+        with open(os.path.join(self.machine.c, "AUTOEXEC.BAT"), "rb") as f:
+            return f.read().decode("ascii").split("\r\n")[1]
+
+    def check_installed_serial(self, port, com):
+        line = self.install(port)
+        self.assertEqual(line, "C:\\TALVORN\\TALVORN.COM /%d" % com)
+        with self.run_dos([line, "C:\\TALVORN\\MOUSETST.EXE"], com=com,
+                          calibrated=True) as run:
+            screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
+            self.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ")
+            run.wait_readout("[320,  96]")
+            play(run.mouse, [microsoft_packet(20, 10)] * 4)
+            run.wait_readout("[400, 120]")
+            # A packet cut short, its left button never seen, then a whole one.
+            play(run.mouse, [b"\x60\x05", microsoft_packet(8, 8)])
+            screen = run.wait_readout("[408, 120]")
+            # The text pointer at x 408, y 120 (row 16, column 52, a blank of
+            # the picture): its attribute through the default masks 77FFh and
+            # 7700h, 3Fh into 40h.
+            self.assertTrue(screen.cells[15][51].matches(32, 0x40), "the pointer's cell")
+            for button, packet in ((1, microsoft_packet(left=True)),
+                                   (2, microsoft_packet(right=True))):
+                run.mouse.send(packet)
+                run.wait_block(TWO_BUTTONS[button], FULL)
+                run.mouse.send(microsoft_packet())
+                run.wait_block(TWO_BUTTONS[button], SHADE)
+            run.box.keys("Escape")
+            run.finish()
+            self.assertEqual(run.output(0), LOADED_COM1.replace(b"COM1", b"COM%d" % com))
+
+    def test_installed_driver_line_on_com1(self):
+        self.check_installed_serial("1", 1)
+
+    def test_installed_driver_line_on_com2(self):
+        self.check_installed_serial("2", 2)
+
+    def test_mouse_systems_stream_shows_the_three_button_form(self):
+        lines = ["A:\\TALVORN.COM /1 /S", "A:\\MOUSETST.EXE"]
+        with self.run_dos(lines, identification=b"", calibrated=True) as run:
+            screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
+            rows = screen.text().split("\n")
+            self.assertEqual(rows[16][32:50], "Mouse Systems Mode")
+            self.assertEqual(rows[8][32:49], "\u2592" * 3 + " " * 4 + "\u2592" * 3 + " " * 4
+                             + "\u2592" * 3)
+            play(run.mouse, [b"\x12\x05\x7f", mouse_systems_packet(40, 16)])
+            run.wait_readout("[360, 104]")
+            play(run.mouse, [b"\x87\x10", 0.4, mouse_systems_packet(8, 0)])
+            run.wait_readout("[368, 104]")
+            play(run.mouse, [mouse_systems_packet(-1, 0)])  # FFh on the line
+            run.wait_readout("[360, 104]")
+            for button, packet in ((3, mouse_systems_packet(middle=True)),
+                                   (1, mouse_systems_packet(left=True)),
+                                   (2, mouse_systems_packet(right=True))):
+                run.mouse.send(packet)
+                run.wait_block(THREE_BUTTONS[button], FULL)
+                run.mouse.send(mouse_systems_packet())
+                run.wait_block(THREE_BUTTONS[button], SHADE)
+            run.box.keys("Escape")
+            run.finish()
+
+    def test_installed_driver_line_on_the_ps2_port(self):
+        line = self.install("3")
+        self.assertEqual(line, "C:\\TALVORN\\TALVORN.COM")
+        with self.run_dos([line, "Y:\\DRVPROBE.EXE ASK", "C:\\TALVORN\\MOUSETST.EXE"],
+                          calibrated=True) as run:
+            screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
+            self.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ")
+            before = run.readout(screen)
+            # DOSBox's pointing-device BIOS passes the X pointer's motion on.
+            run.box.xdotool("mousemove", "100", "100")
+            time.sleep(0.3)
+            run.box.xdotool("mousemove", "500", "300")
+            screen = run.wait_screen("the readout to move",
+                                     lambda s: run.readout(s) != before)
+            run.box.xdotool("mousemove", "600", "385")
+            time.sleep(0.5)
+            for button, x_button in ((1, "1"), (2, "3")):
+                run.box.xdotool("mousedown", x_button)
+                run.wait_block(TWO_BUTTONS[button], FULL)
+                run.box.xdotool("mouseup", x_button)
+                run.wait_block(TWO_BUTTONS[button], SHADE)
+            run.box.keys("Escape")
+            run.finish()
+            self.assertEqual(run.output(0), b"TALVORN driver loaded: the PS/2 port.\r\n")
+            found = probe_lines(run.output(1))
+            self.assertEqual(found["mode"], [[0xFFFF, 2]], "the vendor query: our driver")
+            self.assertEqual(found["version"], [[0x020A, 0x0400]], "the PS/2 port")
+
+
+if __name__ == "__main__":
+    skip_unless_built()
+    unittest.main()

@@ -1,0 +1,147 @@
+// The installation's journal: a small file of ours on drive C that names, before
+// each change of a run starts, the names that change will touch, pushed to the
+// disk before the change and deleted after the run's last. A run that fails is
+// undone from it by renames alone; a run that dies anywhere (a kill, a power
+// cut, a reset) is undone, or finished when it had got past its last change,
+// by the next start. The protocol, window by window, is in this folder's
+// README. Fixed memory: one run's changes fit in the records below.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_services.h"
+
+namespace install {
+
+inline constexpr std::string_view JournalPath = "C:\\INSTALL.JNL";
+
+// AUTOEXEC.BAT, SYSTEM.INI, SETUP.INF and the 20 files the manifest lists.
+inline constexpr std::size_t MostJournalEntries = 23;
+// C:\, the Windows directory, its SYSTEM directory, the DOS directory.
+inline constexpr std::size_t MostJournalDirectories = 4;
+// A directory of 30 characters and "\system".
+inline constexpr std::size_t JournalDirectoryLength = 38;
+
+enum class ChangeKind : char {
+  SystemFile = 'S',  // NAME.NEW written, NAME.BAK to a temporary, the file to .BAK, .NEW to it
+  Copy = 'C',        // a temporary written, the old file to a temporary, the new one to its name
+};
+
+// One change of a run. A temporary is the 8.3 stem of `name` with ".$$" and
+// a suffix character ('$', a digit or a letter); 0 is none.
+struct JournalEntry {
+  ChangeKind kind = ChangeKind::Copy;
+  std::uint8_t directory = 0;   // index into the journal's directories
+  std::array<char, 13> name{};  // the file's bare name
+  bool hadOld = false;          // a file stood under the name before the change
+  char written = 0;             // Copy: the temporary the new file is written to
+  char savedOld = 0;  // SystemFile: the earlier backup moved aside; Copy: the old file moved aside
+};
+
+// The paths of an entry in its directory.
+std::string entryFile(const JournalEntry& entry);
+std::string entryNewText(const JournalEntry& entry);  // NAME.NEW or the copy's temporary
+std::string entryBackup(const JournalEntry& entry);   // NAME.BAK (system files)
+std::string entrySavedOld(const JournalEntry& entry);
+// `name`'s stem with ".$$" and `suffix`.
+std::string temporaryName(std::string_view name, char suffix);
+
+// True between beginRun and the run's end (commitRun or rollBackRun).
+bool runJournalled();
+
+// Starts a run's journal on the disk. False, with nothing written, when it
+// can't be created (a journal already stands, the disk is full, C: is
+// missing): the run must then change nothing.
+[[nodiscard]] bool beginRun(platform::DosServices& dos);
+
+// The index of `directory` in the journal, added (and journalled) on first
+// use; none when the journal can't take it.
+[[nodiscard]] std::optional<std::uint8_t> journalDirectory(std::string_view directory);
+std::string_view directoryOf(std::uint8_t index);
+
+// A change of `kind` to the file `name` in `directory` (added to the journal's
+// directories); none when the journal can't take it.
+[[nodiscard]] std::optional<JournalEntry> newEntry(ChangeKind kind, std::string_view directory,
+                                                   std::string_view name);
+
+// The first suffix whose temporary of `name` in the directory is free: no name
+// stands there (a link that leads nowhere included), it is no file the
+// manifest lists, and it is not `besides`. None when all 37 are taken.
+[[nodiscard]] std::optional<char> freeTemporary(platform::DosServices& dos, std::uint8_t directory,
+                                                std::string_view name, char besides = 0);
+
+// Journals a change before it starts and pushes the journal to the disk. False
+// when that failed: the change must not start.
+[[nodiscard]] bool journalChange(const JournalEntry& entry);
+
+// The run did everything: the commit mark goes to the disk, then the earlier
+// backups and old copies put aside are deleted, then the journal.
+void commitRun(platform::DosServices& dos);
+
+// What an undo could not put back: the file of an entry, its backup, or our
+// temporary; told by the two functions below until the next run begins.
+enum class Stranded : std::uint8_t {
+  NewText,  // our new text or temporary could not be deleted
+  File,     // the file could not be put back; its previous text is aside
+  Backup,   // the earlier backup could not go back to its name
+};
+struct NotPutBack {
+  std::uint8_t entry = 0;
+  Stranded what = Stranded::File;
+};
+
+struct UndoOutcome {
+  // One for each entry at most: an entry's undo stops at its first failure.
+  std::array<NotPutBack, MostJournalEntries> files{};
+  std::size_t count = 0;
+  bool changedAnything = false;
+};
+
+// The file that could not be put back, and where its previous text is.
+std::string notPutBackFile(const NotPutBack& stranded);
+std::string previousTextOf(const NotPutBack& stranded);
+
+// Undoes every journalled change, newest first, by deletes of our own files
+// and renames (no free space needed). The journal goes when all is undone;
+// otherwise it stays, so that the next start tries again.
+UndoOutcome rollBackRun(platform::DosServices& dos);
+
+enum class Recovery {
+  Nothing,     // no journal, or one whose run changed nothing
+  Undone,      // an interrupted run was undone
+  Finished,    // a run that had done everything had its clean-up finished
+  Incomplete,  // some change could not be undone; the journal stays
+  NotOurs,     // a file under the journal's name that is no journal of ours
+  Unreadable,  // the journal could not be read: left as it is
+};
+
+// At start, before anything else: finishes or undoes what an interrupted run
+// left, from its journal.
+Recovery recoverInterruptedRun(platform::DosServices& dos);
+
+// One step on a journal of its own when no run has one open: the step is then
+// a run by itself, committed when it did its job and undone when it did not.
+class StepJournal {
+ public:
+  explicit StepJournal(platform::DosServices& dos);
+  StepJournal(const StepJournal&) = delete;
+  StepJournal& operator=(const StepJournal&) = delete;
+  // Whether the step may start its changes.
+  bool ready() const { return runJournalled(); }
+  // The step's outcome, once its own journal (if any) is committed or undone.
+  bool finish(bool done);
+
+ private:
+  platform::DosServices& dos_;
+  bool own_;
+};
+
+// Forgets any run in memory (tests start afresh with it).
+void resetRunJournal();
+
+}  // namespace install

@@ -1,0 +1,5 @@
+// The error-path program's entry on DOS.
+#include "platform/dos/dos_machine.h"
+#include "tests/dosbox/error_paths/paths.h"
+
+int main() { return platform::dospc::runOnDosMachine(&error_paths::pathsMain); }
