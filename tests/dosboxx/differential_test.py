@@ -85,6 +85,23 @@ HOSTILE = {
 }
 
 
+def manifest_total(machine):
+    """What the installer counts for the free-space check: the sizes of the
+    files INSTALL.INF lists (entries after a header, no comments, each up to
+    its first control character) and 8000."""
+    with open(os.path.join(machine.a, "INSTALL.INF"), "rb") as f:
+        lines = f.read().split(b"\n")
+    total, started = 8000, False
+    for line in lines:
+        entry = bytes(line).split(b"\t")[0].rstrip(b"\r")
+        if entry.startswith(b"["):
+            started = True
+        elif started and len(entry) >= 2 and not entry.startswith(b";"):
+            path = os.path.join(machine.a, entry.decode("ascii", "replace"))
+            total += os.path.getsize(path) if os.path.isfile(path) else 0
+    return total
+
+
 class DifferentialTestCase(unittest.TestCase):
     maxDiff = None
 
@@ -261,8 +278,9 @@ class HostileTest(DifferentialTestCase):
         self.assertEqual(host.status, 3)
 
     def test_nearly_full_c_that_still_takes_the_installation(self):
-        # The manifest's total (its files and 8000 bytes) and a few clusters.
-        self.machine.free_c = 28 * 1024
+        # The manifest's total (its files and 8000 bytes) and 16 KB for the
+        # new boot files and the directory.
+        self.machine.free_c = manifest_total(self.machine) + 16 * 1024
         self.assert_installed(installation("1", True))
 
     def test_manifest_at_its_limits(self):

@@ -90,13 +90,20 @@ class MousetestTest(unittest.TestCase):
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
 
     def wait_screen(self, box, what, condition):
+        """Reads the screen until `condition` holds. A frame caught while the
+        emulator sends it line by line can be torn, and reads as no screen:
+        it is taken again."""
         end = time.monotonic() + TIMEOUT
         while True:
-            screen = box.screen()
-            if condition(screen):
-                return screen
+            try:
+                screen = box.screen()
+                if condition(screen):
+                    return screen
+                seen = screen.text()
+            except dosboxx_harness.dosbox_screen.ScreenError as e:
+                seen = "no screen: %s" % e
             if time.monotonic() > end:
-                self.fail("timed out waiting for %s; the screen shows:\n%s" % (what, screen.text()))
+                self.fail("timed out waiting for %s; the screen shows:\n%s" % (what, seen))
             time.sleep(0.05)
 
     def block_shows(self, button, char):
@@ -161,7 +168,7 @@ class MousetestTest(unittest.TestCase):
             box.keys("Escape")
             box.wait_program_ended()
             time.sleep(0.3)
-            self.assertEqual(box.screen().text().strip(), "", "the screen after Esc")
+            self.wait_screen(box, "a clear screen after Esc", lambda s: s.text().strip() == "")
             status, output = box.wait_ended()
             sounds = self.measured(box)
         self.assertEqual((status, output), (0, CLOSING))
@@ -178,7 +185,7 @@ class MousetestTest(unittest.TestCase):
         with self.box(settings={"dos": {"int33": "false"}}) as box:
             box.start("A:\\MOUSETST.EXE")
             box.wait_program_ended()
-            self.assertEqual(box.screen().text().strip(), "", "the cleared screen")
+            self.wait_screen(box, "the cleared screen", lambda s: s.text().strip() == "")
             status, output = box.wait_ended()
             sounds = self.measured(box)
         self.assertEqual((status, output), (0, NO_DRIVER))
