@@ -23,15 +23,7 @@ if ! DRIVERDISK_DOSBOXX_TIMES=$times \
 fi
 end=$(date +%s%N)
 echo "suite wall time: $(( (end - start) / 1000000 )) ms ($(wc -l <"$times") DOSBox-X runs, $(nproc) jobs)"
-if [ -s "$times" ]; then
-  awk '{ boot[NR] = $2; run[NR] = $3 }
-    function stats(a, n, what,   i, j, t, sum) {
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-      for (i = 1; i <= n; i++) sum += a[i]
-      printf "%s: min %.2f s, median %.2f s, max %.2f s, mean %.2f s\n", what, a[1], a[int((n + 1) / 2)], a[n], sum / n
-    }
-    END { stats(boot, NR, "to the program start"); stats(run, NR, "DOSBox-X start to end") }' "$times"
-fi
+awk -v emulator=DOSBox-X -f scripts/run-times.awk "$times"
 
 # The CPU of one DOSBox-X run (Node and the emulator) over 5 s while
 # INSTALL.EXE waits for a key in its first dialog, from /proc.
