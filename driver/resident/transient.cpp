@@ -434,6 +434,10 @@ int unload() {
 }  // namespace
 
 int talvornMain() {
+  disableInterrupts();
+  setVector(0x23, ours(&driver_break_entry));
+  setVector(0x24, ours(&driver_critical_error_entry));
+  enableInterrupts();
   const Options options = readOptions();
   if (options.bad || options.help) {
     if (options.bad) print("TALVORN: unknown option.\r\n");
