@@ -2,16 +2,21 @@
 # Installs the Debian packages a task needs, when any is missing. As root it
 # runs apt-get; otherwise it prints the one line to run and stops.
 #
-#   scripts/setup.sh [programs|test|measure]     (default: test)
+#   scripts/setup.sh [programs|dos|test|measure]     (default: test)
 #
 #   programs  building install and mousetest (what the demo needs)
+#   dos       building INSTALL.EXE and MOUSETST.EXE (the dos preset) and the floppy
 #   test      the programs, the test suites (GoogleTest, tmux) and the fuzzers (clang)
 #   measure   the programs and what the measuring scripts compare them with
 set -euo pipefail
 
 programs=(build-essential cmake ninja-build pkg-config libncurses-dev libasound2-dev)
+# GCC's -m16 code is built on the 32-bit headers (g++-multilib); ld and
+# objcopy come with build-essential; the floppy needs mkfs.fat and mcopy.
+dos=(build-essential cmake ninja-build g++-multilib dosfstools mtools)
 case ${1:-test} in
   programs) packages=("${programs[@]}") ;;
+  dos) packages=("${dos[@]}") ;;
   test) packages=("${programs[@]}" libgtest-dev libgmock-dev googletest tmux ncurses-term
                   screen lintian dpkg-dev file  # GNU screen cases; the Debian package and its check
                   python3 clang libclang-rt-14-dev clang-format
@@ -22,7 +27,7 @@ case ${1:-test} in
         # where the machine has no node of its own.
         command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm) ;;
   measure) packages=("${programs[@]}" libbenchmark-dev tmux ncurses-term python3 whiptail dialog) ;;
-  *) echo "usage: $0 [programs|test|measure]" >&2; exit 2 ;;
+  *) echo "usage: $0 [programs|dos|test|measure]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -6,7 +6,8 @@ Each DosBox has a temporary folder of its own that holds everything of one
 run: DOSBox's configuration, its home (so no user configuration is read or
 written), its capture folder, and the folder mounted as the harness's own
 drive Y:, where the batch lines of [autoexec] leave the program's standard
-output (STDOUT.TXT) and its ERRORLEVEL (STATUS.TXT). Xvfb picks a free
+output (STDOUT.TXT), its ERRORLEVEL (STATUS.TXT) and the DOS programs' heap
+log (HEAP.LOG, collected for scripts/measure-dos-heap.sh). Xvfb picks a free
 display itself (-displayfd), so runs never share a display and any number run
 side by side. close() ends DOSBox and Xvfb by their pids, whatever state they
 are in, and removes the folder.
@@ -52,6 +53,11 @@ CYCLES = 30000
 # The harness's drive: the run's results, out of sight of C:, which is
 # compared with the host's.
 HARNESS_DRIVE = "Y"
+
+# The DOS programs append their heap figures to the file this variable names
+# at every way out; a run's lines are left on Y: as HEAP_LOG.
+HEAP_LOG_VARIABLE = "DRIVERDISK_HEAPLOG"
+HEAP_LOG = "HEAP.LOG"
 
 TICK = 0.055  # seconds between BIOS timer ticks
 BIOS_BUFFER = 15  # key words the BIOS keyboard buffer holds
@@ -256,6 +262,10 @@ class DosBox:
                     "exit"]
         batch = ["@echo off"]
         batch += ["set %s=%s" % item for item in self.environment.items()]
+        # The DOS programs' heap figures (HEAP_LOG), unless the run names
+        # its own log.
+        if HEAP_LOG_VARIABLE not in self.environment:
+            batch.append("set %s=%s:\\%s" % (HEAP_LOG_VARIABLE, HARNESS_DRIVE, HEAP_LOG))
         batch += ["a:", "cd \\",
                   # Typing waits for this: before it, DOSBox may still be
                   # setting up its BIOS, which empties the key buffer.
@@ -464,6 +474,7 @@ class DosBox:
                           % (self.process.returncode, self.describe()))
         with open(status_file, "rb") as f:
             status = int(f.read().strip())
+        self._record_heap()
         stdout = None
         stdout_file = os.path.join(self.drive_y, "STDOUT.TXT")
         if os.path.exists(stdout_file):
@@ -485,6 +496,26 @@ class DosBox:
             fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
             try:
                 os.write(fd, line.encode())
+            finally:
+                os.close(fd)
+
+    def heap_lines(self):
+        """The lines the DOS programs of the run appended to the heap log
+        ("NAME peak=P size=S"), as text."""
+        try:
+            with open(os.path.join(self.drive_y, HEAP_LOG), "rb") as f:
+                return [line for line in f.read().decode("ascii", "replace").split("\r\n") if line]
+        except OSError:
+            return []
+
+    def _record_heap(self):
+        # For scripts/measure-dos-heap.sh, in one write as _record_times.
+        path = os.environ.get("DRIVERDISK_HEAP_FIGURES")
+        lines = self.heap_lines()
+        if path and lines:
+            fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+            try:
+                os.write(fd, "".join(line + "\n" for line in lines).encode())
             finally:
                 os.close(fd)
 

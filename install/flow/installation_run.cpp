@@ -142,9 +142,10 @@ void runInstallation() {
     } else {
       const UndoOutcome undone = rollBackRun(dos);
       for (std::size_t i = 0; i < undone.count; ++i) {
-        installationOutcome.notRestored.push_back(platform::upperAscii(undone.files[i].file));
+        installationOutcome.notRestored.push_back(
+            platform::upperAscii(notPutBackFile(undone.files[i])));
         installationOutcome.previousTextIn.push_back(
-            platform::upperAscii(undone.files[i].previousTextIn));
+            platform::upperAscii(previousTextOf(undone.files[i])));
       }
     }
   }

@@ -126,6 +126,7 @@ bool remember(const JournalEntry& entry) {
 struct Undo {
   platform::DosServices& dos;
   UndoOutcome& outcome;
+  std::uint8_t index = 0;
 
   bool taken(const std::string& path) { return dos.nameTaken(path); }
   bool remove(const std::string& path) {
@@ -136,9 +137,8 @@ struct Undo {
     outcome.changedAnything = true;
     return dos.renameFile(from, to) == platform::DosError::None;
   }
-  void notPutBack(std::string file, std::string previousTextIn) {
-    if (outcome.count < outcome.files.size())
-      outcome.files[outcome.count++] = {std::move(file), std::move(previousTextIn)};
+  void stranded(Stranded what) {
+    if (outcome.count < outcome.files.size()) outcome.files[outcome.count++] = {index, what};
   }
 
   // NAME.NEW -> file, file -> NAME.BAK, NAME.BAK -> saved, undone in reverse.
@@ -146,39 +146,34 @@ struct Undo {
     const std::string file = entryFile(entry);
     const std::string newText = entryNewText(entry);
     const std::string backup = entryBackup(entry);
-    if (taken(newText) && !remove(newText)) notPutBack(newText, newText);
+    if (taken(newText) && !remove(newText)) return stranded(Stranded::NewText);
     if (!entry.hadOld) {
       // The file came only with this run.
-      if (taken(file) && !remove(file)) notPutBack(file, file);
+      if (taken(file) && !remove(file)) stranded(Stranded::NewText);
       return;
     }
     const std::string saved = entry.savedOld != 0 ? entrySavedOld(entry) : std::string();
     // The old file went to the backup's name once the earlier backup (if any)
     // had gone aside.
     const bool oldInBackup = taken(backup) && (entry.savedOld == 0 || taken(saved));
-    if (oldInBackup) {
-      if ((taken(file) && !remove(file)) || !move(backup, file)) {
-        notPutBack(file, backup);
-        return;
-      }
-    }
-    if (entry.savedOld != 0 && taken(saved) && !taken(backup) && !move(saved, backup)) {
-      notPutBack(backup, saved);
-    }
+    if (oldInBackup && ((taken(file) && !remove(file)) || !move(backup, file)))
+      return stranded(Stranded::File);
+    if (entry.savedOld != 0 && taken(saved) && !taken(backup) && !move(saved, backup))
+      stranded(Stranded::Backup);
   }
 
   // The temporary -> file, the old file -> saved, undone in reverse.
   void copy(const JournalEntry& entry) {
     const std::string file = entryFile(entry);
     const std::string written = entryNewText(entry);
-    if (taken(written) && !remove(written)) notPutBack(written, written);
+    if (taken(written) && !remove(written)) return stranded(Stranded::NewText);
     if (!entry.hadOld) {
-      if (taken(file) && !remove(file)) notPutBack(file, file);
+      if (taken(file) && !remove(file)) stranded(Stranded::NewText);
       return;
     }
     const std::string saved = entrySavedOld(entry);
     if (!taken(saved)) return;  // the old file never left its name
-    if ((taken(file) && !remove(file)) || !move(saved, file)) notPutBack(file, saved);
+    if ((taken(file) && !remove(file)) || !move(saved, file)) stranded(Stranded::File);
   }
 };
 
@@ -251,6 +246,35 @@ ReadOutcome readJournal(platform::DosServices& dos) {
 }  // namespace
 
 std::string entryFile(const JournalEntry& entry) { return pathIn(entry, textOf(entry.name)); }
+
+std::string notPutBackFile(const NotPutBack& stranded) {
+  if (stranded.entry >= journal.entryCount) return {};
+  const JournalEntry& entry = journal.entries[stranded.entry];
+  switch (stranded.what) {
+    case Stranded::NewText:
+      return entryNewText(entry);
+    case Stranded::File:
+      return entryFile(entry);
+    case Stranded::Backup:
+      return entryBackup(entry);
+  }
+  return {};
+}
+
+std::string previousTextOf(const NotPutBack& stranded) {
+  if (stranded.entry >= journal.entryCount) return {};
+  const JournalEntry& entry = journal.entries[stranded.entry];
+  switch (stranded.what) {
+    case Stranded::NewText:
+      return entryFile(entry);
+    case Stranded::File:
+      // Where the old file went: the backup's name, or a copy's temporary.
+      return entry.kind == ChangeKind::SystemFile ? entryBackup(entry) : entrySavedOld(entry);
+    case Stranded::Backup:
+      return entrySavedOld(entry);
+  }
+  return {};
+}
 
 std::string entryNewText(const JournalEntry& entry) {
   if (entry.kind == ChangeKind::SystemFile) return withExtension(entry, ".NEW");
@@ -351,6 +375,7 @@ UndoOutcome rollBackRun(platform::DosServices& dos) {
   Undo undo{dos, outcome};
   for (std::size_t i = journal.entryCount; i-- > 0;) {
     const JournalEntry& entry = journal.entries[i];
+    undo.index = static_cast<std::uint8_t>(i);
     if (entry.kind == ChangeKind::SystemFile) {
       undo.systemFile(entry);
     } else {
@@ -359,13 +384,14 @@ UndoOutcome rollBackRun(platform::DosServices& dos) {
   }
   if (outcome.count == 0) {
     endJournal(dos);
-  } else if (journalWriter) {
-    // The journal stays for the next start; this run writes no more to it.
-    journalWriter->close();
-    journalWriter.reset();
-    journal = Journal{};
   } else {
-    journal = Journal{};
+    // The journal stays for the next start; this run writes no more to it.
+    // Its records stay in memory to tell what could not be put back.
+    if (journalWriter) {
+      journalWriter->close();
+      journalWriter.reset();
+    }
+    journal.open = false;
   }
   return outcome;
 }

@@ -83,18 +83,28 @@ std::string_view directoryOf(std::uint8_t index);
 // backups and old copies put aside are deleted, then the journal.
 void commitRun(platform::DosServices& dos);
 
-// What could not be put back by an undo: a file, and where its previous text is.
-struct NotPutBack {
-  std::string file;
-  std::string previousTextIn;
+// What an undo could not put back: the file of an entry, its backup, or our
+// temporary; told by the two functions below until the next run begins.
+enum class Stranded : std::uint8_t {
+  NewText,  // our new text or temporary could not be deleted
+  File,     // the file could not be put back; its previous text is aside
+  Backup,   // the earlier backup could not go back to its name
 };
-inline constexpr std::size_t MostNotPutBack = 2 * MostJournalEntries;
+struct NotPutBack {
+  std::uint8_t entry = 0;
+  Stranded what = Stranded::File;
+};
 
 struct UndoOutcome {
-  std::array<NotPutBack, MostNotPutBack> files;
+  // One for each entry at most: an entry's undo stops at its first failure.
+  std::array<NotPutBack, MostJournalEntries> files{};
   std::size_t count = 0;
   bool changedAnything = false;
 };
+
+// The file that could not be put back, and where its previous text is.
+std::string notPutBackFile(const NotPutBack& stranded);
+std::string previousTextOf(const NotPutBack& stranded);
 
 // Undoes every journalled change, newest first, by deletes of our own files
 // and renames (no free space needed). The journal goes when all is undone;

@@ -197,17 +197,19 @@ bool commitHandle(const UniqueHandle& handle) {
   return UniqueHandle(duplicate.ax).close();
 }
 
+// A stream the heap has no room for is no stream, as a failed open is: the
+// step that wanted it fails, and the handle closes with `handle`.
 std::unique_ptr<TextReader> makeTextReader(UniqueHandle handle) {
-  return std::make_unique<DosTextReader>(std::move(handle));
+  return std::unique_ptr<TextReader>(new (std::nothrow) DosTextReader(std::move(handle)));
 }
 std::unique_ptr<TextWriter> makeTextWriter(UniqueHandle handle) {
-  return std::make_unique<DosTextWriter>(std::move(handle));
+  return std::unique_ptr<TextWriter>(new (std::nothrow) DosTextWriter(std::move(handle)));
 }
 std::unique_ptr<BinaryFile> makeBinaryFile(UniqueHandle handle, bool writable) {
-  return std::make_unique<DosBinaryFile>(std::move(handle), writable);
+  return std::unique_ptr<BinaryFile>(new (std::nothrow) DosBinaryFile(std::move(handle), writable));
 }
 std::unique_ptr<FileHandle> makeFileHandle(UniqueHandle handle) {
-  return std::make_unique<DosFileHandle>(std::move(handle));
+  return std::unique_ptr<FileHandle>(new (std::nothrow) DosFileHandle(std::move(handle)));
 }
 
 }  // namespace platform::dospc

@@ -70,12 +70,19 @@ std::unique_ptr<BinaryFile> RealDos::openBinaryForReading(std::string_view path)
 
 std::unique_ptr<TextWriter> RealDos::createTextFile(std::string_view path) {
   UniqueHandle handle = diskFile(createNewHandle(path));
-  return handle.valid() ? makeTextWriter(std::move(handle)) : nullptr;
+  if (!handle.valid()) return nullptr;
+  std::unique_ptr<TextWriter> writer = makeTextWriter(std::move(handle));
+  // No room for the stream: the file just made, ours alone, goes again.
+  if (!writer) deleteFile(path);
+  return writer;
 }
 
 std::unique_ptr<BinaryFile> RealDos::createBinaryFile(std::string_view path) {
   UniqueHandle handle = diskFile(createNewHandle(path));
-  return handle.valid() ? makeBinaryFile(std::move(handle), true) : nullptr;
+  if (!handle.valid()) return nullptr;
+  std::unique_ptr<BinaryFile> file = makeBinaryFile(std::move(handle), true);
+  if (!file) deleteFile(path);
+  return file;
 }
 
 DosError RealDos::deleteFile(std::string_view path) {

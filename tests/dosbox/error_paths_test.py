@@ -11,7 +11,9 @@ turns it off while its vectors are hooked, so that DOS writes no "^C" over its
 screen). The ways out: the installer completed and aborted with F3, the test
 program ended with Esc, and PATHS.EXE (tests/dosbox/error_paths) for the
 run-time's own: its fatal end, and a critical error answered Fail where DOS
-allows it and Abort where it does not. The heap log (DRIVERDISK_HEAPLOG) must
+allows it and Abort where it does not. NESTING.EXE (tests/dosbox/nesting),
+the vector entries' test build, nests an entry in the outer one's window
+between the handler's return and the restore of its stack. The heap log (DRIVERDISK_HEAPLOG) must
 hold one line for each way out through the run-time, none after DOS's own
 end on Abort.
 
@@ -41,7 +43,7 @@ import install_test  # noqa: E402
 from dosbox_test import PORT_MENU, installation, keys, see  # noqa: E402
 
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", "")
-TOOLS = ("PROBE.EXE", "PATHS.EXE", "CALIBRAT.EXE")
+TOOLS = ("PROBE.EXE", "PATHS.EXE", "CALIBRAT.EXE", "NESTING.EXE")
 HEAP_LOG = "HEAP.LOG"
 HEAP_LINE = re.compile(rb"^([A-Z0-9]{1,8}\.EXE) peak=(\d+) size=(\d+)\r\n$")
 
@@ -90,6 +92,8 @@ WAYS_OUT = {
     "mousetest_escape": ("A:\\MOUSETST.EXE", [keys("Escape")], 0,
                          b"Thanks for using this mouse testing program ....\n", "MOUSETST.EXE"),
     "fatal_end": ("Y:\\PATHS.EXE fatal", [], 255, b"", "PATHS.EXE"),
+    # A stream the full heap has no room for is a failed create.
+    "no_room_for_a_stream": ("Y:\\PATHS.EXE no-room", [], 0, b"stream-none=1\n", "PATHS.EXE"),
     # BREAK is off while a vector is hooked, the user's again after.
     "hooked_vector_and_break": ("Y:\\PATHS.EXE return", [], 0,
                                 b"hooked-break=0\nunhooked-break=1\n", "PATHS.EXE"),
@@ -127,6 +131,7 @@ class ErrorPathsTest(dosbox_test.DosboxTestCase):
 
     def check_way_out(self, command, script, status, output, logged):
         run = self.run_way_out(command, script)
+        self.assertNotIn("ROOM.TXT", os.listdir(self.dos.c), "a file made for no stream")
         self.assertIsNotNone(run["before"], "the first probe ran")
         self.assertIn(b"BREAK=1", run["before"])
         self.assertEqual(run["after"], run["before"], "the machine after the run against before")
@@ -135,6 +140,18 @@ class ErrorPathsTest(dosbox_test.DosboxTestCase):
         # The probes, programs of ours too, log their own lines.
         self.assertEqual(heap_programs(self, run["heap"]),
                          ["PROBE.EXE"] + ([logged] if logged else []) + ["PROBE.EXE"])
+
+
+class NestingTest(dosbox_test.DosboxTestCase):
+    """The vector entries' test build (NESTING.EXE): an outer entry come from
+    a stack in another segment, and an entry nested in its window between
+    the handler's return and the restore of its stack."""
+
+    def test_an_entry_nested_in_the_restore_window_keeps_the_outer_frame(self):
+        tools = {"NESTING.EXE": os.path.join(DOS_BIN_DIR, "NESTING.EXE")}
+        with dosbox_harness.DosBox(self.image, self.dos.c, tools=tools) as box:
+            box.start("Y:\\NESTING.EXE")
+            self.assertEqual(box.wait_ended(), (0, b"outer=1 nested=1 stack=kept\r\n"))
 
 
 # GLFW key codes, which DOSBox-X takes.

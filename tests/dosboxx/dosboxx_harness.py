@@ -195,6 +195,9 @@ class DosBoxX:
         # "echo 0 > FILE" writes to the screen here (a digit before the
         # redirection is taken as a handle), hence the word first.
         lines.append("echo status %%STATUS%%> %sSTATUS.TXT" % y)
+        # The screen stays as the program left it, with no prompt on it,
+        # until the harness ends the emulator.
+        lines.append("pause > NUL")
         return "\r\n".join(lines) + "\r\n"
 
     def start(self, program, redirect_output=True, current="A:\\", timeout=60.0):

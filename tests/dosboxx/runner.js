@@ -188,6 +188,12 @@ async function serve(lines) {
   process.exit(0);
 }
 
+// A stray rejection inside the package would end Node (its default); it is
+// logged instead, and the request that waits on it times out in the harness.
+process.on("unhandledRejection", (e) => {
+  process.stderr.write("unhandled rejection: " + String(e && e.stack || e) + "\n");
+});
+
 const lines = readline.createInterface({input: process.stdin})[Symbol.asyncIterator]();
 serve(lines).catch((e) => {
   process.stderr.write(String(e && e.stack || e) + "\n");

@@ -70,14 +70,20 @@ def install(machine, strace_args=(), until_end=True):
         pane.close()
 
 
-def strays(root):
+def strays_among(paths):
+    """The temporaries, new texts and journal among relative paths."""
     found = []
-    for folder, _, names in os.walk(root):
-        for name in names:
-            upper = name.upper()
-            if upper.endswith(".NEW") or ".$$" in upper or upper == "INSTALL.JNL":
-                found.append(os.path.relpath(os.path.join(folder, name), root))
+    for rel in paths:
+        upper = rel.replace("\\", "/").upper()
+        name = upper.rsplit("/", 1)[-1]
+        if name.endswith(".NEW") or ".$$" in name or upper == "INSTALL.JNL":
+            found.append(rel)
     return sorted(found)
+
+
+def strays(root):
+    return strays_among(os.path.relpath(os.path.join(folder, name), root)
+                        for folder, _, names in os.walk(root) for name in names)
 
 
 def problems_after_rerun(machine):

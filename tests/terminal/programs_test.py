@@ -17,6 +17,8 @@ Usage: programs_test.py [unittest arguments]
 import os
 import shlex
 import shutil
+import signal
+import subprocess
 import sys
 import unittest
 
@@ -34,9 +36,7 @@ DOS_DIALOG = "Path to install TALVORN Driver"
 WINDOWS_QUESTION = "Do you want to install TALVORN Driver for Windows ? (Y/N)"
 WINDOWS_DIALOG = "Where is your Windows Directory"
 CONFIRMATION = "Are the above settings correct ? (Y/N)"
-PROGRESS = "Please wait while copying files !"
 ESC_PROMPT = ">>>> Press ESC key to quit <<<<"
-THANKS = "Thanks for using this mouse testing program ...."
 # What the shell prints once the program has ended, where the user's prompt
 # would come.
 PROMPT = "PROMPT$"
@@ -127,6 +127,22 @@ class Pane(tmux_harness.Pane):
         with open(self.path("stty." + which)) as f:
             return f.read().strip()
 
+    def program_pid(self, name):
+        """The pid of the process started as `name` (its file name as run,
+        up to 15 characters, as /proc shows it) among the pane's descendants."""
+        queue = [int(self.display("#{pane_pid}"))]
+        while queue:
+            pid = queue.pop()
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() == name[:15]:
+                        return pid
+            except OSError:
+                continue
+            out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True)
+            queue += [int(p) for p in out.stdout.split()]
+        raise AssertionError("no %s under the pane" % name)
+
     def lines(self):
         lines = [line.rstrip() for line in self.rows()]
         while lines and not lines[-1]:
@@ -166,8 +182,7 @@ class FileSizeLimit(ProgramCase):
         pane = self.pane(INSTALL_BIN, limit="ulimit -f 1")
         pane.run()
         pane.wait_for(PORT_MENU)
-        pane.walk([("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION), ("y", WINDOWS_DIALOG),
-                   ("Enter", CONFIRMATION)])
+        pane.walk(WHOLE_WALK)
         pane.keys("y")
         self.assertEqual(pane.wait_ended(20), FAILED)
         self.assert_terminal_back(pane)
@@ -185,34 +200,47 @@ class WithoutAlternateScreen(ProgramCase):
     tmux with its alternate-screen option off, and GNU screen as it comes
     (altscreen off). What stays is what the PC's screen shows."""
 
-    def walk_to_dos_dialog_and_abort(self, pane):
-        pane.wait_for(PORT_MENU)
-        pane.walk([("Enter", DOS_DIALOG)])
-        pane.keys("F3")
-        self.assertEqual(pane.wait_ended(), 3)
-
-    def test_an_abort_leaves_the_cleared_screen_and_the_prompt_at_its_top(self):
+    @staticmethod
+    def terminals():
+        """(name, Pane arguments) of each such terminal this machine has."""
         kinds = [("tmux alternate-screen off",
                   dict(options=[("alternate-screen", "off"), ("status", "off")]))]
         if SCREEN:
             kinds.append(("GNU screen", dict(screen=True, options=[("status", "off")])))
-        for name, kwargs in kinds:
+        return kinds
+
+    def test_an_abort_leaves_the_cleared_screen_and_the_prompt_at_its_top(self):
+        for name, kwargs in self.terminals():
             with self.subTest(terminal=name):
                 pane = self.pane(INSTALL_BIN, **kwargs)
                 pane.run()
-                self.walk_to_dos_dialog_and_abort(pane)
+                pane.wait_for(PORT_MENU)
+                pane.walk([("Enter", DOS_DIALOG)])
+                pane.keys("F3")
+                self.assertEqual(pane.wait_ended(), 3)
                 pane.wait_for(PROMPT)
                 self.assertEqual(pane.lines(), [PROMPT])
                 self.assertEqual(pane.cursor(), (0, len(PROMPT)))
 
-    def test_after_an_installation_only_the_closing_lines_stay(self):
-        kinds = [("tmux alternate-screen off",
-                  dict(options=[("alternate-screen", "off"), ("status", "off")]))]
-        if SCREEN:
-            kinds.append(("GNU screen", dict(screen=True, options=[("status", "off")])))
-        for name, kwargs in kinds:
+    def test_a_signal_leaves_the_screen_cleared_and_the_prompt_at_its_top(self):
+        for name, kwargs in self.terminals():
             with self.subTest(terminal=name):
-                if name != kinds[0][0]:
+                pane = self.pane(INSTALL_BIN, **kwargs)
+                pane.run()
+                pane.wait_for(PORT_MENU)
+                pane.walk([("Enter", DOS_DIALOG)])
+                os.kill(pane.program_pid(os.path.basename(INSTALL_BIN)), signal.SIGUSR1)
+                self.assertEqual(pane.wait_ended(), 128 + signal.SIGUSR1)
+                pane.wait_for(PROMPT)
+                # Only the shell's word on how the program ended, then its prompt.
+                lines = pane.lines()
+                self.assertNotIn("TALVORN", pane.screen())
+                self.assertEqual((len(lines), lines[-1]), (2, PROMPT), lines)
+
+    def test_after_an_installation_only_the_closing_lines_stay(self):
+        for number, (name, kwargs) in enumerate(self.terminals()):
+            with self.subTest(terminal=name):
+                if number > 0:
                     self.machine.remove()
                     self.machine = Machine()
                     self.addCleanup(self.machine.remove)

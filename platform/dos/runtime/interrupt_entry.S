@@ -58,7 +58,12 @@ interrupt_common:
         cli
         decw    dos_interrupt_depth
 #ifdef DOS_NESTING_TEST
+        /* The test build: once, an entry nested in this window */
+        cmpb    $0, nesting_forced
+        jne     9f
+        movb    $1, nesting_forced
         int     $DOS_NESTING_TEST_VECTOR
+9:
 #endif
         popl    %edx
         pop     %cx
@@ -84,6 +89,48 @@ interrupt_common:
         iret
 2:      add     $2, %sp
         lret                            /* into the passed-on handler, which IRETs */
+
+#ifdef DOS_NESTING_TEST
+/* u32 dos_nesting_test_interrupt(u32 vector_unused): INT 60h issued on a
+   stack in a segment other than ours, as a tick comes while DOS or the BIOS
+   runs on its own; returns the word it left on that stack, read back after
+   the interrupt (0x1234ABCD when the stack came back as it was). */
+        .globl  dos_nesting_test_interrupt
+dos_nesting_test_interrupt:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        mov     %ss, %bx
+        movl    %esp, %esi
+        movl    $nesting_other_stack, %eax
+        shrl    $4, %eax
+        mov     %ds, %cx
+        add     %cx, %ax
+        cli
+        mov     %ax, %ss
+        movl    $512, %esp
+        sti
+        pushl   $0x1234ABCD
+        int     $0x60
+        popl    %eax
+        cli
+        mov     %bx, %ss
+        movl    %esi, %esp
+        sti
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+        .section .bss.nesting_other_stack, "aw", @nobits
+nesting_forced:
+        .skip   1
+        .balign 16
+nesting_other_stack:
+        .skip   512
+#endif
 
         .section .bss.dos_interrupt_stack, "aw", @nobits
         .balign 4

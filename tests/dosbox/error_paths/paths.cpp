@@ -58,6 +58,21 @@ int pathsMain() {
     // More than the heap holds, with a plain new: no way to say no.
     void* volatile block = ::operator new(0xF000);
     static_cast<void>(block);
+  } else if (way == "no-room") {
+    // The heap filled with what nothrow new gives, then a new file asked
+    // for: no stream, no file left behind, and the program goes on.
+    void* blocks[64] = {};
+    for (std::size_t size = 0x4000, i = 0; size >= 4 && i < 64;) {
+      blocks[i] = ::operator new(size, std::nothrow);
+      if (blocks[i] == nullptr) {
+        size /= 2;
+      } else {
+        ++i;
+      }
+    }
+    const bool none = platform::dos().createTextFile("C:\\ROOM.TXT") == nullptr;
+    report(none ? "stream-none" : "stream-made", 1);
+    for (void* block : blocks) ::operator delete(block);
   } else if (way == "critical-fail") {
     constexpr std::uint32_t RetryIgnoreFail = 0x38;
     report("answer", platform::dospc::dos_raise_critical_error(RetryIgnoreFail));

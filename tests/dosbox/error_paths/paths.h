@@ -2,6 +2,9 @@
 // timer tick hooked, the cursor hidden, the pointer shown, the speaker on, the
 // screen drawn on), then leaves by the way its command line names:
 //   fatal           a plain new the heap cannot give: the run-time's fatal end
+//   no-room         the heap filled with nothrow new, then a new file asked
+//                   for: "stream-none=1" when no stream came, then a
+//                   normal end
 //   critical-fail   a critical error that allows Fail: answered Fail, then a
 //                   normal end
 //   critical-abort  one that does not: answered Abort, after which the

@@ -1,0 +1,5 @@
+// The nesting test's entry on DOS.
+#include "platform/dos/dos_machine.h"
+#include "tests/dosbox/nesting/nesting.h"
+
+int main() { return platform::dospc::runOnDosMachine(&nesting_test::nestingMain); }
