@@ -84,6 +84,16 @@ HOSTILE = {
 }
 
 
+
+def manifest_total(a):
+    """What the installer's free-space check asks for: the sizes of the files
+    INSTALL.INF on `a` lists, and 8000 bytes."""
+    with open(os.path.join(a, "INSTALL.INF"), "rb") as f:
+        lines = f.read().decode("ascii").splitlines()
+    names = [line.split()[0] for line in lines
+             if line.strip() and not line.startswith((";", "["))]
+    return sum(os.path.getsize(os.path.join(a, name)) for name in names) + 8000
+
 class DifferentialTestCase(unittest.TestCase):
     maxDiff = None
 
@@ -235,8 +245,9 @@ class HostileTest(DifferentialTestCase):
         self.assertEqual(host.status, 3)
 
     def test_nearly_full_c_that_still_takes_the_installation(self):
-        # The manifest's total (its files and 8000 bytes) and a few clusters.
-        self.machine.free_c = 28 * 1024
+        # The manifest's total (its files and 8000 bytes) and a few clusters;
+        # the files are the disk's, whose sizes follow the DOS build.
+        self.machine.free_c = manifest_total(self.machine.a) + 8 * 1024
         self.assert_installed(installation("1", True))
 
     def test_manifest_at_its_limits(self):
