@@ -324,7 +324,7 @@ class MousetestTest(ResidentTestCase):
         self.check_installed_serial("2", 2)
 
     def test_mouse_systems_stream_shows_the_three_button_form(self):
-        lines = ["A:\\TALVORN.COM /1 /S", "A:\\MOUSETST.EXE"]
+        lines = ["A:\\TALVORN.COM /1 /s", "A:\\MOUSETST.EXE"]  # options in any case
         with self.run_dos(lines, identification=b"", calibrated=True) as run:
             screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
             rows = screen.text().split("\n")
