@@ -83,8 +83,8 @@ void residentMouseCall(driver::core::Registers* registers) {
   resident.state.videoMode = peekByte(BiosData, VideoModeByte);
   if (registers->ax == driver::core::ResetFunction ||
       registers->ax == driver::core::SoftwareResetFunction) {
-    erasePointer();  // a reset may follow a mode change: the old cell is gone
-    resident.pointerDrawn = false;
+    // After a mode change the cell it drew is gone, and nothing is put back.
+    erasePointer();
   }
   driver::core::callMouseFunction(resident.state, *registers);
   refreshPointer();

@@ -62,6 +62,8 @@ extern "C" {
 void driver_mouse_entry();
 void driver_irq_entry();
 void driver_ps2_entry();
+void driver_break_entry();
+void driver_critical_error_entry();
 extern const char driver_signature[8];
 
 void residentMouseCall(driver::core::Registers* registers);

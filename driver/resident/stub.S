@@ -127,6 +127,18 @@ driver_ps2_entry:
         RESTORE_ALL
         lret
 
+/* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
+   runs: between taking the vectors and going resident, DOS must not end the
+   program and free the memory they lead to. Ctrl-C is ignored, a failing
+   call fails (AL = 3). DOS puts both vectors back from the PSP at the end. */
+        .globl  driver_break_entry
+driver_break_entry:
+        iret
+        .globl  driver_critical_error_entry
+driver_critical_error_entry:
+        mov     $3, %al
+        iret
+
 /* void driver_call_handler(const HandlerCall*): the user handler, far called
    with AX, BX, CX, DX, SI, DI as the record gives them; it may change any
    register but SS:SP. */

@@ -107,13 +107,13 @@ Options readOptions() {
       options.bad = true;
       break;
     }
-    const auto letter = static_cast<std::uint8_t>(
-        peekByte(psp, static_cast<std::uint16_t>(PspCommandTail + ++i)) & ~0x20);
+    std::uint8_t letter = peekByte(psp, static_cast<std::uint16_t>(PspCommandTail + ++i));
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<std::uint8_t>(letter - 'a' + 'A');
     switch (letter) {
-      case '1' & ~0x20:
+      case '1':
         options.port = PortChoice::Com1;
         break;
-      case '2' & ~0x20:
+      case '2':
         options.port = PortChoice::Com2;
         break;
       case 'M':
@@ -125,7 +125,7 @@ Options readOptions() {
       case 'U':
         options.unload = true;
         break;
-      case '?' & ~0x20:
+      case '?':
         options.help = true;
         break;
       default:
@@ -434,6 +434,10 @@ int unload() {
 }  // namespace
 
 int talvornMain() {
+  disableInterrupts();
+  setVector(0x23, ours(&driver_break_entry));
+  setVector(0x24, ours(&driver_critical_error_entry));
+  enableInterrupts();
   const Options options = readOptions();
   if (options.bad || options.help) {
     if (options.bad) print("TALVORN: unknown option.\r\n");

@@ -28,17 +28,16 @@ SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "dosboxx"))
 import dosboxx_harness  # noqa: E402
 import fat_image  # noqa: E402
+sys.path.insert(0, HERE)
+import mousetest_screen  # noqa: E402
+from mousetest_screen import FULL, SHADE  # noqa: E402
 
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
 REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "TALVORN.COM", "CALIBRAT.EXE")
 SKIP = 77
-PICTURE = 0x3F
-BUTTON_ROWS = range(9, 13)
 # By the emulator's button number: its 1 is the right button (seen: the right
 # block lights), whatever the harness's note says of 1 and 2.
 TWO_BUTTONS = {0: range(35, 39), 1: range(44, 48)}
-SHADE, FULL = 177, 219
-TIMEOUT = 30.0
 PORT_KEYS = {1: [], 2: ["Down"], 3: ["Down", "Down"]}
 
 
@@ -80,20 +79,6 @@ class DriverTest(unittest.TestCase):
         self.assertEqual(status, 0)
         return installed, autoexec.decode("ascii").split("\r\n")[1]
 
-    def wait_screen(self, box, what, condition):
-        end = time.monotonic() + TIMEOUT
-        while True:
-            screen = box.screen()
-            if condition(screen):
-                return screen
-            if time.monotonic() > end:
-                self.fail("timed out waiting for %s; the screen shows:\n%s"
-                          % (what, screen.text()))
-
-    @staticmethod
-    def readout(screen):
-        return screen.text().split("\n")[21][47:57]
-
     def check_driver(self, port, line, settings, loaded):
         installed, driver_line = self.install(port)
         self.assertEqual(driver_line, line)
@@ -109,22 +94,20 @@ class DriverTest(unittest.TestCase):
             screen = box.wait_for(">>>> Press ESC key to quit <<<<")
             self.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ",
                              "the vendor query answered (no mouse driver but ours)")
-            before = self.readout(screen)
+            before = mousetest_screen.position(screen)
             box.mouse_move_by(120, 60)
-            screen = self.wait_screen(box, "the readout to move from %s" % before,
-                                      lambda s: self.readout(s) != before)
-            x, y = (int(v) for v in self.readout(screen).strip("[]").split(","))
-            x0, y0 = (int(v) for v in before.strip("[]").split(","))
-            self.assertGreater(x, x0, self.readout(screen))
-            self.assertGreater(y, y0, self.readout(screen))
+            screen = mousetest_screen.wait_screen(
+                self, box, "the readout to move from %s" % (before,),
+                lambda s: mousetest_screen.position(s) != before)
+            after = mousetest_screen.position(screen)
+            self.assertGreater(after[0], before[0], after)
+            self.assertGreater(after[1], before[1], after)
             for button, columns in TWO_BUTTONS.items():
                 for pressed, char in ((True, FULL), (False, SHADE)):
                     box.mouse_button(button, pressed)
-                    self.wait_screen(
-                        box, "button %d's block as %d" % (button, char),
-                        lambda s, c=char, cols=columns: all(
-                            s.cells[r - 1][k - 1].matches(c, PICTURE)
-                            for r in BUTTON_ROWS for k in cols))
+                    mousetest_screen.wait_screen(
+                        self, box, "button %d's block as %d" % (button, char),
+                        mousetest_screen.block_is(columns, char))
             box.keys("Escape")
             box.wait_program_ended()
             self.assertEqual(box.read_file("y/LOAD.TXT"), loaded)

@@ -35,17 +35,15 @@ sys.path.insert(0, os.path.join(TESTS, "dosbox"))
 import dosbox_harness  # noqa: E402
 import dosbox_test  # noqa: E402
 import install_test  # noqa: E402
+import mousetest_screen  # noqa: E402
+from mousetest_screen import FULL, SHADE  # noqa: E402
 from nullmodem_mouse import NullModemMouse, microsoft_packet, mouse_systems_packet  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
 REQUIRED = ("TALVORN.COM", "DRVPROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
-PICTURE = 0x3F
-BUTTON_ROWS = range(9, 13)
 # Block columns of each button in the two- and three-button forms.
 TWO_BUTTONS = {1: range(35, 39), 2: range(44, 48)}
 THREE_BUTTONS = {1: range(33, 36), 2: range(47, 50), 3: range(40, 43)}
-TIMEOUT = 15.0
-SHADE, FULL = 177, 219
 
 
 def probe_lines(text):
@@ -111,27 +109,19 @@ class Run:
 
     # --- the test program's screen -------------------------------------------
 
-    def wait_screen(self, what, condition):
-        end = time.monotonic() + TIMEOUT
-        while True:
-            screen = self.box.screen()
-            if condition(screen):
-                return screen
-            if time.monotonic() > end:
-                self.test.fail("timed out waiting for %s; the screen shows:\n%s"
-                               % (what, screen.text()))
-
-    def readout(self, screen):
-        return screen.text().split("\n")[21][47:57]
-
     def wait_readout(self, text):
-        return self.wait_screen("the readout %s" % text, lambda s: self.readout(s) == text)
+        return mousetest_screen.wait_screen(self.test, self.box, "the readout %s" % text,
+                                            lambda s: mousetest_screen.readout(s) == text)
 
-    def wait_block(self, columns, char):
-        return self.wait_screen(
-            "the block at columns %d-%d as %d" % (columns[0], columns[-1], char),
-            lambda s: all(s.cells[r - 1][c - 1].matches(char, PICTURE)
-                          for r in BUTTON_ROWS for c in columns))
+    def press_and_release(self, presses, release, blocks):
+        """Each (button, packet) of `presses` lights its block; `release`
+        lets it go again."""
+        for button, packet in presses:
+            for data, char in ((packet, FULL), (release, SHADE)):
+                self.mouse.send(data)
+                mousetest_screen.wait_screen(
+                    self.test, self.box, "button %d's block as %d" % (button, char),
+                    mousetest_screen.block_is(blocks[button], char))
 
 
 def skip_unless_built():
@@ -320,12 +310,9 @@ class MousetestTest(ResidentTestCase):
             # the picture): its attribute through the default masks 77FFh and
             # 7700h, 3Fh into 40h.
             self.assertTrue(screen.cells[15][51].matches(32, 0x40), "the pointer's cell")
-            for button, packet in ((1, microsoft_packet(left=True)),
-                                   (2, microsoft_packet(right=True))):
-                run.mouse.send(packet)
-                run.wait_block(TWO_BUTTONS[button], FULL)
-                run.mouse.send(microsoft_packet())
-                run.wait_block(TWO_BUTTONS[button], SHADE)
+            run.press_and_release(((1, microsoft_packet(left=True)),
+                                   (2, microsoft_packet(right=True))), microsoft_packet(),
+                                  TWO_BUTTONS)
             run.box.keys("Escape")
             run.finish()
             self.assertEqual(run.output(0), LOADED_COM1.replace(b"COM1", b"COM%d" % com))
@@ -337,7 +324,7 @@ class MousetestTest(ResidentTestCase):
         self.check_installed_serial("2", 2)
 
     def test_mouse_systems_stream_shows_the_three_button_form(self):
-        lines = ["A:\\TALVORN.COM /1 /S", "A:\\MOUSETST.EXE"]
+        lines = ["A:\\TALVORN.COM /1 /s", "A:\\MOUSETST.EXE"]  # options in any case
         with self.run_dos(lines, identification=b"", calibrated=True) as run:
             screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
             rows = screen.text().split("\n")
@@ -350,13 +337,10 @@ class MousetestTest(ResidentTestCase):
             run.wait_readout("[368, 104]")
             play(run.mouse, [mouse_systems_packet(-1, 0)])  # FFh on the line
             run.wait_readout("[360, 104]")
-            for button, packet in ((3, mouse_systems_packet(middle=True)),
+            run.press_and_release(((3, mouse_systems_packet(middle=True)),
                                    (1, mouse_systems_packet(left=True)),
-                                   (2, mouse_systems_packet(right=True))):
-                run.mouse.send(packet)
-                run.wait_block(THREE_BUTTONS[button], FULL)
-                run.mouse.send(mouse_systems_packet())
-                run.wait_block(THREE_BUTTONS[button], SHADE)
+                                   (2, mouse_systems_packet(right=True))),
+                                  mouse_systems_packet(), THREE_BUTTONS)
             run.box.keys("Escape")
             run.finish()
 
@@ -367,20 +351,21 @@ class MousetestTest(ResidentTestCase):
                           calibrated=True) as run:
             screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
             self.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ")
-            before = run.readout(screen)
+            before = mousetest_screen.readout(screen)
             # DOSBox's pointing-device BIOS passes the X pointer's motion on.
             run.box.xdotool("mousemove", "100", "100")
             time.sleep(0.3)
             run.box.xdotool("mousemove", "500", "300")
-            screen = run.wait_screen("the readout to move",
-                                     lambda s: run.readout(s) != before)
+            mousetest_screen.wait_screen(self, run.box, "the readout to move",
+                                         lambda s: mousetest_screen.readout(s) != before)
             run.box.xdotool("mousemove", "600", "385")
             time.sleep(0.5)
             for button, x_button in ((1, "1"), (2, "3")):
-                run.box.xdotool("mousedown", x_button)
-                run.wait_block(TWO_BUTTONS[button], FULL)
-                run.box.xdotool("mouseup", x_button)
-                run.wait_block(TWO_BUTTONS[button], SHADE)
+                for action, char in (("mousedown", FULL), ("mouseup", SHADE)):
+                    run.box.xdotool(action, x_button)
+                    mousetest_screen.wait_screen(
+                        self, run.box, "button %d's block as %d" % (button, char),
+                        mousetest_screen.block_is(TWO_BUTTONS[button], char))
             run.box.keys("Escape")
             run.finish()
             self.assertEqual(run.output(0), b"TALVORN driver loaded: the PS/2 port.\r\n")
