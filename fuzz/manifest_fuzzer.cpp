@@ -116,9 +116,16 @@ Model modelOf(std::string_view bytes) {
     }
     const int line = lineEnds + 1;
     if (text[at + length - 1] == '\n') ++lineEnds;
-    // A line end or a tab ends the entry; what follows a tab is a comment.
+    // The first control character ends the entry: the line end, a tab (a
+    // comment follows it), a NUL, ...
     std::string piece(std::string_view(text).substr(at, length));
-    piece = piece.substr(0, piece.find_first_of("\t\r\n"));
+    piece = piece.substr(
+        0, static_cast<std::size_t>(std::find_if(piece.begin(), piece.end(),
+                                                 [](char c) {
+                                                   const auto byte = static_cast<unsigned char>(c);
+                                                   return byte < 0x20 || byte == 0x7F;
+                                                 }) -
+                                    piece.begin()));
     at += length;
     const auto header = std::find(headers.begin(), headers.end(), piece);
     if (header != headers.end()) {

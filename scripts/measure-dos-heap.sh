@@ -19,7 +19,8 @@ if ! DRIVERDISK_HEAP_FIGURES=$figures ctest --preset "$preset" -R '^dosbox' -j "
   grep -E '^[0-9]+% tests passed|\*\*\*Failed|Failed  ' "$log" || true
 fi
 if [ ! -s "$figures" ]; then
-  echo "no heap figures: were the DOS executables built (cmake --preset dos && cmake --build --preset dos)?"
+  echo "no heap figures: were the DOS executables built?" \
+       "(cmake --preset dos && cmake --build --preset dos)"
   exit 0
 fi
 awk '{

@@ -11,7 +11,10 @@ cd "$(dirname "$0")/.."
 bin=${1:-build/dos/bin}
 top=${2:-12}
 for exe in INSTALL MOUSETST; do
-  [ -f "$bin/$exe.EXE" ] || { echo "$exe.EXE: not built (cmake --preset dos && cmake --build --preset dos)"; continue; }
+  if [ ! -f "$bin/$exe.EXE" ]; then
+    echo "$exe.EXE: not built (cmake --preset dos && cmake --build --preset dos)"
+    continue
+  fi
   python3 - "$bin/$exe.map" "$bin/$exe.EXE" "$top" <<'PY'
 import collections, os, re, subprocess, sys
 path, exe, top = sys.argv[1], sys.argv[2], int(sys.argv[3])

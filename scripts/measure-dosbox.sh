@@ -16,13 +16,7 @@ DRIVERDISK_DOSBOX_TIMES=$times ctest --preset "$preset" -R '^dosbox_' -j "$(npro
   --output-on-failure >"$log" 2>&1 || { cat "$log"; exit 1; }
 end=$(date +%s%N)
 echo "suite wall time: $(( (end - start) / 1000000 )) ms ($(wc -l <"$times") DOSBox runs, $(nproc) jobs)"
-awk '{ boot[NR] = $2; run[NR] = $3; name[NR] = $1 }
-  function stats(a, n, what,   i, j, t, sum) {
-    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-    for (i = 1; i <= n; i++) sum += a[i]
-    printf "%s: min %.2f s, median %.2f s, max %.2f s, mean %.2f s\n", what, a[1], a[int((n + 1) / 2)], a[n], sum / n
-  }
-  END { stats(boot, NR, "to the program start"); stats(run, NR, "DOSBox start to end") }' "$times"
+awk -v emulator=DOSBox -f scripts/run-times.awk "$times"
 
 # From the program's start (the gate opening) to its first dialog read on
 # DOSBox's screen, five times; the reading's own pace (a screenshot takes some

@@ -137,9 +137,10 @@ void runInstallation() {
   // A machine is never left booting into a driver that is not there: a run
   // that failed anywhere is undone, every file back as it was.
   if (journalled) {
-    if (installationOutcome.notInstalled.empty()) {
-      commitRun(dos);
-    } else {
+    // The journal that could not be closed by its commit mark is what failed.
+    if (installationOutcome.notInstalled.empty() && !commitRun(dos))
+      notInstalled(std::string(JournalPath));
+    if (!installationOutcome.notInstalled.empty()) {
       const UndoOutcome undone = rollBackRun(dos);
       for (std::size_t i = 0; i < undone.count; ++i) {
         installationOutcome.notRestored.push_back(

@@ -9,8 +9,8 @@ namespace install {
 // Exit statuses of a normal end (the missing manifest ends with 0 earlier).
 inline constexpr int ExitInstalled = 0;
 inline constexpr int ExitAborted = 3;
-// The installation ran but some file could not be installed; the boot files
-// were put back.
+// The installation ran but some file could not be installed, and the run was
+// undone; also a start that found a journal it could not deal with.
 inline constexpr int ExitFailed = 4;
 
 // The closing lines after a run that failed.

@@ -360,14 +360,17 @@ bool journalChange(const JournalEntry& entry) {
   return remember(entry);
 }
 
-void commitRun(platform::DosServices& dos) {
-  if (!journal.open) return;
-  // Without the mark on the disk a crash now would undo a complete run; with
-  // it the next start only finishes the clean-up.
-  if (appendLine(CommitMark)) journal.committed = true;
+bool commitRun(platform::DosServices& dos) {
+  if (!journal.open) return false;
+  // Without the mark on the disk a crash during the clean-up would undo a run
+  // whose earlier backups are partly gone: a run that can't mark itself done
+  // is undone instead.
+  if (!appendLine(CommitMark)) return false;
+  journal.committed = true;
   bool changed = false;
   finishCleanUp(dos, changed);
   endJournal(dos);
+  return true;
 }
 
 UndoOutcome rollBackRun(platform::DosServices& dos) {
@@ -428,12 +431,9 @@ StepJournal::StepJournal(platform::DosServices& dos) : dos_(dos), own_(!runJourn
 bool StepJournal::finish(bool done) {
   if (!own_) return done;
   if (!runJournalled()) return false;
-  if (done) {
-    commitRun(dos_);
-  } else {
-    (void)rollBackRun(dos_);
-  }
-  return done;
+  if (done && commitRun(dos_)) return true;
+  (void)rollBackRun(dos_);
+  return false;
 }
 
 void resetRunJournal() {

@@ -80,8 +80,10 @@ std::string_view directoryOf(std::uint8_t index);
 [[nodiscard]] bool journalChange(const JournalEntry& entry);
 
 // The run did everything: the commit mark goes to the disk, then the earlier
-// backups and old copies put aside are deleted, then the journal.
-void commitRun(platform::DosServices& dos);
+// backups and old copies put aside are deleted, then the journal. False, with
+// nothing deleted, when the mark could not be written: the run must then be
+// undone (rollBackRun).
+[[nodiscard]] bool commitRun(platform::DosServices& dos);
 
 // What an undo could not put back: the file of an entry, its backup, or our
 // temporary; told by the two functions below until the next run begins.

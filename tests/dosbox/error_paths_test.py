@@ -10,12 +10,13 @@ a user's BREAK=ON does, so every way out must also put that back (INSTALL
 turns it off while its vectors are hooked, so that DOS writes no "^C" over its
 screen). The ways out: the installer completed and aborted with F3, the test
 program ended with Esc, and PATHS.EXE (tests/dosbox/error_paths) for the
-run-time's own: its fatal end, and a critical error answered Fail where DOS
-allows it and Abort where it does not. NESTING.EXE (tests/dosbox/nesting),
+run-time's own: its fatal end, a critical error answered Fail where DOS
+allows it and Abort where it does not, a full heap meeting a new file. The
+heap log (DRIVERDISK_HEAPLOG) must hold one line for each way out through the
+run-time, none after DOS's own end on Abort. NESTING.EXE (tests/dosbox/nesting),
 the vector entries' test build, nests an entry in the outer one's window
-between the handler's return and the restore of its stack. The heap log (DRIVERDISK_HEAPLOG) must
-hold one line for each way out through the run-time, none after DOS's own
-end on Abort.
+between the handler's return and the restore of its stack. BreakTest runs in
+DOSBox-X (tests/dosboxx), which raises Ctrl-C as DOS does.
 
 Usage: error_paths_test.py [unittest arguments]
   (DOS_BIN_DIR with the dos preset's executables; SOURCE_DIR, TMUX_PROGRAM as

@@ -117,8 +117,7 @@ class Machine:
             self.host_free_c = fat_image.free_bytes(c)
         for path in self.read_only:
             os.chmod(os.path.join(self.c, path), 0o444)
-            subprocess.run(["mattrib", "-i", c, "+r", "::/" + path], check=True,
-                           capture_output=True, env=fat_image.mtools_env())
+            fat_image.set_attributes(c, path, "+r")
         self.images["c"] = c
 
     def host_environment(self):
@@ -199,7 +198,16 @@ def run_host(machine, program, script, timeout=60.0):
 
 def run_dos(machine, program, script, settings=None, timeout=90.0):
     """The DOS executable in DOSBox-X, from A:, the checkpoints read on its
-    screen."""
+    screen. A run in which the emulator itself crashed is run again, once
+    (said on standard error)."""
+    try:
+        return run_dos_once(machine, program, script, settings, timeout)
+    except dosboxx_harness.EmulatorCrash as e:
+        sys.stderr.write("DOSBox-X crashed; running it again. %s\n" % str(e).splitlines()[0])
+        return run_dos_once(machine, program, script, settings, timeout)
+
+
+def run_dos_once(machine, program, script, settings, timeout):
     with dosboxx_harness.DosBoxX(
             {"a": machine.images["a"], "c": machine.images["c"]}, settings=settings,
             environment={"PATH": machine.dos_path},

@@ -4,9 +4,10 @@
 files on C: byte for byte, and the copies' dates.
 
 The machines: those of the DOSBox and tmux suites (every port with and
-without Windows, a second run over the first, F3 in each dialog, the
-directory warnings, a missing INSTALL.INF, a read-only old driver, a
-Windows directory from WIN.COM on the DOS path, No at the confirmation);
+without Windows, a second run over the first, F3 in each dialog and at the
+Y/N questions, which ignore it, each directory warning, a missing
+INSTALL.INF, a read-only old driver and a directory in the way, a Windows
+directory from WIN.COM on the DOS path, No at the confirmation);
 realistic system files of our own (machines/); and a hostile class, each
 boot file in turn: lines of thousands of characters, runs of zero bytes,
 60 KB and more than 64 KB, Ctrl-Z in the middle, CR-only lines, bytes 80h
@@ -84,15 +85,22 @@ HOSTILE = {
 }
 
 
+def manifest_total(machine):
+    """What the installer counts for the free-space check: the sizes of the
+    files INSTALL.INF lists (entries after a header, no comments, each up to
+    its first control character) and 8000."""
+    with open(os.path.join(machine.a, "INSTALL.INF"), "rb") as f:
+        lines = f.read().split(b"\n")
+    total, started = 8000, False
+    for line in lines:
+        entry = bytes(line).split(b"\t")[0].rstrip(b"\r")
+        if entry.startswith(b"["):
+            started = True
+        elif started and len(entry) >= 2 and not entry.startswith(b";"):
+            path = os.path.join(machine.a, entry.decode("ascii", "replace"))
+            total += os.path.getsize(path) if os.path.isfile(path) else 0
+    return total
 
-def manifest_total(a):
-    """What the installer's free-space check asks for: the sizes of the files
-    INSTALL.INF on `a` lists, and 8000 bytes."""
-    with open(os.path.join(a, "INSTALL.INF"), "rb") as f:
-        lines = f.read().decode("ascii").splitlines()
-    names = [line.split()[0] for line in lines
-             if line.strip() and not line.startswith((";", "["))]
-    return sum(os.path.getsize(os.path.join(a, name)) for name in names) + 8000
 
 class DifferentialTestCase(unittest.TestCase):
     maxDiff = None
@@ -156,6 +164,13 @@ class SuitesMachinesTest(DifferentialTestCase):
                                                      keys("y")]
         self.assert_installed(script)
 
+    def test_y_n_questions_ignore_f3(self):
+        host, _ = self.assert_same([see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
+                                    keys("Enter"), see(WINDOWS_QUESTION), keys("F3"),
+                                    keys("n"), see(CONFIRMATION), keys("F3"), keys("n"),
+                                    see(PORT_MENU), keys("F3")])
+        self.assertEqual(host.status, 3)
+
     def test_a_directory_in_the_way_fails_the_installation(self):
         # A directory under the driver's name: the copy can't be put in place.
         os.makedirs(os.path.join(self.machine.c, "TALVORN", "TALVORN.COM"))
@@ -177,6 +192,16 @@ class SuitesMachinesTest(DifferentialTestCase):
                   see("C:\\WIN31" + "." * 22), keys("F3")]
         host, _ = self.assert_same(script)
         self.assertEqual(host.status, 3)
+
+
+# Directories the DOS directory check refuses: (what is typed, the warning).
+REFUSED = {
+    "b_drive": ("B:", "Cannot install to floppy disk!"),
+    "relative_to_a": ("\\TALVORN", "Cannot install to floppy disk!"),
+    "name_too_long": ("C:\\123456789", "The specified directory name is invalid !"),
+    "name_with_extension": ("C:\\TALVORN.DIR", "The specified directory name is invalid !"),
+    "drive_root": ("C:\\", "The specified directory name is invalid !"),
+}
 
 
 def add_suite_rows():
@@ -202,6 +227,14 @@ def add_suite_rows():
                 script += [keys("Enter")]
             self.assert_installed(script + [see(CONFIRMATION), keys("y")])
         setattr(SuitesMachinesTest, "test_warning_then_a_good_directory_" + name, warns)
+    for name, (typed, warning) in REFUSED.items():
+        def refused(self, typed=typed, warning=warning):
+            script = [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG)]
+            script += field("C:\\TALVORN", typed) + [keys("Enter"), see(warning), keys("Space"),
+                                                     see(DOS_DIALOG), keys("F3")]
+            host, _ = self.assert_same(script)
+            self.assertEqual(host.status, 3)
+        setattr(SuitesMachinesTest, "test_warning_then_f3_" + name, refused)
 
 
 add_suite_rows()
@@ -245,9 +278,9 @@ class HostileTest(DifferentialTestCase):
         self.assertEqual(host.status, 3)
 
     def test_nearly_full_c_that_still_takes_the_installation(self):
-        # The manifest's total (its files and 8000 bytes) and a few clusters;
-        # the files are the disk's, whose sizes follow the DOS build.
-        self.machine.free_c = manifest_total(self.machine.a) + 8 * 1024
+        # The manifest's total (its files and 8000 bytes) and 16 KB for the
+        # new boot files and the directory.
+        self.machine.free_c = manifest_total(self.machine) + 16 * 1024
         self.assert_installed(installation("1", True))
 
     def test_manifest_at_its_limits(self):

@@ -83,6 +83,13 @@ class Failure(AssertionError):
     """A run that did not go as it should; the message says what was seen."""
 
 
+class EmulatorCrash(Failure):
+    """DOSBox-X itself died (a WebAssembly trap in the emulator, seen about
+    once in a hundred runs under load, in its DOS_CloseFile as a program
+    ends): the program under test is not to blame, and a caller may run the
+    case again."""
+
+
 def available():
     """Why DOSBox-X cannot run here, or None: Node and the installed package
     (npm ci in tests/dosboxx)."""
@@ -161,7 +168,8 @@ class DosBoxX:
         autoexec = []
         for letter, source in sorted(self.drives.items()):
             if source.endswith(".img"):
-                autoexec.append("imgmount %s %s.img -t floppy" % (letter, letter))
+                kind = "hdd" if os.path.getsize(source) > 2880 * 1024 else "floppy"
+                autoexec.append("imgmount %s %s.img -t %s" % (letter, letter, kind))
             else:
                 autoexec.append("mount %s %s" % (letter, letter))
         # No exit after the batch: the files and images are read back from
@@ -260,7 +268,8 @@ class DosBoxX:
             if ready:
                 chunk = os.read(fd, 65536)
                 if not chunk:
-                    raise Failure("the runner ended before %s\n%s" % (what, self.describe()))
+                    kind = EmulatorCrash if self._crashed() else Failure
+                    raise kind("the runner ended before %s\n%s" % (what, self.describe()))
                 self._stdout_buffer += chunk
 
     def request(self, op, timeout=30.0, **fields):
@@ -273,6 +282,13 @@ class DosBoxX:
         if not message["ok"]:
             raise Failure("%s: %s" % (op, message["error"]))
         return message
+
+    def _crashed(self):
+        try:
+            with open(self.path("node.log"), "rb") as f:
+                return b"RuntimeError" in f.read()
+        except OSError:
+            return False
 
     def _calibrate(self, end):
         while True:

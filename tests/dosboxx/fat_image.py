@@ -2,8 +2,11 @@
 dosfstools and mtools (dates and times kept), and read back here, every file
 with its bytes and its DOS date and time as the directory entry holds them.
 
-The geometries are those DOSBox-X's `imgmount ... -t floppy` takes; the
-largest, 2.88 MB, serves as a small C:.
+Up to 2.88 MB an image is a floppy of a geometry DOSBox-X's `imgmount ... -t
+floppy` takes. A larger one is a hard disk: a master boot record with one
+FAT16 partition from sector 63, 16 heads of 63 sectors a track, which
+`imgmount ... -t hdd` finds by itself (a FAT file system without the
+partition table it refuses: no geometry).
 """
 
 import os
@@ -25,29 +28,85 @@ def mtools_env():
     return dict(os.environ, **MTOOLS_ENV)
 
 
+HARD_DISK_HEADS, HARD_DISK_SECTORS = 16, 63
+CYLINDER_BYTES = HARD_DISK_HEADS * HARD_DISK_SECTORS * 512
+
+
+def is_hard_disk(kilobytes):
+    return kilobytes not in GEOMETRIES
+
+
 def make(image, folder=None, kilobytes=2880, label="DRIVERDISK"):
-    """A FAT12 image of `kilobytes` at `image` holding `folder`'s tree, each
+    """A FAT image of `kilobytes` at `image` holding `folder`'s tree, each
     file with its modification time as its DOS date and time (the host's
-    local time, as the host build's DOS layer gives it)."""
-    geometry, root_entries, cluster = GEOMETRIES[kilobytes]
+    local time, as the host build's DOS layer gives it): a FAT12 floppy of
+    one of GEOMETRIES, or a hard disk of whole cylinders (FAT16, at least
+    some 8 MB)."""
     if os.path.exists(image):
         os.remove(image)
-    subprocess.run(["mkfs.fat", "-C", "-F", "12", "-g", geometry, "-r", str(root_entries),
-                    "-s", str(cluster), "-i", "19940312", "-n", label, image, str(kilobytes)],
-                   check=True, capture_output=True)
+    if is_hard_disk(kilobytes):
+        cylinders = kilobytes * 1024 // CYLINDER_BYTES
+        sectors = cylinders * CYLINDER_BYTES // 512
+        with open(image, "wb") as f:
+            f.truncate(sectors * 512)
+            f.write(master_boot_record(sectors))
+        subprocess.run(["mkfs.fat", "-F", "16", "--offset", str(HARD_DISK_SECTORS), "-h",
+                        str(HARD_DISK_SECTORS), "-i", "19940312", "-n", label, image,
+                        str((sectors - HARD_DISK_SECTORS) // 2)], check=True, capture_output=True)
+    else:
+        geometry, root_entries, cluster = GEOMETRIES[kilobytes]
+        subprocess.run(["mkfs.fat", "-C", "-F", "12", "-g", geometry, "-r", str(root_entries),
+                        "-s", str(cluster), "-i", "19940312", "-n", label, image,
+                        str(kilobytes)], check=True, capture_output=True)
     if folder:
         names = sorted(os.listdir(folder))
         if names:
-            subprocess.run(["mcopy", "-s", "-m", "-Q", "-i", image]
+            subprocess.run(["mcopy", "-s", "-m", "-Q", "-i", mtools_image(image)]
                            + [os.path.join(folder, n) for n in names] + ["::/"],
                            check=True, capture_output=True, env=mtools_env())
     return image
 
 
+def master_boot_record(sectors):
+    """Sector 0 of a hard disk of `sectors`: one active FAT16 partition from
+    sector 63 to the end."""
+    def chs(lba):
+        track = HARD_DISK_HEADS * HARD_DISK_SECTORS
+        cylinder, head = lba // track, lba // HARD_DISK_SECTORS % HARD_DISK_HEADS
+        return bytes([head, (cylinder >> 2 & 0xC0) | (lba % HARD_DISK_SECTORS + 1),
+                      cylinder & 0xFF])
+    record = bytearray(512)
+    record[0x1BE:0x1CE] = (b"\x80" + chs(HARD_DISK_SECTORS) + b"\x06" + chs(sectors - 1)
+                           + struct.pack("<II", HARD_DISK_SECTORS, sectors - HARD_DISK_SECTORS))
+    record[510:512] = b"\x55\xaa"
+    return bytes(record)
+
+
+def partition_offset(data):
+    """Where the file system starts: 0 on a floppy, the first partition's
+    start on a hard disk (a boot record with no jump at its start)."""
+    if data[0] not in (0xEB, 0xE9) and data[510:512] == b"\x55\xaa":
+        return struct.unpack_from("<I", data, 0x1C6)[0] * 512
+    return 0
+
+
+def mtools_image(image):
+    """The image as mtools names it: with its partition's offset."""
+    with open(image, "rb") as f:
+        offset = partition_offset(f.read(512))
+    return "%s@@%d" % (image, offset) if offset else image
+
+
 def add(image, host_file, dos_path):
     """Puts `host_file` on the image as `dos_path` ("DIR/NAME.EXT"), its date
     kept."""
-    subprocess.run(["mcopy", "-o", "-m", "-i", image, host_file, "::/" + dos_path],
+    subprocess.run(["mcopy", "-o", "-m", "-i", mtools_image(image), host_file, "::/" + dos_path],
+                   check=True, capture_output=True, env=mtools_env())
+
+
+def set_attributes(image, dos_path, change):
+    """mattrib's `change` ("+r") on `dos_path`."""
+    subprocess.run(["mattrib", "-i", mtools_image(image), change, "::/" + dos_path],
                    check=True, capture_output=True, env=mtools_env())
 
 
@@ -74,7 +133,7 @@ class Fat:
     """A FAT12 or FAT16 file system read from an image's bytes."""
 
     def __init__(self, data):
-        self.data = data
+        self.data = data = data[partition_offset(data):]
         (self.sector_bytes, self.cluster_sectors, reserved, fats, self.root_entries,
          total16, _, fat_sectors, _, _, _, total32) = struct.unpack_from(
              "<HBHBHHBHHHII", data, 11)

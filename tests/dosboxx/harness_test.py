@@ -42,20 +42,21 @@ class HarnessTest(unittest.TestCase):
 
     def box(self, **options):
         return dosboxx_harness.DosBoxX(
-            {"a": self.floppy, "c": self.c},
+            {"a": self.floppy, "c": options.pop("c", self.c)},
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
+
+    @staticmethod
+    def install_without_windows(box):
+        """The dialogs answered with their defaults, no Windows, confirmed."""
+        box.start("A:\\INSTALL.EXE")
+        for shown, key in (("Mouse Port Selection", "Enter"), ("C:\\TALVORN", "Enter"),
+                           ("for Windows ? (Y/N)", "n"), ("settings correct ? (Y/N)", "y")):
+            box.wait_for(shown)
+            box.keys(key)
 
     def test_keys_screen_status_output_and_dates_on_the_image(self):
         with self.box() as box:
-            box.start("A:\\INSTALL.EXE")
-            box.wait_for("Mouse Port Selection")
-            box.keys("Enter")
-            box.wait_for("C:\\TALVORN")
-            box.keys("Enter")
-            box.wait_for("for Windows ? (Y/N)")
-            box.keys("n")
-            box.wait_for("settings correct ? (Y/N)")
-            box.keys("y")
+            self.install_without_windows(box)
             status, stdout = box.wait_ended()
             tree = box.drive_tree("c")
         self.assertEqual(status, 0)
@@ -67,6 +68,21 @@ class HarnessTest(unittest.TestCase):
         for name in copied:
             self.assertEqual(tree["TALVORN/" + name].data, floppy[name].data, name)
             self.assertEqual(tree["TALVORN/" + name].stamp(), floppy[name].stamp(), name)
+
+    def test_a_hard_disk_image_larger_than_a_floppy(self):
+        # 32 MB: a partitioned FAT16 disk, mounted as a hard disk.
+        machine = os.path.join(self.dir, "machine", "c")
+        c = fat_image.make(os.path.join(self.dir, "hd.img"), machine, kilobytes=32 * 1024)
+        with self.box(c=c) as box:
+            self.install_without_windows(box)
+            status, _ = box.wait_ended()
+            fat = fat_image.read(box.drive_image("c"))
+        self.assertEqual(status, 0)
+        self.assertGreater(fat.clusters * fat.cluster_bytes, 30 * 1024 * 1024)
+        self.assertFalse(fat.fat12)
+        floppy = fat_image.read(self.floppy).tree()
+        self.assertEqual(fat.tree()["TALVORN/TALVORN.COM"].stamp(), floppy["TALVORN.COM"].stamp())
+        self.assertEqual(fat.tree()["TALVORN/TALVORN.COM"].data, floppy["TALVORN.COM"].data)
 
     def test_f3_gives_its_errorlevel_and_leaves_the_image_as_it_was(self):
         before = fat_image.read(self.c).tree()

@@ -14,7 +14,7 @@ its tones still sound).
 
 Tones: the samples are the emulator's mix, mono; they are written out as a
 wave file and measured by the DOSBox suite's tones() (tests/dosbox), steps of
-30 ms and more, within 1.5 % of the timer's frequency and two periods and
+30 ms and more, within 3 % of the timer's frequency and two periods and
 3 ms of their length.
 
 Usage: mousetest_test.py [unittest arguments]  (DOS_BIN_DIR, SOURCE_DIR)
@@ -48,6 +48,10 @@ BUTTON_ROWS = range(9, 13)
 BUTTONS = {1: (0, range(35, 39)), 2: (1, range(44, 48)), 3: (2, None)}
 REST = (74, 23)  # the cell the pointer rests on while buttons are pressed
 TIMEOUT = 15.0
+# A loaded host slows the emulator below real time, and its mixer then
+# stretches what it has: a 300 Hz step came out at 293 Hz once (2.3 %). The
+# nearest other step is 25 % away.
+TONE_TOLERANCE = 0.03
 CLOSING = b"Thanks for using this mouse testing program ....\r\n"
 NO_DRIVER = b"Mouse Driver not found, please install mouse driver first !\r\n"
 
@@ -86,13 +90,20 @@ class MousetestTest(unittest.TestCase):
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
 
     def wait_screen(self, box, what, condition):
+        """Reads the screen until `condition` holds. A frame caught while the
+        emulator sends it line by line can be torn, and reads as no screen:
+        it is taken again."""
         end = time.monotonic() + TIMEOUT
         while True:
-            screen = box.screen()
-            if condition(screen):
-                return screen
+            try:
+                screen = box.screen()
+                if condition(screen):
+                    return screen
+                seen = screen.text()
+            except dosboxx_harness.dosbox_screen.ScreenError as e:
+                seen = "no screen: %s" % e
             if time.monotonic() > end:
-                self.fail("timed out waiting for %s; the screen shows:\n%s" % (what, screen.text()))
+                self.fail("timed out waiting for %s; the screen shows:\n%s" % (what, seen))
             time.sleep(0.05)
 
     def block_shows(self, button, char):
@@ -119,7 +130,7 @@ class MousetestTest(unittest.TestCase):
         tail = sounds[-len(expected):]
         self.assertEqual(len(tail), len(expected), report)
         for (_, length, frequency), (hz, ms) in zip(tail, expected):
-            self.assertLess(abs(frequency - pit_hz(hz)), pit_hz(hz) * 0.015,
+            self.assertLess(abs(frequency - pit_hz(hz)), pit_hz(hz) * TONE_TOLERANCE,
                             "%d Hz step:\n%s" % (hz, report))
             self.assertLess(abs(length - ms), 2000 / hz + 3, "%d ms step:\n%s" % (ms, report))
         return tail
@@ -157,7 +168,7 @@ class MousetestTest(unittest.TestCase):
             box.keys("Escape")
             box.wait_program_ended()
             time.sleep(0.3)
-            self.assertEqual(box.screen().text().strip(), "", "the screen after Esc")
+            self.wait_screen(box, "a clear screen after Esc", lambda s: s.text().strip() == "")
             status, output = box.wait_ended()
             sounds = self.measured(box)
         self.assertEqual((status, output), (0, CLOSING))
@@ -174,7 +185,7 @@ class MousetestTest(unittest.TestCase):
         with self.box(settings={"dos": {"int33": "false"}}) as box:
             box.start("A:\\MOUSETST.EXE")
             box.wait_program_ended()
-            self.assertEqual(box.screen().text().strip(), "", "the cleared screen")
+            self.wait_screen(box, "the cleared screen", lambda s: s.text().strip() == "")
             status, output = box.wait_ended()
             sounds = self.measured(box)
         self.assertEqual((status, output), (0, NO_DRIVER))

@@ -744,4 +744,69 @@ TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
   EXPECT_GT(outcomes[1], 0);
 }
 
+// What the start does with a journal it finds, before anything else: one of
+// ours is undone and the run goes on; one that is not ours, or one whose undo
+// fails, ends the start with status 4 and one line, and nothing is touched
+// that the line does not name.
+TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
+  const std::string userAutoexec = systemFiles()[0].old;
+  const std::string newText = "SET PATH=C:\\TALVORN;%PATH%\r\n";
+  const std::string journal = crlf({"INSTALL JOURNAL 1", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - -"});
+  struct Case {
+    const char* what;
+    std::string journal;
+    std::vector<Fault> faults;
+    int status;
+    std::string firstLine;
+  } cases[] = {
+      {"a run killed between AUTOEXEC.BAT's renames",
+       journal,
+       {},
+       install::ExitInstalled,
+       "An interrupted installation was undone: the files are as they were before it.\n"},
+      {"a file under the journal's name that is no journal",
+       "my notes\r\n",
+       {},
+       install::ExitFailed,
+       "C:\\INSTALL.JNL is not INSTALL's; move it away and run INSTALL again.\n"},
+      {"an undo whose rename is refused",
+       journal,
+       {Fault(DosCall::Rename, 1).everyLater()},
+       install::ExitFailed,
+       "An interrupted installation could not be undone; C:\\INSTALL.JNL names its files.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureDrives drives;
+    // What the kill left: the old text under the backup's name, the new one
+    // beside it, no AUTOEXEC.BAT.
+    std::filesystem::remove(drives.c() / "AUTOEXEC.BAT");
+    writeHostFile(drives.c() / "AUTOEXEC.BAK", userAutoexec);
+    writeHostFile(drives.c() / "AUTOEXEC.NEW", newText);
+    writeHostFile(drives.c() / "INSTALL.JNL", c.journal);
+    const Tree before = treeOf(drives.c());
+    const RunResult run = runInstaller(drives, {c.faults, std::nullopt, false, std::nullopt});
+    EXPECT_EQ(run.status, c.status) << run.output;
+    ASSERT_TRUE(run.output.starts_with(c.firstLine)) << run.output;
+    if (c.status == install::ExitInstalled) {
+      EXPECT_EQ(run.output.substr(c.firstLine.size()).rfind("Reading INSTALL.INF ....\n", 0), 0u);
+      EXPECT_EQ(readHostFile(drives.c() / "AUTOEXEC.BAK"), userAutoexec);
+      EXPECT_NE(readHostFile(drives.c() / "AUTOEXEC.BAT")->find(userAutoexec.substr(0, 20)),
+                std::string::npos);
+      EXPECT_EQ(strays(drives), std::vector<std::string>{});
+    } else {
+      // Nothing more is printed. A journal not ours is not touched; an undo
+      // that could not finish keeps the journal and the user's text for the
+      // next start.
+      EXPECT_EQ(run.output, c.firstLine);
+      if (c.journal != journal) {
+        EXPECT_EQ(treeOf(drives.c()), before);
+      } else {
+        EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), c.journal);
+        EXPECT_EQ(readHostFile(drives.c() / "AUTOEXEC.BAK"), userAutoexec);
+      }
+    }
+  }
+}
+
 }  // namespace

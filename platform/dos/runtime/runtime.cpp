@@ -83,10 +83,11 @@ void appendHeapLog() {
   Registers seek = dosRequest(DosFunction::SeekFile, 2);
   seek.bx = handle;
   if (callDos(seek)) {
+    const HeapFigures figures = heapFigures();
     char line[64];
     char* end = putText(line, dos_program_name);
-    end = putDecimal(putText(end, " peak="), heap.peakBytes());
-    end = putDecimal(putText(end, " size="), heap.sizeBytes());
+    end = putDecimal(putText(end, " peak="), figures.peakBytes);
+    end = putDecimal(putText(end, " size="), figures.sizeBytes);
     end = putText(end, "\r\n");
     bool failed = false;
     writeHandle(handle, line, static_cast<std::size_t>(end - line), failed);
