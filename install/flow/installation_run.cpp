@@ -105,7 +105,7 @@ void runInstallation() {
   } else {
     settings.portParameter = {' ', '/', static_cast<char>('0' + settings.port), '\0'};
   }
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
   // Without its journal on the disk no change starts: each step is then told
   // as not done.
   const bool journalled = beginRun(dos);

@@ -112,7 +112,7 @@ bool isBareFileName(std::string_view name) {
 
 std::uint32_t manifestFileSize(std::string_view name) {
   const std::optional<platform::FoundFile> found =
-      platform::dos().findFirstNormalFile(sourcePath(name));
+      platform::dosServices().findFirstNormalFile(sourcePath(name));
   return found ? found->sizeBytes : 0;
 }
 
@@ -160,7 +160,7 @@ std::string refusalMessage(const ManifestOutcome& outcome) {
 }
 
 void readManifest() {
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
   manifest = Manifest{};
   std::unique_ptr<platform::TextReader> input = dos.openTextForReading(sourcePath("INSTALL.INF"));
   if (!input) {

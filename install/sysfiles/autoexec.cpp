@@ -9,7 +9,7 @@
 namespace install {
 
 bool updateAutoexec() {
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
   const std::string_view directory = textOf(installSettings.dosDirectory);
   const std::string_view driver = textOf(manifest.dosDriver);
   const std::string head = autoexecHead(directory, driver, textOf(installSettings.portParameter));

@@ -99,7 +99,7 @@ bool writeNewCopy(platform::DosServices& dos, std::string_view source, std::stri
 }
 
 bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
   const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
   const std::string destination = joinedPath(targetDirectory, fileName);
   const std::optional<std::string> sourceFile = dos.fileIdentity(source);

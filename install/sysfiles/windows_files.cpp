@@ -14,7 +14,7 @@ namespace {
 bool rewrite(std::string_view directory, std::string_view name, int width, bool missingIsDone,
              LineScan scan, const std::function<LineEdit(const LineScan&)>& editLine,
              const std::function<std::string()>& tail) {
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
   const std::string file = joinedPath(directory, name);
   std::unique_ptr<platform::TextReader> old = dos.openTextForReading(file);
   if (!old) return missingIsDone && !dos.isRegularFile(file);

@@ -7,7 +7,7 @@
 #include "platform/dos/runtime/real_mode.h"
 #include "platform/text_lines.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 AsciizPath::AsciizPath(std::string_view path) : text_{}, valid_(path.size() <= Capacity) {
   if (valid_) path.copy(text_, path.size());
@@ -212,4 +212,4 @@ std::unique_ptr<FileHandle> makeFileHandle(UniqueHandle handle) {
   return std::unique_ptr<FileHandle>(new (std::nothrow) DosFileHandle(std::move(handle)));
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

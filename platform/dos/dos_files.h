@@ -11,7 +11,7 @@
 
 #include "platform/dos_services.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // A path as DOS takes it: NUL-terminated in our data segment. A path longer
 // than DOS's longest is refused (path not found) instead of being cut.
@@ -72,4 +72,4 @@ std::unique_ptr<TextWriter> makeTextWriter(UniqueHandle handle);
 std::unique_ptr<BinaryFile> makeBinaryFile(UniqueHandle handle, bool writable);
 std::unique_ptr<FileHandle> makeFileHandle(UniqueHandle handle);
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -1,10 +1,10 @@
 #include "platform/dos/dos_machine.h"
 
 #include "platform/dos/dos_machine_parts.h"
-#include "platform/dos/dos_services.h"
+#include "platform/dos/real_dos.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 int runOnDosMachine(int (*program)()) { return DosParts<RealDos, DosInterrupts>::run(program); }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -7,7 +7,7 @@
 // back the cursor it found; after a fatal end it clears the screen it drew on.
 #pragma once
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // Runs `program` on this PC and returns its exit status: every part, the DOS
 // files and vector hooks included.
@@ -18,4 +18,4 @@ int runOnDosMachine(int (*program)());
 // neither the DOS file layer nor the vector entries are built into it.
 int runOnDosConsole(int (*program)());
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

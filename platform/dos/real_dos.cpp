@@ -1,4 +1,4 @@
-#include "platform/dos/dos_services.h"
+#include "platform/dos/real_dos.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include "platform/dos/runtime/real_mode.h"
 #include "platform/dos/runtime/runtime.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 
 DosError pathCall(DosFunction function, std::string_view path) {
@@ -59,12 +59,12 @@ std::string environmentText(std::uint16_t at) {
 }  // namespace
 
 std::unique_ptr<TextReader> RealDos::openTextForReading(std::string_view path) {
-  UniqueHandle handle = diskFile(dospc::openHandle(path, 0));
+  UniqueHandle handle = diskFile(dos::openHandle(path, 0));
   return handle.valid() ? makeTextReader(std::move(handle)) : nullptr;
 }
 
 std::unique_ptr<BinaryFile> RealDos::openBinaryForReading(std::string_view path) {
-  UniqueHandle handle = diskFile(dospc::openHandle(path, 0));
+  UniqueHandle handle = diskFile(dos::openHandle(path, 0));
   return handle.valid() ? makeBinaryFile(std::move(handle), false) : nullptr;
 }
 
@@ -99,7 +99,7 @@ DosError RealDos::renameFile(std::string_view from, std::string_view to) {
 }
 
 std::unique_ptr<FileHandle> RealDos::openHandle(std::string_view path) {
-  HandleResult opened = dospc::openHandle(path, 0);
+  HandleResult opened = dos::openHandle(path, 0);
   return opened.handle.valid() ? makeFileHandle(std::move(opened.handle)) : nullptr;
 }
 
@@ -193,4 +193,4 @@ void RealDos::writeStandardOutput(std::string_view text) { writeDosText(Standard
 
 void RealDos::exitProgram(int status) { endProgram(status); }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

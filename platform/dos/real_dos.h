@@ -6,7 +6,7 @@
 
 #include "platform/dos_services.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 class RealDos final : public DosServices {
  public:
@@ -39,4 +39,4 @@ class RealDos final : public DosServices {
   [[noreturn]] void exitProgram(int status) override;
 };
 
-}  // namespace platform::dospc
+}  // namespace platform::dos
