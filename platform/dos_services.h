@@ -11,22 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/error_or.h"
 
-// DOS error codes, as INT 21h reports them in AX.
-enum class DosError : std::uint16_t {
-  None = 0,
-  FileNotFound = 2,
-  PathNotFound = 3,
-  TooManyOpenFiles = 4,
-  AccessDenied = 5,
-  InvalidDrive = 15,
-  NoMoreFiles = 18,
-  WriteFault = 29,
-  ReadFault = 30,
-  DiskFull = 39,  // what a short write is reported as by the stream layer
-  FileExists = 80,
-};
+namespace platform {
 
 // Packed DOS date and time. Date: bits 15-9 year-1980, 8-5 month, 4-0 day.
 // Time: bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2.

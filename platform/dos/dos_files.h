@@ -47,15 +47,10 @@ class UniqueHandle {
   bool valid_ = false;
 };
 
-struct HandleResult {
-  UniqueHandle handle;
-  DosError error = DosError::None;
-};
-
 // 3Dh with the access mode (0 read, 1 write, 2 both); 5Bh, a new normal
-// file, refused (FileExists) when the name is there.
-HandleResult openHandle(std::string_view path, std::uint8_t access);
-HandleResult createNewHandle(std::string_view path);
+// file, refused (FileExists) when the name is there. The error names the path.
+ErrorOr<UniqueHandle> openHandle(std::string_view path, std::uint8_t access);
+ErrorOr<UniqueHandle> createNewHandle(std::string_view path);
 // True when the handle names a file on a disk, not a device (IOCTL 4400h).
 bool isDiskFile(const UniqueHandle& handle);
 

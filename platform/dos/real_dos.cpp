@@ -20,9 +20,9 @@ DosError pathCall(DosFunction function, std::string_view path) {
 
 // A stream opens only on a file of a disk: a device name (CON, NUL, ...) is
 // refused as it is on the host.
-UniqueHandle diskFile(HandleResult opened) {
-  if (opened.handle.valid() && !isDiskFile(opened.handle)) return UniqueHandle();
-  return std::move(opened.handle);
+UniqueHandle diskFile(ErrorOr<UniqueHandle> opened) {
+  if (!opened || !isDiskFile(opened.value())) return UniqueHandle();
+  return std::move(opened).value();
 }
 
 // The attributes of what a path names (4300h), or none.
@@ -99,8 +99,8 @@ DosError RealDos::renameFile(std::string_view from, std::string_view to) {
 }
 
 std::unique_ptr<FileHandle> RealDos::openHandle(std::string_view path) {
-  HandleResult opened = dos::openHandle(path, 0);
-  return opened.handle.valid() ? makeFileHandle(std::move(opened.handle)) : nullptr;
+  ErrorOr<UniqueHandle> opened = dos::openHandle(path, 0);
+  return opened ? makeFileHandle(std::move(opened).value()) : nullptr;
 }
 
 std::optional<FoundFile> RealDos::findFirstNormalFile(std::string_view path) {

@@ -35,16 +35,16 @@ void setUpRecords() {
 }
 
 void BM_CopyFileKeepingTime(benchmark::State& state) {
-  for (auto _ : state) install::copyFileKeepingTime("C:\\TALVORN", "BIG.BIN");
+  for (auto _ : state) (void)install::copyFileKeepingTime("C:\\TALVORN", "BIG.BIN");
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void BM_RewriteSystemIni(benchmark::State& state) {
-  for (auto _ : state) install::rewriteSystemIni();
+  for (auto _ : state) (void)install::rewriteSystemIni();
 }
 
 void BM_RewriteSetupInf(benchmark::State& state) {
-  for (auto _ : state) install::rewriteSetupInf();
+  for (auto _ : state) (void)install::rewriteSetupInf();
 }
 
 }  // namespace
