@@ -128,8 +128,8 @@ using Status = ErrorOr<void>;
 
 // Passes a failure of `expression` (an ErrorOr) up to the caller, whose
 // result has the same error type.
-#define PLATFORM_TRY(expression)                                     \
-  do {                                                               \
+#define PLATFORM_TRY(expression)                                       \
+  do {                                                                 \
     if (auto platform_try_status = (expression); !platform_try_status) \
-      return platform::Failure{platform_try_status.error()};          \
+      return platform::Failure{platform_try_status.error()};           \
   } while (false)
