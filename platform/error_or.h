@@ -91,6 +91,8 @@ class [[nodiscard]] ErrorOr {
   bool hasValue() const { return ok_; }
   explicit operator bool() const { return ok_; }
 
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
   T& value() & { return value_; }
   const T& value() const& { return value_; }
   T&& value() && { return std::move(value_); }

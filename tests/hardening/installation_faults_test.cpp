@@ -233,12 +233,12 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
     std::fprintf(stderr, "the installer ended the program with status %d\n", status);
     std::abort();
   };
-  platform::host::HostDosResult host = platform::host::makeHostDos(settings, options);
-  if (!host.dos) {
-    ADD_FAILURE() << host.error;
+  auto host = platform::host::makeHostDos(settings, options);
+  if (!host) {
+    ADD_FAILURE() << host.error();
     return {};
   }
-  FaultyDos faulty(*host.dos);
+  FaultyDos faulty(*host.value());
   for (const Fault& fault : disturbance.faults) faulty.inject(fault);
   if (disturbance.writableBytes) faulty.limitWrittenBytes(*disturbance.writableBytes);
   if (disturbance.crashAt) faulty.crashAt(*disturbance.crashAt);

@@ -37,9 +37,9 @@ FlowMachine::FlowMachine(TempDrives& drives, FlowMachineOptions options) {
   } else {
     drives.settings.dosEnvironment.erase("PATH");
   }
-  platform::host::HostDosResult made = drives.makeDos(dosOptions);
-  if (!made.dos) ADD_FAILURE() << "host DOS: " << made.error;
-  dos_ = std::move(made.dos);
+  auto made = drives.makeDos(dosOptions);
+  if (!made) ADD_FAILURE() << "host DOS: " << made.error();
+  dos_ = std::move(made).value();
   options.headless.dos = dos_.get();
   if (options.observer && dos_) {
     observing_ = std::make_unique<platform::fake::ObservingDos>(*dos_, options.observer);

@@ -59,13 +59,13 @@ int main(int argc, char** argv) {
   settings.drives[0].hostDirectory = std::string(folder) + "/a";
   settings.drives[2].hostDirectory = std::string(folder) + "/c";
   settings.defaultDirectory = "C:\\";
-  platform::host::HostDosResult made = platform::host::makeHostDos(settings, {});
-  if (!made.dos) {
-    std::fprintf(stderr, "%s\n", made.error.c_str());
+  auto made = platform::host::makeHostDos(settings, {});
+  if (!made) {
+    std::fprintf(stderr, "%s\n", made.error().c_str());
     return 2;
   }
   platform::Machine machine;
-  machine.dos = made.dos.get();
+  machine.dos = made.value().get();
   platform::MachineBinding binding(machine);
   setUpRecords();
 

@@ -82,24 +82,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: expected_screens OUTPUT colour|mono install|mousetest STEP...\n");
     return 2;
   }
-  const platform::host::SettingsResult settings = platform::host::hostSettingsFromEnvironment();
-  if (!settings.error.empty()) {
-    std::fprintf(stderr, "expected_screens: %s\n", settings.error.c_str());
+  const auto settings = platform::host::hostSettingsFromEnvironment();
+  if (!settings) {
+    std::fprintf(stderr, "expected_screens: %s\n", settings.error().c_str());
     return 2;
   }
   // Started from A:\ as INSTALL.EXE, as the suites start the installer.
   platform::host::HostDosOptions dosOptions;
-  dosOptions.hostCurrentDirectory = settings.settings.drives['A' - 'A'].hostDirectory;
+  dosOptions.hostCurrentDirectory = settings.value().drives['A' - 'A'].hostDirectory;
   dosOptions.hostProgramFile = "/nonexistent/driverdisk/INSTALL.EXE";
-  platform::host::HostDosResult made = platform::host::makeHostDos(settings.settings, dosOptions);
-  if (!made.dos) {
-    std::fprintf(stderr, "expected_screens: %s\n", made.error.c_str());
+  auto made = platform::host::makeHostDos(settings.value(), dosOptions);
+  if (!made) {
+    std::fprintf(stderr, "expected_screens: %s\n", made.error().c_str());
     return 2;
   }
   platform::fake::HeadlessOptions options;
   options.videoMode =
       std::strcmp(argv[2], "mono") == 0 ? platform::MonochromeTextMode : platform::ColourTextMode;
-  options.dos = made.dos.get();
+  options.dos = made.value().get();
   if (mousetest) options.protocolMode = {0x0067, 0};
   platform::fake::HeadlessMachine pc(options);
   const platform::MachineBinding binding(pc.machine());
