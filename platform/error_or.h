@@ -32,8 +32,9 @@ enum class DosError : std::uint16_t {
 };
 
 // A DOS call that failed: its error code and the DOS path it was given. The
-// path is held in place; DOS paths are at most 79 bytes, so any path DOS can
-// take is kept whole.
+// code is None where the failing service answers only done or not (a stream,
+// a file test). The path is held in place; DOS paths are at most 79 bytes, so
+// any path DOS can take is kept whole.
 class Error {
  public:
   static constexpr std::size_t MostPathBytes = 127;
