@@ -111,6 +111,9 @@ class DosServices {
   [[nodiscard]] virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;  // 36h
   [[nodiscard]] virtual DosError makeDirectory(std::string_view path) = 0;           // 39h
 
+  // A value longer than EnvironmentValueLimit comes cut to that length, on
+  // every machine: DOS's environment may hold 32 KB, the DOS build's heap not.
+  static constexpr std::size_t EnvironmentValueLimit = 1024;
   [[nodiscard]] virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
   // Full DOS path of the current directory; a drive root ends in "\".
   [[nodiscard]] virtual std::string currentDirectory() = 0;

@@ -49,10 +49,19 @@ std::optional<std::string> trueName(std::string_view path) {
 }
 
 // A string of the environment block, from `at` to its NUL.
+// Measured first and cut to the contract's limit, so the string is made in
+// one allocation of a bounded size.
 std::string environmentText(std::uint16_t at) {
   const std::uint16_t segment = environmentSegment();
-  std::string result;
-  for (char c; (c = static_cast<char>(peekByte(segment, at))) != 0; ++at) result += c;
+  std::size_t length = 0;
+  while (length < DosServices::EnvironmentValueLimit &&
+         peekByte(segment, static_cast<std::uint16_t>(at + length)) != 0) {
+    ++length;
+  }
+  std::string result(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    result[i] = static_cast<char>(peekByte(segment, static_cast<std::uint16_t>(at + i)));
+  }
   return result;
 }
 

@@ -365,7 +365,7 @@ DosError HostDos::makeDirectory(std::string_view path) {
 std::optional<std::string> HostDos::environmentVariable(std::string_view name) {
   const auto it = environment_.find(upperAscii(name));
   if (it == environment_.end()) return std::nullopt;
-  return it->second;
+  return it->second.substr(0, EnvironmentValueLimit);
 }
 
 std::string HostDos::currentDirectory() { return dosPathText(currentDrive_, currentSteps_); }

@@ -537,6 +537,16 @@ TEST_F(HostDosTest, EnvironmentIsTheDosMachinesOwn) {
   EXPECT_EQ(dos().environmentVariable(""), std::nullopt);
 }
 
+TEST_F(HostDosTest, AnEnvironmentValueComesCutToTheLimitBothMachinesKeep) {
+  const std::string longPath(3 * DosServices::EnvironmentValueLimit, 'P');
+  const std::string exact(DosServices::EnvironmentValueLimit, 'Q');
+  settings.dosEnvironment["PATH"] = longPath;
+  settings.dosEnvironment["EXACT"] = exact;
+  EXPECT_EQ(dos().environmentVariable("PATH"),
+            longPath.substr(0, DosServices::EnvironmentValueLimit));
+  EXPECT_EQ(dos().environmentVariable("EXACT"), exact);
+}
+
 TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
   tree.makeDirectory("c/Sub/Deeper");
   tree.makeDirectory("c/Long Name");
