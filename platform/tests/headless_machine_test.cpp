@@ -13,11 +13,11 @@ TEST(HeadlessMachine, ScriptRunsAtItsTicksBeforeTheTickHandler) {
   MachineBinding bound(pc.machine());
   ticksSeen = 0;
   interrupts().setVector(TimerTickVector, &countTick);
-  pc.keyAt(2, 0x1C0D);
+  pc.keyAt(2, platform::EnterKey);
   pc.runTick();
   EXPECT_FALSE(keyboard().peekKey());
   pc.runTick();
-  EXPECT_EQ(keyboard().peekKey(), 0x1C0D);
+  EXPECT_EQ(keyboard().peekKey(), platform::EnterKey);
   EXPECT_EQ(ticksSeen, 2);
 }
 
