@@ -38,8 +38,8 @@ import wave
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
-import dosbox_harness  # noqa: E402
+from harness import dosbox  # noqa: E402
+from harness.demo import DemoMachine  # noqa: E402
 import dosbox_test  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
@@ -120,7 +120,7 @@ def tones(path):
 class MouseTest(unittest.TestCase):
     def setUp(self):
         self.floppy = dosbox_test.Floppy()
-        self.machine = dosbox_test.install_test.Machine()
+        self.machine = DemoMachine()
 
     def tearDown(self):
         self.floppy.remove()
@@ -144,7 +144,7 @@ class MouseTest(unittest.TestCase):
         return screen.text().split("\n")[21][47:57]
 
     def test_pointer_buttons_mode_tones_and_exit(self):
-        with dosbox_harness.DosBox(
+        with dosbox.DosBox(
                 self.floppy.image, self.machine.c,
                 settings={"mixer": {"rate": "44100"}},
                 calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"),

@@ -9,7 +9,7 @@ holds the batch that runs the program and receives its standard output
 (STDOUT.TXT), its ERRORLEVEL (STATUS.TXT) and the DOS heap log (HEAP.LOG,
 DRIVERDISK_HEAPLOG). Keys, mouse motion and buttons go in as the emulator's
 own input events; the screen comes back as an RGBA frame, saved as a PNG and,
-after a calibration screen, read back as cells (tests/dosbox_screen.py);
+after a calibration screen, read back as cells (harness/dosbox_screen.py);
 files and images come back from the emulator's memory; the sound as float
 samples. close() ends Node by its pid whatever state it is in.
 
@@ -28,14 +28,13 @@ import select
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
-import dosbox_screen  # noqa: E402
-import fat_image  # noqa: E402
+from harness import dosbox_screen, fat_image
+
+# The DOSBox-X suite's folder: the runner and its npm package.
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dosboxx")
 
 NODE = os.environ.get("NODE_PROGRAM", "node")
 RUNNER = os.path.join(HERE, "runner.js")

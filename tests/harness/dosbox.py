@@ -38,7 +38,7 @@ import subprocess
 import tempfile
 import time
 
-import dosbox_screen
+from harness import dosbox_screen
 
 DOSBOX = os.environ.get("DOSBOX_PROGRAM", "dosbox")
 XVFB = os.environ.get("XVFB_PROGRAM", "Xvfb")
