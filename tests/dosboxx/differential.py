@@ -29,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-from harness import dosboxx  # noqa: E402
+from harness import dosboxx, figures  # noqa: E402
 from harness import fat_image  # noqa: E402
 from harness import tmux  # noqa: E402
 from harness.steps import on_dos_console  # noqa: E402
@@ -276,5 +276,5 @@ def record(name, host, dos):
     script): the case, both statuses and the DOS heap lines."""
     path = os.environ.get("DRIVERDISK_DIFFERENTIAL_LOG")
     if path:
-        dosboxx.append(path, "%s host=%d dos=%d %s\n"
+        figures.append(path, "%s host=%d dos=%d %s\n"
                                % (name, host.status, dos.status, " | ".join(dos.heap)))

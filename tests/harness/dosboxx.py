@@ -31,7 +31,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import dosbox_screen, fat_image
+from harness import dosbox_screen, fat_image, figures
 
 # The DOSBox-X suite's folder: the runner and its npm package.
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dosboxx")
@@ -378,7 +378,7 @@ class DosBoxX:
         status = self.wait_program_ended(timeout)
         stdout = self.read_file("y/STDOUT.TXT")
         self.heap = self.read_file("y/HEAP.LOG")
-        record_heap(self.heap)
+        figures.record_heap(heap_lines(self.heap))
         for letter, source in self.drives.items():
             if source.endswith(".img"):
                 data = self.read_file(letter + ".img")
@@ -468,7 +468,7 @@ class DosBoxX:
         if path:
             line = "%s %.3f %.3f\n" % (self.program.split()[0], self.ready_at - self.started_at,
                                        self.seconds())
-            append(path, line)
+            figures.append(path, line)
 
     def describe(self):
         """What a failure message shows: the runner's log and DOSBox-X's
@@ -512,24 +512,5 @@ class DosBoxX:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def append(path, text):
-    """Appends `text` to `path` in one write, so that runs side by side never
-    mix their lines."""
-    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
-    try:
-        os.write(fd, text.encode())
-    finally:
-        os.close(fd)
-
-
 def heap_lines(log):
     return [] if not log else log.decode("ascii", "replace").splitlines()
-
-
-def record_heap(log):
-    """The run's heap log lines, added to DRIVERDISK_HEAP_FIGURES when set
-    (scripts/measure-dos-heap.sh)."""
-    path = os.environ.get("DRIVERDISK_HEAP_FIGURES")
-    lines = heap_lines(log)
-    if path and lines:
-        append(path, "".join(line + "\n" for line in lines))

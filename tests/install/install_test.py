@@ -210,7 +210,9 @@ class InstallTest(unittest.TestCase):
         pane.wait_for(WINDOWS_QUESTION)
         # Each answer after the ignored keys shows they were read and did
         # nothing: an F3 that acted would have ended the installer first.
-        pane.keys("F3", "Escape", "n")
+        # (Esc goes first: an Esc with a letter right after it is Alt and
+        # that letter, but with F3's sequence after it, a key of its own.)
+        pane.keys("Escape", "F3", "n")
         pane.wait_for(CONFIRMATION)
         pane.keys("F3", "n")
         pane.wait_for(PORT_MENU)
