@@ -44,8 +44,8 @@ std::string screenPicture(const Video& video, int firstRow, int lastRow) {
   return picture;
 }
 
-std::string attributePicture(const Video& video, std::string_view legend, int firstRow,
-                             int lastRow, int firstColumn, int lastColumn) {
+std::string attributePicture(const Video& video, std::string_view legend, int firstRow, int lastRow,
+                             int firstColumn, int lastColumn) {
   std::string picture;
   for (int row = firstRow; row <= lastRow; ++row) {
     for (int column = firstColumn; column <= lastColumn; ++column) {

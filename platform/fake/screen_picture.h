@@ -22,8 +22,8 @@ std::string screenPicture(const Video& video, int firstRow = 1, int lastRow = Sc
 
 // The attributes of a rectangle, one letter per cell by `legend` (attribute
 // byte, letter pairs); '?' for a byte the legend lacks.
-std::string attributePicture(const Video& video, std::string_view legend, int firstRow,
-                             int lastRow, int firstColumn = 1, int lastColumn = ScreenColumns);
+std::string attributePicture(const Video& video, std::string_view legend, int firstRow, int lastRow,
+                             int firstColumn = 1, int lastColumn = ScreenColumns);
 
 class ScreenPicture {
  public:

@@ -13,8 +13,8 @@ TEST(ScreenPicture, ShowsTheGraphicsAsUnicodeAndOtherBytesAsQuestionMarks) {
   Video& video = pc.video();
   video.setTextAttribute(0x07);
   video.setTextPosition(3, 1);
-  video.writeText(std::string{'A', cp437::FullBlock, cp437::LightShade, '\x01', cp437::DoubleTopLeft,
-                              cp437::SmallSquare, '\xB1'});
+  video.writeText(std::string{'A', cp437::FullBlock, cp437::LightShade, '\x01',
+                              cp437::DoubleTopLeft, cp437::SmallSquare, '\xB1'});
   const std::string row = screenPicture(video, 3, 3);
   EXPECT_EQ(row.substr(0, row.find("  ")), "A\u2588\u2591?\u2554\u25A0?");
   EXPECT_EQ(row.back(), '\n');
