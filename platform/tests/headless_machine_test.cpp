@@ -40,8 +40,8 @@ TEST(HeadlessMachine, PausesAdvanceTheClockAndRecordTones) {
 TEST(HeadlessMachine, ConsoleGivesZeroThenScanCodeForExtendedKeys) {
   HeadlessMachine pc;
   MachineBinding bound(pc.machine());
-  pc.keyboard().push(0x3D00);  // F3
-  pc.keyboard().push(0x011B);  // Esc
+  pc.keyboard().push(F3Key);
+  pc.keyboard().push(EscKey);
   EXPECT_TRUE(console().keyWaiting());
   EXPECT_EQ(console().readByte(), 0);
   EXPECT_EQ(console().readByte(), 0x3D);
