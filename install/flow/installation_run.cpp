@@ -16,6 +16,7 @@
 #include "install/textui/text_output.h"
 #include "install/textui/text_window.h"
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -23,8 +24,8 @@ namespace {
 
 constexpr std::uint16_t ProgressFlags = 10;  // SaveBackground + 8
 constexpr std::int16_t FinalPauseMs = 1500;
-constexpr char LightShade = '\xB0';
-constexpr char FullBlock = '\xDB';
+using platform::cp437::FullBlock;
+using platform::cp437::LightShade;
 
 const TextItem copyingItem = makeTextItem(23, 12, "Please wait while copying files !", 1);
 TextItem progressBarItem = makeTextItem(24, 14, std::string(ProgressBarCells, LightShade), 1);

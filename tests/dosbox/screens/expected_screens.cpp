@@ -42,11 +42,13 @@ namespace {
 // full bar.
 constexpr std::uint64_t SettleTicks = 5;
 
-// BIOS key words: scan code high, ASCII low.
+// The key names of the screens' scripts.
 std::optional<std::uint16_t> keyWord(std::string_view name) {
   static const std::map<std::string_view, std::uint16_t> named = {
-      {"Enter", 0x1C0D},  {"Up", 0x4800},    {"Down", 0x5000},  {"F3", 0x3D00},
-      {"BSpace", 0x0E08}, {"Space", 0x3920}, {"Escape", 0x011B}};
+      {"Enter", platform::EnterKey},      {"Up", platform::UpKey},
+      {"Down", platform::DownKey},        {"F3", platform::F3Key},
+      {"BSpace", platform::BackspaceKey}, {"Space", platform::SpaceKey},
+      {"Escape", platform::EscKey}};
   if (const auto found = named.find(name); found != named.end()) return found->second;
   if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(name[0]));
