@@ -180,13 +180,15 @@ def run_host(machine, program, script, timeout=60.0):
 
 def run_dos(machine, program, script, settings=None, timeout=90.0):
     """The DOS executable in DOSBox-X, from A:, the checkpoints read on its
-    screen. A run in which the emulator itself crashed is run again, once
-    (said on standard error)."""
-    try:
-        return run_dos_once(machine, program, script, settings, timeout)
-    except dosboxx.EmulatorCrash as e:
-        sys.stderr.write("DOSBox-X crashed; running it again. %s\n" % str(e).splitlines()[0])
-        return run_dos_once(machine, program, script, settings, timeout)
+    screen. A run in which the emulator itself crashed (a WebAssembly trap
+    in DOSBox-X, seen under load, now and then twice in a row) is run again,
+    up to two more times (said on standard error)."""
+    for attempt in range(2):
+        try:
+            return run_dos_once(machine, program, script, settings, timeout)
+        except dosboxx.EmulatorCrash as e:
+            sys.stderr.write("DOSBox-X crashed; running it again. %s\n" % str(e).splitlines()[0])
+    return run_dos_once(machine, program, script, settings, timeout)
 
 
 def run_dos_once(machine, program, script, settings, timeout):

@@ -248,7 +248,8 @@ class DosBoxX:
             self.process.stdin.write((json.dumps(message) + "\n").encode())
             self.process.stdin.flush()
         except (BrokenPipeError, OSError):
-            raise Failure("the runner has ended\n" + self.describe()) from None
+            kind = EmulatorCrash if self._crashed() else Failure
+            raise kind("the runner has ended\n" + self.describe()) from None
 
     def _read_until(self, wanted, what, end):
         fd = self.process.stdout.fileno()
