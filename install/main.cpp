@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
       "(install --help lists the settings)",
       &install::installerMain,
       // The boot files are drive C's: one installer at a time works on them.
-      'C'};
+      'C', "is in use by another installer; try again when it has ended"};
   return platform::host::runHostProgram(Installer, argc, argv);
 }

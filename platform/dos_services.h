@@ -135,9 +135,13 @@ class DosServices {
   // Whether the path names a file marked read-only (attribute bit 0): DOS
   // refuses to delete it.
   [[nodiscard]] virtual bool isReadOnly(std::string_view path) = 0;
-  // What names the file a path reaches, whatever the way there (TRUENAME,
-  // 60h): two paths give the same identity exactly when they reach one file
-  // (drives on one folder, links). None when the path reaches no file.
+  // What names the file a path reaches, whatever the way there. None when the
+  // path reaches no file. Two paths with the same identity reach one file on
+  // every machine. The host's identity is the file's device and inode, so
+  // there the converse holds too (drives on one folder, links, hard links).
+  // DOS's is its TRUENAME (60h), which sees through SUBST, JOIN and ASSIGN but
+  // not through what lies below DOS: two drives an emulator mounts on one
+  // folder, or one share reached two ways, give one file two identities.
   [[nodiscard]] virtual std::optional<std::string> fileIdentity(std::string_view path) = 0;
   // Full DOS path of the running program file, as DOS hands it to a program.
   [[nodiscard]] virtual std::string programPath() = 0;

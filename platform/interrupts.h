@@ -15,7 +15,12 @@ inline constexpr std::uint8_t TimerTickVector = 0x1C;
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  virtual InterruptHandler getVector(std::uint8_t vector) = 0;                // INT 21h 35h
+  // The handler the vector holds now. Called, it passes the interrupt on to
+  // that handler (from inside a handler of the program's, once that returns);
+  // given back to setVector, it puts that handler back.
+  virtual InterruptHandler getVector(std::uint8_t vector) = 0;  // INT 21h 35h
+  // A null handler gives the vector back to the machine's own handler, the one
+  // it held before the program set it.
   virtual void setVector(std::uint8_t vector, InterruptHandler handler) = 0;  // 25h
   virtual void disableInterrupts() = 0;                                       // CLI
   virtual void enableInterrupts() = 0;                                        // STI

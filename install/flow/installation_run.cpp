@@ -21,7 +21,7 @@
 namespace install {
 namespace {
 
-constexpr std::uint16_t ProgressFlags = 10;  // SaveBackground + 8
+constexpr std::uint16_t ProgressFlags = SaveBackground | InstallerWindow;
 constexpr std::int16_t FinalPauseMs = 1500;
 constexpr char LightShade = '\xB0';
 constexpr char FullBlock = '\xDB';

@@ -7,6 +7,7 @@
 #include "install/records/manifest.h"
 #include "install/records/text.h"
 #include "platform/ascii.h"
+#include "platform/exit_status.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -165,14 +166,14 @@ void readManifest() {
   std::unique_ptr<platform::TextReader> input = dos.openTextForReading(sourcePath("INSTALL.INF"));
   if (!input) {
     dos.writeStandardOutput("INSTALL files missing. Run INSTALL from original disk.\n");
-    dos.exitProgram(0);
+    dos.exitProgram(platform::ExitSuccess);
   }
   dos.writeStandardOutput("Reading INSTALL.INF ....\n");
   const ManifestOutcome outcome = readManifestFrom(*input);
   input.reset();
   if (outcome.problem != ManifestProblem::None) {
     dos.writeStandardOutput(refusalMessage(outcome));
-    dos.exitProgram(1);
+    dos.exitProgram(platform::ExitRefused);
   }
 }
 

@@ -14,7 +14,7 @@
 namespace install {
 namespace {
 
-constexpr std::uint16_t DialogFlags = 9;  // BlockShadow + 8: nothing saved
+constexpr std::uint16_t DialogFlags = BlockShadow | InstallerWindow;  // nothing saved
 constexpr std::int16_t FieldWidth = 30;
 constexpr char DoubleLine = '\xCD';
 

@@ -25,6 +25,11 @@ void defaultCtrlBreak() {
   }
 }
 
+// What a vector holds before any program sets it.
+InterruptHandler machineHandler(std::uint8_t vector) {
+  return vector == CtrlBreakVector ? &defaultCtrlBreak : &returnFromInterrupt;
+}
+
 timespec monotonicTimespec(std::chrono::steady_clock::time_point when) {
   const auto since = when.time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
@@ -60,8 +65,10 @@ void TickSchedule::bringForward(TimePoint now) {
 HostInterrupts::HostInterrupts(std::function<void()> ctrlBreakAction)
     : ctrlBreakAction_(std::move(ctrlBreakAction)),
       timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
-  for (auto& vector : vectors_) vector.store(&returnFromInterrupt, std::memory_order_relaxed);
-  vectors_[CtrlBreakVector].store(&defaultCtrlBreak, std::memory_order_relaxed);
+  for (std::size_t vector = 0; vector < vectors_.size(); ++vector) {
+    vectors_[vector].store(machineHandler(static_cast<std::uint8_t>(vector)),
+                           std::memory_order_relaxed);
+  }
 }
 
 HostInterrupts::~HostInterrupts() {
@@ -106,8 +113,8 @@ InterruptHandler HostInterrupts::getVector(std::uint8_t vector) {
 }
 
 void HostInterrupts::setVector(std::uint8_t vector, InterruptHandler handler) {
-  vectors_[vector].store(handler != nullptr ? handler : &returnFromInterrupt,
-                         std::memory_order_release);
+  if (handler == nullptr) handler = machineHandler(vector);
+  vectors_[vector].store(handler, std::memory_order_release);
 }
 
 void HostInterrupts::disableInterrupts() {
