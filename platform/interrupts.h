@@ -25,8 +25,8 @@ class InterruptController {
   virtual void disableInterrupts() = 0;                                       // CLI
   virtual void enableInterrupts() = 0;                                        // STI
   // HLT: returns after the next interrupt (a timer tick, or input arriving).
-  // Program code calls it where a DOS program would spin, so an idle program
-  // sleeps instead of burning a core.
+  // Program code calls it while it waits for input, so an idle program sleeps
+  // instead of burning a core.
   virtual void waitForInterrupt() = 0;
 };
 

@@ -37,8 +37,8 @@ void writeHelp(std::string_view first, std::string_view second) {
   printAt(0, 7, 22, 6, second);
 }
 
-// Polls the ring until a key arrives; sleeps until the next interrupt while it
-// is empty, where the DOS program would spin.
+// Polls the ring until a key arrives; while it is empty it sleeps until the
+// next interrupt, the only thing that can post an event.
 std::uint16_t waitForKey() {
   for (;;) {
     const InputEvent event = nextEvent();
