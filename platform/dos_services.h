@@ -144,6 +144,9 @@ class DosServices {
   // folder, or one share reached two ways, give one file two identities.
   [[nodiscard]] virtual std::optional<std::string> fileIdentity(std::string_view path) = 0;
   // Full DOS path of the running program file, as DOS hands it to a program.
+  // Where the machine has none (DOS before 3.0, a host program file on no
+  // mapped drive): the current directory, "\" and the file name the
+  // program's entry gives.
   [[nodiscard]] virtual std::string programPath() = 0;
 
   virtual void writeStandardOutput(std::string_view text) = 0;

@@ -15,9 +15,10 @@ inline constexpr std::uint8_t TimerTickVector = 0x1C;
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  // The handler the vector holds now. Called, it passes the interrupt on to
-  // that handler (from inside a handler of the program's, once that returns);
-  // given back to setVector, it puts that handler back.
+  // The handler the vector holds now; asking changes nothing. Called from the
+  // program's own handler of that vector, it passes the interrupt on to that
+  // handler (on DOS once the program's returns); given back to setVector, it
+  // puts that handler back.
   virtual InterruptHandler getVector(std::uint8_t vector) = 0;  // INT 21h 35h
   // A null handler gives the vector back to the machine's own handler, the one
   // it held before the program set it.

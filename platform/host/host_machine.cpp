@@ -186,6 +186,7 @@ int runOnHostMachine(const HostProgram& program) {
   HostDosOptions dosOptions;
   dosOptions.hostCurrentDirectory = hostPath("/proc/self/cwd");
   dosOptions.hostProgramFile = hostPath("/proc/self/exe");
+  dosOptions.defaultProgramName = program.dosFileName;
   dosOptions.beforeStandardOutput = [&running] {
     if (running != nullptr) running->view.end();
   };

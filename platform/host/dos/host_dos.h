@@ -28,8 +28,9 @@ struct HostDosOptions {
   // /proc/self/exe); its DOS path is the program's path when it lies on a
   // mapped drive.
   std::string hostProgramFile;
-  // The program's name in the current DOS directory otherwise.
-  std::string defaultProgramName = "INSTALL.EXE";
+  // The program's DOS file name, in the current DOS directory otherwise (none:
+  // the path is the directory's, ending in "\").
+  std::string defaultProgramName;
   // Called before text goes to standard output (the terminal view ends there).
   std::function<void()> beforeStandardOutput;
   // Ends the program (the host machine shuts down, then exits). Default: flush

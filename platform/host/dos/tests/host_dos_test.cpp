@@ -581,6 +581,7 @@ TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
 
 TEST_F(HostDosTest, WithoutAnyDriveEverythingIsAnInvalidDrive) {
   HostSettings none;
+  options.defaultProgramName = "INSTALL.EXE";
   HostDosResult made = makeHostDos(none, options);
   ASSERT_NE(made.dos, nullptr) << made.error;
   EXPECT_EQ(made.dos->currentDirectory(), "C:\\");
