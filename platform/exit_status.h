@@ -5,8 +5,8 @@
 
 namespace platform {
 
-// install: a completed installation, or no INSTALL.INF (as the disk's own
-// installer ends then); mousetest: every end of its own, Esc or no driver.
+// install: a completed installation, or no INSTALL.INF; mousetest: every end
+// of its own, Esc or no driver.
 inline constexpr int ExitSuccess = 0;
 // install: INSTALL.INF or the installer's directory refused.
 inline constexpr int ExitRefused = 1;

@@ -198,7 +198,7 @@ int runOnHostMachine(const HostProgram& program) {
   };
   HostDosResult dos = makeHostDos(settings.settings, std::move(dosOptions));
   if (!dos.dos) return refuseStart(program, dos.error);
-  // Two installers on one drive would mix their rewrites of one file.
+  // A program that works on a drive alone waits for no one: it refuses to start.
   if (const char drive = program.exclusiveDrive; drive != '\0' && !dos.dos->lockDrive(drive)) {
     std::fprintf(
         stderr, "%s: drive %c: (%s) %s\n", std::string(program.name).c_str(), drive,

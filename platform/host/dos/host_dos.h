@@ -89,7 +89,7 @@ class HostDos final : public DosServices {
 
   // Takes the host's lock of drive `letter`'s directory for the rest of this
   // object's life, without waiting: false when another process holds it (an
-  // unmapped drive needs none). One installer at a time works on a drive.
+  // unmapped drive needs none). One process at a time works on a drive.
   [[nodiscard]] bool lockDrive(char letter);
 
   // The DOS path of a host file or directory, when it lies on a mapped drive
