@@ -1,4 +1,4 @@
-// The DOS services that the installer reaches files, disks, its environment and
+// The DOS services that a program reaches files, disks, its environment and
 // the console through. Paths are DOS paths ("C:\WINDOWS\SYSTEM.INI", any case).
 // Thread role: program code only.
 #pragma once
