@@ -195,19 +195,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<platform::TextReader> reader =
       scratch.dos().openTextForReading("A:\\INSTALL.INF");
   check(reader != nullptr);
-  const install::ManifestOutcome outcome = install::readManifestFrom(*reader);
+  const auto read = install::readManifestFrom(*reader);
   const Model model = modelOf(bytes);
-  if (model.problems.empty()) {
-    check(outcome.problem == install::ManifestProblem::None);
-  } else {
-    check(std::find(model.problems.begin(), model.problems.end(), outcome.problem) !=
+  check(read.hasValue() == model.problems.empty());
+  if (!read) {
+    const install::ManifestRefusal& refusal = read.error();
+    check(std::find(model.problems.begin(), model.problems.end(), refusal.problem) !=
           model.problems.end());
-    check(outcome.line == model.line);
-  }
-  if (outcome.problem != install::ManifestProblem::None) {
-    check(outcome.line >= 1);
-    check(static_cast<std::size_t>(outcome.line) <= size + 1);
-    check(!install::refusalMessage(outcome).empty());
+    check(refusal.line == model.line);
+    check(refusal.line >= 1);
+    check(static_cast<std::size_t>(refusal.line) <= size + 1);
+    check(!install::refusalMessage(refusal).empty());
     return 0;
   }
 

@@ -39,12 +39,12 @@ struct Scratch {
       std::fprintf(stderr, "the program ended with status %d\n", status);
       std::abort();
     };
-    platform::host::HostDosResult made = drives.makeDos(options);
-    if (!made.dos) {
-      std::fprintf(stderr, "scratch DOS: %s\n", made.error.c_str());
+    auto made = drives.makeDos(options);
+    if (!made) {
+      std::fprintf(stderr, "scratch DOS: %s\n", made.error().c_str());
       std::abort();
     }
-    dos = std::move(made.dos);
+    dos = std::move(made).value();
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;

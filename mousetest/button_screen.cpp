@@ -3,21 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace mousetest {
 namespace {
 
-// Code page 437 box and shade characters.
-constexpr char DoubleTopLeft = '\xC9', DoubleTopRight = '\xBB';
-constexpr char DoubleBottomLeft = '\xC8', DoubleBottomRight = '\xBC';
-constexpr char DoubleHorizontal = '\xCD', DoubleVertical = '\xBA';
-constexpr char DoubleTeeDown = '\xCA';  // the cable's joint under the top edge
-constexpr char MixedTopLeft = '\xD5', MixedTopRight = '\xB8';
-constexpr char SingleVertical = '\xB3', SingleHorizontal = '\xC4';
-constexpr char SingleBottomLeft = '\xC0', SingleBottomRight = '\xD9';
-constexpr char DoubleTeeRight = '\xC7', DoubleTeeLeft = '\xB6';
-constexpr char Shade = '\xB1', FullBlock = '\xDB';
+using namespace platform::cp437;
 
 constexpr int PictureColumn = 21;
 constexpr int ButtonColumn = 33;
@@ -65,11 +57,16 @@ constexpr PictureRow bodyRow(std::string_view inner) {
 }
 
 constexpr Row<17> threeButtonForm() {
-  return Row<17>().put(3, Shade).put(4, ' ').put(3, Shade).put(4, ' ').put(3, Shade);
+  return Row<17>()
+      .put(3, MediumShade)
+      .put(4, ' ')
+      .put(3, MediumShade)
+      .put(4, ' ')
+      .put(3, MediumShade);
 }
 
 constexpr Row<17> twoButtonForm() {
-  return Row<17>().put(2, ' ').put(4, Shade).put(5, ' ').put(4, Shade).put(2, ' ');
+  return Row<17>().put(2, ' ').put(4, MediumShade).put(5, ' ').put(4, MediumShade).put(2, ' ');
 }
 
 constexpr PictureRow caseRow(std::string_view inside) {
@@ -135,27 +132,27 @@ constexpr std::array<BannerRow, 3> Banner{
 struct ButtonBlock {
   int column = 0;
   int width = 0;
-  char released = Shade;  // what the picture shows there while up
+  char released = MediumShade;  // what the picture shows there while up
 };
 
 ButtonBlock buttonBlock(std::uint16_t button, std::uint16_t mode) {
   if (mode == TwoButtonMode) {
     switch (button) {
       case 1:
-        return {35, 4, Shade};
+        return {35, 4, MediumShade};
       case 2:
-        return {44, 4, Shade};
+        return {44, 4, MediumShade};
       default:
         return {40, 3, ' '};  // no block on this picture: the gap lights up
     }
   }
   switch (button) {
     case 1:
-      return {33, 3, Shade};
+      return {33, 3, MediumShade};
     case 2:
-      return {47, 3, Shade};
+      return {47, 3, MediumShade};
     default:
-      return {40, 3, Shade};
+      return {40, 3, MediumShade};
   }
 }
 

@@ -2,4 +2,4 @@
 #include "mousetest/program_loop.h"
 #include "platform/dos/dos_machine.h"
 
-int main() { return platform::dospc::runOnDosConsole(&mousetest::mouseTestMain); }
+int main() { return platform::dos::runOnDosConsole(&mousetest::mouseTestMain); }

@@ -11,22 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/error_or.h"
 
-// DOS error codes, as INT 21h reports them in AX.
-enum class DosError : std::uint16_t {
-  None = 0,
-  FileNotFound = 2,
-  PathNotFound = 3,
-  TooManyOpenFiles = 4,
-  AccessDenied = 5,
-  InvalidDrive = 15,
-  NoMoreFiles = 18,
-  WriteFault = 29,
-  ReadFault = 30,
-  DiskFull = 39,  // what a short write is reported as by the stream layer
-  FileExists = 80,
-};
+namespace platform {
 
 // Packed DOS date and time. Date: bits 15-9 year-1980, 8-5 month, 4-0 day.
 // Time: bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2.
@@ -124,6 +111,9 @@ class DosServices {
   [[nodiscard]] virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;  // 36h
   [[nodiscard]] virtual DosError makeDirectory(std::string_view path) = 0;           // 39h
 
+  // A value longer than EnvironmentValueLimit comes cut to that length, on
+  // every machine: DOS's environment may hold 32 KB, the DOS build's heap not.
+  static constexpr std::size_t EnvironmentValueLimit = 1024;
   [[nodiscard]] virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
   // Full DOS path of the current directory; a drive root ends in "\".
   [[nodiscard]] virtual std::string currentDirectory() = 0;

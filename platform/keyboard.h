@@ -16,6 +16,27 @@ inline constexpr std::array<std::uint8_t, 26> LetterScanCodes = {
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N-Z
 };
 
+// The key words of the keys the programs and their tests name.
+inline constexpr std::uint16_t EscKey = 0x011B;
+inline constexpr std::uint16_t BackspaceKey = 0x0E08;
+inline constexpr std::uint16_t TabKey = 0x0F09;
+inline constexpr std::uint16_t EnterKey = 0x1C0D;
+inline constexpr std::uint16_t SpaceKey = 0x3920;
+inline constexpr std::uint16_t F1Key = 0x3B00;
+inline constexpr std::uint16_t F3Key = 0x3D00;
+inline constexpr std::uint16_t UpKey = 0x4800;
+inline constexpr std::uint16_t LeftKey = 0x4B00;
+inline constexpr std::uint16_t RightKey = 0x4D00;
+inline constexpr std::uint16_t DownKey = 0x5000;
+inline constexpr std::uint16_t DeleteKey = 0x5300;
+
+// The word of a letter key, typed as `letter` (a to z or A to Z).
+constexpr std::uint16_t letterKey(char letter) {
+  const int index = letter >= 'a' ? letter - 'a' : letter - 'A';
+  return static_cast<std::uint16_t>(LetterScanCodes[static_cast<std::size_t>(index)] << 8 |
+                                    static_cast<unsigned char>(letter));
+}
+
 class BiosKeyboard {
  public:
   virtual ~BiosKeyboard() = default;

@@ -39,7 +39,7 @@ class MachineBinding {
   Machine previous_;
 };
 
-inline DosServices& dos() { return *machine().dos; }
+inline DosServices& dosServices() { return *machine().dos; }
 inline Video& video() { return *machine().video; }
 inline BiosKeyboard& keyboard() { return *machine().keyboard; }
 inline ConsoleInput& console() { return *machine().console; }

@@ -25,7 +25,7 @@ python3 - "$PWD" <<'PY'
 import os, statistics, sys, tempfile, shutil, subprocess, time
 root = sys.argv[1]
 sys.path.insert(0, os.path.join(root, "tests"))
-import dosbox_harness
+from harness import dosbox
 work = tempfile.mkdtemp()
 try:
     image = os.path.join(work, "driverdisk.img")
@@ -36,7 +36,7 @@ try:
         c = tempfile.mkdtemp(dir=work)
         subprocess.run([os.path.join(root, "scripts", "make-demo-machine.sh"), c], check=True,
                        capture_output=True)
-        with dosbox_harness.DosBox(image, os.path.join(c, "c"), calibration_program=os.path.join(
+        with dosbox.DosBox(image, os.path.join(c, "c"), calibration_program=os.path.join(
                 root, "build", "dos", "bin", "CALIBRAT.EXE")) as box:
             box.start("A:\\INSTALL.EXE")
             start = time.monotonic()

@@ -30,8 +30,8 @@ awk -v emulator=DOSBox-X -f scripts/run-times.awk "$times"
 python3 - "$PWD" <<'PY'
 import os, shutil, subprocess, sys, tempfile, time
 root = sys.argv[1]
-sys.path.insert(0, os.path.join(root, "tests", "dosboxx"))
-import dosboxx_harness, fat_image
+sys.path.insert(0, os.path.join(root, "tests"))
+from harness import dosboxx, fat_image
 work = tempfile.mkdtemp()
 try:
     floppy = os.path.join(work, "a.img")
@@ -40,7 +40,7 @@ try:
     subprocess.run([os.path.join(root, "scripts", "make-demo-machine.sh"), work], check=True,
                    capture_output=True)
     c = fat_image.make(os.path.join(work, "c.img"), os.path.join(work, "c"))
-    with dosboxx_harness.DosBoxX({"a": floppy, "c": c}, calibration_program=os.path.join(
+    with dosboxx.DosBoxX({"a": floppy, "c": c}, calibration_program=os.path.join(
             root, "build", "dos", "bin", "CALIBRAT.EXE")) as box:
         box.start("A:\\INSTALL.EXE")
         box.wait_for("Mouse Port Selection")

@@ -25,9 +25,9 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "dosboxx"))
-import dosboxx_harness  # noqa: E402
-import fat_image  # noqa: E402
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests"))
+from harness import dosboxx  # noqa: E402
+from harness import fat_image  # noqa: E402
 sys.path.insert(0, HERE)
 import mousetest_screen  # noqa: E402
 from mousetest_screen import FULL, SHADE  # noqa: E402
@@ -59,7 +59,7 @@ class DriverTest(unittest.TestCase):
     def install(self, port):
         """INSTALL.EXE for `port` (1, 2 or 3 for PS/2), without Windows: the
         installed C: image and the driver line of its AUTOEXEC.BAT."""
-        with dosboxx_harness.DosBoxX({"a": self.floppy, "c": self.c},
+        with dosboxx.DosBoxX({"a": self.floppy, "c": self.c},
                                      settings={"dos": {"int33": "false"}},
                                      calibration_program=os.path.join(DOS_BIN_DIR,
                                                                       "CALIBRAT.EXE")) as box:
@@ -86,7 +86,7 @@ class DriverTest(unittest.TestCase):
         with open(case, "w", newline="\r\n") as f:
             f.write("@echo off\n%s > Y:\\LOAD.TXT\nC:\\TALVORN\\MOUSETST.EXE\n" % driver_line)
         settings = dict(settings, dos={"int33": "false"})
-        with dosboxx_harness.DosBoxX({"a": self.floppy, "c": installed}, settings=settings,
+        with dosboxx.DosBoxX({"a": self.floppy, "c": installed}, settings=settings,
                                      tools={"CASE.BAT": case},
                                      calibration_program=os.path.join(DOS_BIN_DIR,
                                                                       "CALIBRAT.EXE")) as box:
@@ -129,7 +129,7 @@ class DriverTest(unittest.TestCase):
 
 if __name__ == "__main__":
     missing = [exe for exe in REQUIRED if not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
-    why = dosboxx_harness.available()
+    why = dosboxx.available()
     if missing or why:
         print("skipped: %s" % (why or "no %s in %r (the dos preset builds them)"
                                % (" or ".join(missing), DOS_BIN_DIR)))

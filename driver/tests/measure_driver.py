@@ -6,7 +6,7 @@ from the probe's request to the pointer moving, in BIOS ticks (the far end of
 the null modem answers each "L" with a packet; DOSBox's timer counter and its
 tick interrupt are not in step closely enough for a finer measure), and what a stream of packets takes from a
 busy program (rounds of the probe's loop in 36 ticks, quiet and streaming).
-DOSBox runs at a fixed 30000 cycles a millisecond (tests/dosbox_harness.py),
+DOSBox runs at a fixed 30000 cycles a millisecond (tests/dosbox.py),
 so the CPU figure is in DOSBox's cycles.
 
 Usage: measure_driver.py  (DOS_BIN_DIR, SOURCE_DIR)"""

@@ -1,5 +1,5 @@
 """MOUSETST's screen as the driver suites read it, in either emulator: a box
-whose screen() gives cells (tests/dosbox_screen.py)."""
+whose screen() gives cells (tests/harness/dosbox_screen.py)."""
 
 import time
 

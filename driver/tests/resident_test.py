@@ -30,11 +30,11 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "..", "tests")
 sys.path.insert(0, TESTS)
-sys.path.insert(0, os.path.join(TESTS, "install"))
 sys.path.insert(0, os.path.join(TESTS, "dosbox"))
-import dosbox_harness  # noqa: E402
+from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
-import install_test  # noqa: E402
+from harness import steps  # noqa: E402
+from harness.demo import DemoMachine  # noqa: E402
 import mousetest_screen  # noqa: E402
 from mousetest_screen import FULL, SHADE  # noqa: E402
 from nullmodem_mouse import NullModemMouse, microsoft_packet, mouse_systems_packet  # noqa: E402
@@ -85,7 +85,7 @@ class Run:
             all_settings.setdefault(section, {}).update(values)
         self.floppy = dosbox_test.Floppy()
         tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
-        self.box = dosbox_harness.DosBox(
+        self.box = dosbox.DosBox(
             self.floppy.image, drive_c, settings=all_settings, tools=tools,
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
 
@@ -136,7 +136,7 @@ def skip_unless_built():
 
 class ResidentTestCase(unittest.TestCase):
     def setUp(self):
-        self.machine = install_test.Machine()
+        self.machine = DemoMachine()
 
     def tearDown(self):
         self.machine.remove()
@@ -281,9 +281,9 @@ class MousetestTest(ResidentTestCase):
         without Windows; the driver line it wrote into AUTOEXEC.BAT."""
         floppy = dosbox_test.Floppy()
         try:
-            with dosbox_harness.DosBox(floppy.image, self.machine.c) as box:
+            with dosbox.DosBox(floppy.image, self.machine.c) as box:
                 box.start("A:\\INSTALL.EXE")
-                for step in dosbox_test.installation(port, False):
+                for step in steps.installation(port, False):
                     if step[0] == "keys":
                         box.keys(*step[1:])
                 status, _ = box.wait_ended()

@@ -16,6 +16,7 @@
 #include "install/textui/text_output.h"
 #include "install/textui/text_window.h"
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -23,8 +24,8 @@ namespace {
 
 constexpr std::uint16_t ProgressFlags = SaveBackground | InstallerWindow;
 constexpr std::int16_t FinalPauseMs = 1500;
-constexpr char LightShade = '\xB0';
-constexpr char FullBlock = '\xDB';
+using platform::cp437::FullBlock;
+using platform::cp437::LightShade;
 
 const TextItem copyingItem = makeTextItem(23, 12, "Please wait while copying files !", 1);
 TextItem progressBarItem = makeTextItem(24, 14, std::string(ProgressBarCells, LightShade), 1);
@@ -105,34 +106,40 @@ void runInstallation() {
   } else {
     settings.portParameter = {' ', '/', static_cast<char>('0' + settings.port), '\0'};
   }
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
+  const std::vector<std::int16_t> shown = progressPercentages(
+      manifest.dosFileCount, manifest.windowsFileCount, settings.forWindows != 0);
+  std::size_t next = 0;
+  const auto advance = [&] { showProgress(shown[next++]); };
   // Without its journal on the disk no change starts: each step is then told
-  // as not done.
+  // as not done, under the file it would have installed.
   const bool journalled = beginRun(dos);
-  const auto attempt = [journalled](bool (*step)()) { return journalled && step(); };
-  if (!attempt(updateAutoexec)) notInstalled("C:\\AUTOEXEC.BAT");
-  showProgress(5);
-  const std::string windows(textOf(settings.windowsDirectory));
+  const auto record = [](const platform::Status& done) {
+    if (!done) notInstalled(std::string(done.error().path()));
+  };
+  record(journalled ? updateAutoexec() : notInstalledError(AutoexecPath));
+  advance();
   if (settings.forWindows != 0) {
-    if (!attempt(rewriteSystemIni)) notInstalled(windows + "\\SYSTEM.INI");
-    if (!attempt(rewriteSetupInf)) notInstalled(windows + "\\SYSTEM\\SETUP.INF");
+    if (journalled) {
+      for (const platform::Status& done : updateWindowsFiles()) record(done);
+    } else {
+      record(notInstalledError(systemIniPath()));
+      record(notInstalledError(setupInfPath()));
+    }
   }
-  showProgress(10);
+  advance();
 
-  const std::int16_t step = stepPerFile(manifest.dosFileCount, manifest.windowsFileCount);
-  std::int16_t percentage = 10;
   const auto copyList = [&](const auto& names, std::uint16_t count, std::string_view target) {
     for (std::uint16_t i = 0; i < count; ++i) {
-      if (!journalled || !copyFileKeepingTime(target, textOf(names[i]))) {
-        notInstalled(joinedPath(target, textOf(names[i])));
-      }
-      percentage = static_cast<std::int16_t>(percentage + step);
-      showProgress(percentage);
+      record(journalled ? copyFileKeepingTime(target, textOf(names[i]))
+                        : notInstalledError(joinedPath(target, textOf(names[i]))));
+      advance();
     }
   };
   copyList(manifest.dosFiles, manifest.dosFileCount, textOf(settings.dosDirectory));
   if (settings.forWindows != 0) {
-    copyList(manifest.windowsFiles, manifest.windowsFileCount, windows + "\\system");
+    copyList(manifest.windowsFiles, manifest.windowsFileCount,
+             joinedPath(textOf(settings.windowsDirectory), "system"));
   }
   // A machine is never left booting into a driver that is not there: a run
   // that failed anywhere is undone, every file back as it was.
@@ -150,7 +157,7 @@ void runInstallation() {
       }
     }
   }
-  showProgress(100);
+  advance();
   waitMilliseconds(FinalPauseMs);
   closeWindow(std::move(window));
   settings.completed = installationOutcome.notInstalled.empty() ? 1 : 0;

@@ -94,8 +94,8 @@ std::string_view recoveryLine(Recovery recovery) {
 int installerMain() {
   // Before anything else, on the plain console: whatever an interrupted run
   // left is finished or undone, so that this run starts on a whole machine.
-  const Recovery recovery = recoverInterruptedRun(platform::dos());
-  platform::dos().writeStandardOutput(recoveryLine(recovery));
+  const Recovery recovery = recoverInterruptedRun(platform::dosServices());
+  platform::dosServices().writeStandardOutput(recoveryLine(recovery));
   if (recovery == Recovery::Incomplete || recovery == Recovery::NotOurs ||
       recovery == Recovery::Unreadable) {
     return ExitFailed;
@@ -109,10 +109,10 @@ int installerMain() {
   if (installSettings.completed == 0) {
     if (installationOutcome.notInstalled.empty() && installationOutcome.refusal.empty())
       return ExitAborted;
-    platform::dos().writeStandardOutput(failureReport());
+    platform::dosServices().writeStandardOutput(failureReport());
     return ExitFailed;
   }
-  platform::dos().writeStandardOutput(
+  platform::dosServices().writeStandardOutput(
       "\n\n\n\n\n\n\n\n"
       "\nInstall successfully !\n"
       "\nPlease reboot your system to load the driver.\n\r");

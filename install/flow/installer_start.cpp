@@ -28,7 +28,7 @@ std::string_view directoryOfPath(std::string_view path) {
 }
 
 std::string findWinCom() {
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
   const std::string current = dos.currentDirectory();
   const bool root = !current.empty() && current.back() == '\\';
   std::string candidate = joinedCandidate(current, !root);
@@ -50,7 +50,7 @@ std::string findWinCom() {
 }
 
 void startInstaller() {
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
   const std::string programPath = dos.programPath();
   // A directory that does not fit would cut the manifest's and every copy's
   // source path, so the installer refuses to run from there.

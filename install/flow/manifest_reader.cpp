@@ -65,7 +65,8 @@ std::string sourcePath(std::string_view name) {
   return path;
 }
 
-ManifestProblem storeEntry(ManifestSection section, std::string_view name) {
+// Stores one entry, or tells why it can't be.
+std::optional<ManifestProblem> storeEntry(ManifestSection section, std::string_view name) {
   if (!isBareFileName(name)) return ManifestProblem::NotBareName;
   if (!isPlainFileName(name)) return ManifestProblem::NotPlainName;
   if (name.size() > ManifestNameLength) return ManifestProblem::NameTooLong;
@@ -78,7 +79,7 @@ ManifestProblem storeEntry(ManifestSection section, std::string_view name) {
   if (ManifestName* slot = driverSlot(section)) storeText(*slot, name);
   manifest.totalBytes = addedBytes(manifest.totalBytes, manifestFileSize(name));
   ++count;
-  return ManifestProblem::None;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -113,11 +114,11 @@ bool isBareFileName(std::string_view name) {
 
 std::uint32_t manifestFileSize(std::string_view name) {
   const std::optional<platform::FoundFile> found =
-      platform::dos().findFirstNormalFile(sourcePath(name));
+      platform::dosServices().findFirstNormalFile(sourcePath(name));
   return found ? found->sizeBytes : 0;
 }
 
-ManifestOutcome readManifestFrom(platform::TextReader& input) {
+platform::ErrorOr<void, ManifestRefusal> readManifestFrom(platform::TextReader& input) {
   manifest = Manifest{};
   std::optional<ManifestSection> section;
   std::string piece;
@@ -132,16 +133,16 @@ ManifestOutcome readManifestFrom(platform::TextReader& input) {
     }
     platform::makeUpperAscii(text);
     if (text.size() < 2 || text.front() == ';' || !section) continue;
-    const ManifestProblem problem = storeEntry(*section, text);
-    if (problem != ManifestProblem::None) return {problem, pieceLine};
+    if (const std::optional<ManifestProblem> problem = storeEntry(*section, text))
+      return ManifestRefusal{*problem, pieceLine};
   }
   manifest.totalBytes = addedBytes(manifest.totalBytes, SpareBytes);
   return {};
 }
 
-std::string refusalMessage(const ManifestOutcome& outcome) {
-  std::string message = "INSTALL.INF line " + std::to_string(outcome.line) + ": ";
-  switch (outcome.problem) {
+std::string refusalMessage(const ManifestRefusal& refusal) {
+  std::string message = "INSTALL.INF line " + std::to_string(refusal.line) + ": ";
+  switch (refusal.problem) {
     case ManifestProblem::ListFull:
       message += "more than 10 files for DOS or for Windows.";
       break;
@@ -154,14 +155,12 @@ std::string refusalMessage(const ManifestOutcome& outcome) {
     case ManifestProblem::NotPlainName:
       message += "a file name with a blank or a control character.";
       break;
-    case ManifestProblem::None:
-      return {};
   }
   return message + " Run INSTALL from original disk.\n";
 }
 
 void readManifest() {
-  platform::DosServices& dos = platform::dos();
+  platform::DosServices& dos = platform::dosServices();
   manifest = Manifest{};
   std::unique_ptr<platform::TextReader> input = dos.openTextForReading(sourcePath("INSTALL.INF"));
   if (!input) {
@@ -169,10 +168,10 @@ void readManifest() {
     dos.exitProgram(platform::ExitSuccess);
   }
   dos.writeStandardOutput("Reading INSTALL.INF ....\n");
-  const ManifestOutcome outcome = readManifestFrom(*input);
+  const platform::ErrorOr<void, ManifestRefusal> read = readManifestFrom(*input);
   input.reset();
-  if (outcome.problem != ManifestProblem::None) {
-    dos.writeStandardOutput(refusalMessage(outcome));
+  if (!read) {
+    dos.writeStandardOutput(refusalMessage(read.error()));
     dos.exitProgram(platform::ExitRefused);
   }
 }

@@ -21,16 +21,10 @@ enum class ManifestSection : std::uint8_t {
 // Why a manifest is refused: it would not fit the record, it names a file
 // outside the installer's own directory, or a name holds a blank or a control
 // character (it would not name the file it seems to in AUTOEXEC.BAT).
-enum class ManifestProblem : std::uint8_t {
-  None,
-  ListFull,
-  NameTooLong,
-  NotBareName,
-  NotPlainName
-};
+enum class ManifestProblem : std::uint8_t { ListFull, NameTooLong, NotBareName, NotPlainName };
 
-struct ManifestOutcome {
-  ManifestProblem problem = ManifestProblem::None;
+struct ManifestRefusal {
+  ManifestProblem problem = ManifestProblem::ListFull;
   int line = 0;  // 1-based line of INSTALL.INF that was refused
 };
 
@@ -50,10 +44,10 @@ std::uint32_t manifestFileSize(std::string_view name);
 
 // Fills `manifest` from an open INSTALL.INF. On a problem the manifest is left
 // partly filled and must not be used.
-ManifestOutcome readManifestFrom(platform::TextReader& input);
+platform::ErrorOr<void, ManifestRefusal> readManifestFrom(platform::TextReader& input);
 
 // The console message for a refused manifest, line end included.
-std::string refusalMessage(const ManifestOutcome& outcome);
+std::string refusalMessage(const ManifestRefusal& refusal);
 
 // Reads sourceDirectory\INSTALL.INF, writing its progress line; ends the
 // program when the manifest is missing (status 0) or refused (status 1).

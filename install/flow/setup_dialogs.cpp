@@ -9,6 +9,7 @@
 #include "install/textui/screen.h"
 #include "install/textui/text_output.h"
 #include "install/textui/text_window.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::uint16_t DialogFlags = BlockShadow | InstallerWindow;  // nothing saved
 constexpr std::int16_t FieldWidth = 30;
-constexpr char DoubleLine = '\xCD';
+constexpr char DoubleLine = platform::cp437::DoubleHorizontal;
 
 using namespace std::string_view_literals;
 std::array<TextItem, 3> portItems{

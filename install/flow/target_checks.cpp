@@ -90,7 +90,7 @@ bool isMissingPath(platform::DosError error) {
 }
 
 std::uint64_t freeDiskBytes(std::uint16_t drive) {
-  const std::optional<platform::DiskFree> free = platform::dos().freeSpace(drive);
+  const std::optional<platform::DiskFree> free = platform::dosServices().freeSpace(drive);
   if (!free) return 0;
   return std::uint64_t{free->availableClusters} * free->sectorsPerCluster * free->bytesPerSector;
 }
@@ -102,11 +102,11 @@ std::uint8_t checkDosDirectory() {
     return refuse(FloppyWarning);
   }
   if (breaksNameRule(directory)) return refuse(NameWarning);
-  const platform::DosError made = platform::dos().makeDirectory(directory);
+  const platform::DosError made = platform::dosServices().makeDirectory(directory);
   if (isMissingPath(made)) return refuse(CreateWarning);
   // "Access denied" is also what an existing name gives: only a directory
   // will take the files.
-  if (made != platform::DosError::None && !platform::dos().isDirectory(directory)) {
+  if (made != platform::DosError::None && !platform::dosServices().isDirectory(directory)) {
     return refuse(CreateWarning);
   }
   if (freeDiskBytes(driveNumberOf(directory)) < manifest.totalBytes) {
@@ -119,7 +119,7 @@ std::uint8_t checkWindowsDirectory() {
   dropTrailingBackslash(installSettings.windowsDirectory);
   std::string path(textOf(installSettings.windowsDirectory));
   path += "\\system.ini";
-  if (!platform::dos().openTextForReading(path)) return refuse(WindowsWarning);
+  if (!platform::dosServices().openTextForReading(path)) return refuse(WindowsWarning);
   return 1;
 }
 

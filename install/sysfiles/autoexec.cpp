@@ -3,23 +3,24 @@
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
 #include "install/records/text.h"
+#include "install/sysfiles/dos_path.h"
 #include "install/sysfiles/system_file.h"
 #include "platform/machine.h"
 
 namespace install {
 
-bool updateAutoexec() {
-  platform::DosServices& dos = platform::dos();
+platform::Status updateAutoexec() {
+  platform::DosServices& dos = platform::dosServices();
   const std::string_view directory = textOf(installSettings.dosDirectory);
   const std::string_view driver = textOf(manifest.dosDriver);
   const std::string head = autoexecHead(directory, driver, textOf(installSettings.portParameter));
-  constexpr std::string_view File = "C:\\AUTOEXEC.BAT";
+  constexpr std::string_view File = AutoexecPath;
 
   std::unique_ptr<platform::TextReader> old = dos.openTextForReading(File);
   // Only a missing file is written afresh: one that is there but can't be read
   // would lose the user's lines, so it is left as it is.
-  if (!old && dos.isRegularFile(File)) return false;
-  return replaceSystemFile(
+  if (!old && dos.isRegularFile(File)) return notInstalledError(File);
+  const bool replaced = replaceSystemFile(
       dos, "C:", "AUTOEXEC.BAT", old != nullptr, [&](platform::TextWriter& writer) {
         LineOutput output([&](std::string_view text) { return writer.write(text); });
         output.newText(head);
@@ -36,6 +37,8 @@ bool updateAutoexec() {
         }
         return output.whole();
       });
+  if (!replaced) return notInstalledError(File);
+  return {};
 }
 
 }  // namespace install

@@ -2,11 +2,18 @@
 // started with its port parameter, ahead of the old lines that name neither.
 #pragma once
 
+#include <string_view>
+
+#include "platform/error_or.h"
+
 namespace install {
 
-// Rewrites "c:\autoexec.bat" from `installSettings` and `manifest`, keeping the
-// previous file as "c:\autoexec.bak". Shows nothing; true when the new text
-// stands, false when it does not (the old file then stays as it was).
-[[nodiscard]] bool updateAutoexec();
+inline constexpr std::string_view AutoexecPath = "C:\\AUTOEXEC.BAT";
+
+// Rewrites AutoexecPath from `installSettings` and `manifest`, keeping the
+// previous file as "C:\AUTOEXEC.BAK". Shows nothing; done when the new text
+// stands, else an error naming AutoexecPath (the old file then stays as it
+// was).
+platform::Status updateAutoexec();
 
 }  // namespace install

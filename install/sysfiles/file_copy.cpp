@@ -98,18 +98,20 @@ bool writeNewCopy(platform::DosServices& dos, std::string_view source, std::stri
   return whole;
 }
 
-bool copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
-  platform::DosServices& dos = platform::dos();
+platform::Status copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
+  platform::DosServices& dos = platform::dosServices();
   const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
   const std::string destination = joinedPath(targetDirectory, fileName);
   const std::optional<std::string> sourceFile = dos.fileIdentity(source);
-  if (!sourceFile) return false;
+  if (!sourceFile) return notInstalledError(destination);
   // A source that is its own destination, by whatever names, is installed
   // already.
-  if (sourceFile == dos.fileIdentity(destination)) return true;
+  if (sourceFile == dos.fileIdentity(destination)) return {};
 
   StepJournal step(dos);
-  return step.finish(step.ready() && journalledCopy(dos, source, targetDirectory, fileName));
+  if (!step.finish(step.ready() && journalledCopy(dos, source, targetDirectory, fileName)))
+    return notInstalledError(destination);
+  return {};
 }
 
 }  // namespace install

@@ -11,38 +11,52 @@ namespace install {
 namespace {
 
 // Old file first: when it can't be read no ".new" file is made at all.
-bool rewrite(std::string_view directory, std::string_view name, int width, bool missingIsDone,
-             LineScan scan, const std::function<LineEdit(const LineScan&)>& editLine,
-             const std::function<std::string()>& tail) {
-  platform::DosServices& dos = platform::dos();
+platform::Status rewrite(std::string_view directory, std::string_view name, int width,
+                         bool missingIsDone, LineScan scan,
+                         const std::function<LineEdit(const LineScan&)>& editLine,
+                         const std::function<std::string()>& tail) {
+  platform::DosServices& dos = platform::dosServices();
   const std::string file = joinedPath(directory, name);
   std::unique_ptr<platform::TextReader> old = dos.openTextForReading(file);
-  if (!old) return missingIsDone && !dos.isRegularFile(file);
-  return replaceSystemFile(dos, directory, name, true, [&](platform::TextWriter& writer) {
-    LineOutput output([&](std::string_view text) { return writer.write(text); });
-    std::unique_ptr<platform::TextReader> behind = dos.openTextForReading(file);
-    if (!behind) return false;
-    editLines(*old, *behind, width, output, scan, editLine, tail);
-    old.reset();  // both files are closed before any name changes
-    return output.whole();
-  });
+  if (!old) {
+    if (missingIsDone && !dos.isRegularFile(file)) return {};
+    return notInstalledError(file);
+  }
+  const bool replaced =
+      replaceSystemFile(dos, directory, name, true, [&](platform::TextWriter& writer) {
+        LineOutput output([&](std::string_view text) { return writer.write(text); });
+        std::unique_ptr<platform::TextReader> behind = dos.openTextForReading(file);
+        if (!behind) return false;
+        editLines(*old, *behind, width, output, scan, editLine, tail);
+        old.reset();  // both files are closed before any name changes
+        return output.whole();
+      });
+  if (!replaced) return notInstalledError(file);
+  return {};
 }
 
 }  // namespace
 
-bool updateWindowsFiles() {
-  const bool systemIni = rewriteSystemIni();
-  const bool setupInf = rewriteSetupInf();
-  return systemIni && setupInf;
+std::string systemIniPath() {
+  return joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM.INI");
 }
 
-bool rewriteSystemIni() {
+std::string setupInfPath() {
+  return joinedPath(joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM"), "SETUP.INF");
+}
+
+std::array<platform::Status, 2> updateWindowsFiles() {
+  platform::Status systemIni = rewriteSystemIni();
+  return {std::move(systemIni), rewriteSetupInf()};
+}
+
+platform::Status rewriteSystemIni() {
   const PortChoice port = installSettings.port;
   const std::string_view driverFile =
       port >= PortCom1 && port <= PortPs2 ? textOf(manifest.windowsDriver[port - 1]) : "";
   // Without a driver to name, "mouse.drv=" alone would leave Windows without
   // a mouse: nothing is rewritten.
-  if (driverFile.empty()) return false;
+  if (driverFile.empty()) return notInstalledError(systemIniPath());
   const SystemIniLines lines =
       systemIniLines(driverFile, portDescription(port, textOf(installSettings.portDigit)));
   // The Windows directory was accepted for its SYSTEM.INI: one that has gone
@@ -53,7 +67,7 @@ bool rewriteSystemIni() {
       [] { return std::string(); });
 }
 
-bool rewriteSetupInf() {
+platform::Status rewriteSetupInf() {
   SetupInfEditor editor(
       setupInfEntries({textOf(manifest.windowsDriver[0]), textOf(manifest.windowsDriver[1]),
                        textOf(manifest.windowsDriver[2])}));

@@ -2,20 +2,31 @@
 // directory and SETUP.INF in its SYSTEM directory.
 #pragma once
 
+#include <array>
+#include <string>
+
+#include "platform/error_or.h"
+
 namespace install {
 
-// Each returns true when it did its job, false when the file kept its old text.
+// The two files, in the Windows directory of `installSettings`.
+std::string systemIniPath();
+std::string setupInfPath();
 
-// rewriteSystemIni, then rewriteSetupInf whatever became of the first.
-[[nodiscard]] bool updateWindowsFiles();
+// Each is done when it did its job, else an error naming its file (which kept
+// its old text).
+
+// rewriteSystemIni, then rewriteSetupInf whatever became of the first; their
+// outcomes in that order.
+[[nodiscard]] std::array<platform::Status, 2> updateWindowsFiles();
 
 // Points the mouse.drv keys of [boot] and [boot.description] at the driver of
-// the chosen port; the previous file stays as "system.bak".
-[[nodiscard]] bool rewriteSystemIni();
+// the chosen port; the previous file stays as "SYSTEM.BAK".
+platform::Status rewriteSystemIni();
 
 // Lists the driver under [pointing.device] once for each port; the previous
-// file stays as "setup.bak". A Windows without SETUP.INF has nothing to list
+// file stays as "SETUP.BAK". A Windows without SETUP.INF has nothing to list
 // the driver in: that is no failure.
-[[nodiscard]] bool rewriteSetupInf();
+platform::Status rewriteSetupInf();
 
 }  // namespace install

@@ -5,6 +5,7 @@
 
 #include "install/events/event_ring.h"
 #include "install/textui/screen.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -14,11 +15,12 @@ struct FrameCharacters {
   char topLeft, horizontal, topRight, vertical, bottomLeft, bottomRight;
 };
 
-constexpr FrameCharacters DoubleLines = {'\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC'};
-constexpr FrameCharacters SingleLines = {'\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9'};
-constexpr char LowerHalfBlock = '\xDC';
-constexpr char FullBlock = '\xDB';
-constexpr char UpperHalfBlock = '\xDF';
+using namespace platform::cp437;
+
+constexpr FrameCharacters DoubleLines = {DoubleTopLeft,  DoubleHorizontal, DoubleTopRight,
+                                         DoubleVertical, DoubleBottomLeft, DoubleBottomRight};
+constexpr FrameCharacters SingleLines = {SingleTopLeft,  SingleHorizontal, SingleTopRight,
+                                         SingleVertical, SingleBottomLeft, SingleBottomRight};
 constexpr std::uint8_t DimMask = 0x87;  // blink and the low text bits stay
 
 void writeAt(int row, int column, std::string_view text) {

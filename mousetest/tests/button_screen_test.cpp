@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mousetest/tests/screen_picture.h"
+#include "mousetest/tests/start_screen.h"
 #include "platform/fake/headless_machine.h"
 
 namespace mousetest {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "mousetest/button_screen.h"
-#include "mousetest/tests/screen_picture.h"
+#include "mousetest/tests/start_screen.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/fake/standard_output_dos.h"
+#include "platform/keyboard.h"
 
 namespace mousetest {
 namespace {
@@ -20,7 +21,7 @@ using platform::fake::HeadlessOptions;
 using platform::fake::StandardOutputDos;
 using platform::fake::Tone;
 
-constexpr std::uint16_t EscWord = 0x011B;
+constexpr std::uint16_t EscWord = platform::EscKey;
 
 // A machine with a DOS for the program's messages, bound for the test.
 struct Rig {

@@ -4,7 +4,7 @@
 #include "platform/dos/dos_machine_parts.h"
 #include "platform/dos/runtime/dos_calls.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 void DosConsole::writeStandardOutput(std::string_view text) { writeDosText(StandardOutput, text); }
 
@@ -12,4 +12,4 @@ void DosConsole::exitProgram(int status) { endProgram(status); }
 
 int runOnDosConsole(int (*program)()) { return DosParts<DosConsole, DosHaltOnly>::run(program); }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -8,7 +8,7 @@
 
 #include "platform/dos_services.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 class DosConsole final : public DosServices {
  public:
@@ -38,4 +38,4 @@ class DosConsole final : public DosServices {
   [[noreturn]] void exitProgram(int status) override;
 };
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

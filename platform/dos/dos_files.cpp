@@ -7,7 +7,7 @@
 #include "platform/dos/runtime/real_mode.h"
 #include "platform/text_lines.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 AsciizPath::AsciizPath(std::string_view path) : text_{}, valid_(path.size() <= Capacity) {
   if (valid_) path.copy(text_, path.size());
@@ -42,13 +42,13 @@ bool UniqueHandle::close() {
 
 namespace {
 
-HandleResult handleCall(std::string_view path, DosFunction function, std::uint8_t al) {
+ErrorOr<UniqueHandle> handleCall(std::string_view path, DosFunction function, std::uint8_t al) {
   const AsciizPath name(path);
-  if (!name.valid()) return HandleResult{UniqueHandle(), DosError::PathNotFound};
+  if (!name.valid()) return Error(DosError::PathNotFound, path);
   Registers r = dosRequest(function, al);
   r.dx = name.offset();  // CX, the attributes of a new file, 0: a normal one
-  if (!callDos(r)) return HandleResult{UniqueHandle(), static_cast<DosError>(r.ax)};
-  return HandleResult{UniqueHandle(r.ax), DosError::None};
+  if (!callDos(r)) return Error(static_cast<DosError>(r.ax), path);
+  return UniqueHandle(r.ax);
 }
 
 bool seek(const UniqueHandle& handle, std::uint8_t origin, std::uint32_t* position = nullptr) {
@@ -163,11 +163,11 @@ class DosFileHandle final : public FileHandle {
 
 }  // namespace
 
-HandleResult openHandle(std::string_view path, std::uint8_t access) {
+ErrorOr<UniqueHandle> openHandle(std::string_view path, std::uint8_t access) {
   return handleCall(path, DosFunction::OpenFile, access);
 }
 
-HandleResult createNewHandle(std::string_view path) {
+ErrorOr<UniqueHandle> createNewHandle(std::string_view path) {
   return handleCall(path, DosFunction::CreateNewFile, 0);
 }
 
@@ -212,4 +212,4 @@ std::unique_ptr<FileHandle> makeFileHandle(UniqueHandle handle) {
   return std::unique_ptr<FileHandle>(new (std::nothrow) DosFileHandle(std::move(handle)));
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

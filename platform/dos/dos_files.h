@@ -11,7 +11,7 @@
 
 #include "platform/dos_services.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // A path as DOS takes it: NUL-terminated in our data segment. A path longer
 // than DOS's longest is refused (path not found) instead of being cut.
@@ -47,15 +47,10 @@ class UniqueHandle {
   bool valid_ = false;
 };
 
-struct HandleResult {
-  UniqueHandle handle;
-  DosError error = DosError::None;
-};
-
 // 3Dh with the access mode (0 read, 1 write, 2 both); 5Bh, a new normal
-// file, refused (FileExists) when the name is there.
-HandleResult openHandle(std::string_view path, std::uint8_t access);
-HandleResult createNewHandle(std::string_view path);
+// file, refused (FileExists) when the name is there. The error names the path.
+ErrorOr<UniqueHandle> openHandle(std::string_view path, std::uint8_t access);
+ErrorOr<UniqueHandle> createNewHandle(std::string_view path);
 // True when the handle names a file on a disk, not a device (IOCTL 4400h).
 bool isDiskFile(const UniqueHandle& handle);
 
@@ -72,4 +67,4 @@ std::unique_ptr<TextWriter> makeTextWriter(UniqueHandle handle);
 std::unique_ptr<BinaryFile> makeBinaryFile(UniqueHandle handle, bool writable);
 std::unique_ptr<FileHandle> makeFileHandle(UniqueHandle handle);
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -3,7 +3,7 @@
 #include "platform/dos/dos_interrupts.h"
 #include "platform/dos/runtime/dos_calls.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 std::optional<std::uint16_t> DosKeyboard::peekKey() {
   Registers r;
@@ -75,4 +75,4 @@ ProtocolModeAnswer DosMouse::queryProtocolMode() {
   return ProtocolModeAnswer{r.ax, r.bx};
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

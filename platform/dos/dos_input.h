@@ -9,7 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 class DosKeyboard final : public BiosKeyboard {
  public:
@@ -42,4 +42,4 @@ class DosMouse final : public MouseDriver {
   Registers programCall_;
 };
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -16,7 +16,7 @@ extern volatile std::uint16_t dos_hooked_vectors;
 DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t slot);
 }
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 
 // One hookable vector while the program holds it: its entry (by the slot's
@@ -134,12 +134,12 @@ void DosInterrupts::setVector(std::uint8_t vector, InterruptHandler handler) {
   restoreFlags(flags);
 }
 
-void DosInterrupts::disableInterrupts() { dospc::disableInterrupts(); }
-void DosInterrupts::enableInterrupts() { dospc::enableInterrupts(); }
+void DosInterrupts::disableInterrupts() { dos::disableInterrupts(); }
+void DosInterrupts::enableInterrupts() { dos::enableInterrupts(); }
 void DosInterrupts::waitForInterrupt() { haltUntilInterrupt(); }
 
-void DosHaltOnly::disableInterrupts() { dospc::disableInterrupts(); }
-void DosHaltOnly::enableInterrupts() { dospc::enableInterrupts(); }
+void DosHaltOnly::disableInterrupts() { dos::disableInterrupts(); }
+void DosHaltOnly::enableInterrupts() { dos::enableInterrupts(); }
 void DosHaltOnly::waitForInterrupt() { haltUntilInterrupt(); }
 
 void DosInterrupts::restoreVectors() {
@@ -203,12 +203,12 @@ void DosClock::pauseMilliseconds(std::uint32_t delay_ms) {
   }
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos
 
 extern "C" DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t index) {
-  using platform::dospc::runningSlot;
-  using platform::dospc::slots;
-  platform::dospc::HookSlot& slot = slots[index];
+  using platform::dos::runningSlot;
+  using platform::dos::slots;
+  platform::dos::HookSlot& slot = slots[index];
   const int outer = runningSlot;
   slot.passOn = false;
   runningSlot = static_cast<int>(index);

@@ -12,7 +12,7 @@
 
 #include "platform/interrupts.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 class DosInterrupts final : public InterruptController {
  public:
@@ -55,4 +55,4 @@ class DosClock final : public Clock {
   void pauseMilliseconds(std::uint32_t delay_ms) override;
 };
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

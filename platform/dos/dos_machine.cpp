@@ -1,12 +1,12 @@
 #include "platform/dos/dos_machine.h"
 
 #include "platform/dos/dos_machine_parts.h"
-#include "platform/dos/dos_services.h"
+#include "platform/dos/real_dos.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 int runOnDosMachine(int (*program)(), std::string_view programFileName) {
   return DosParts<RealDos, DosInterrupts>::run(program, RealDos(programFileName));
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // Runs `program` on this PC and returns its exit status: every part, the DOS
 // files and vector hooks included. `programFileName` is the program's own
@@ -21,4 +21,4 @@ int runOnDosMachine(int (*program)(), std::string_view programFileName);
 // neither the DOS file layer nor the vector entries are built into it.
 int runOnDosConsole(int (*program)());
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -12,7 +12,7 @@
 #include "platform/dos/runtime/runtime.h"
 #include "platform/machine.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // `Dos` a DosServices, `Interrupts` an InterruptController with
 // putBackVectors(Ending).
@@ -79,4 +79,4 @@ inline void putBackVectors(DosInterrupts& interrupts, Ending ending) {
 }
 inline void putBackVectors(DosHaltOnly&, Ending) {}
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

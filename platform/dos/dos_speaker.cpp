@@ -2,7 +2,7 @@
 
 #include "platform/dos/runtime/real_mode.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 constexpr std::uint32_t PitHz = 1193182;
 constexpr std::uint16_t PitChannel2 = 0x42, PitControl = 0x43, SpeakerPort = 0x61;
@@ -26,4 +26,4 @@ void DosSpeaker::soundOff() {
   outPort(SpeakerPort, static_cast<std::uint8_t>(inPort(SpeakerPort) & ~SpeakerGateAndData));
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -5,7 +5,7 @@
 
 #include "platform/speaker.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 class DosSpeaker final : public Speaker {
  public:
@@ -13,4 +13,4 @@ class DosSpeaker final : public Speaker {
   void soundOff() override;
 };
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

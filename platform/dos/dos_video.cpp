@@ -2,7 +2,7 @@
 
 #include "platform/dos/runtime/real_mode.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 constexpr std::uint16_t BiosData = 0x40;
 constexpr std::uint16_t ActivePage = 0x62;
@@ -68,4 +68,4 @@ Video videoOnAdapter(AdapterMemory& adapter) {
                cursor.cx);
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

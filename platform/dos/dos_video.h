@@ -7,7 +7,7 @@
 
 #include "platform/video.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 class AdapterMemory final : public VideoAdapter {
  public:
@@ -32,4 +32,4 @@ class AdapterMemory final : public VideoAdapter {
 // A Video on `adapter` in the mode, page and cursor shape the BIOS reports.
 Video videoOnAdapter(AdapterMemory& adapter);
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

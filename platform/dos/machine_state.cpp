@@ -5,7 +5,7 @@
 #include "platform/dos/runtime/dos_calls.h"
 #include "platform/dos/runtime/runtime.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 constexpr std::array<std::uint8_t, 7> Vectors = {0x08, 0x09, 0x1B, 0x1C, 0x23, 0x24, 0x33};
 
@@ -56,4 +56,4 @@ void writeMachineState(const MachineState& state) {
   writeDosText(StandardOutput, line);
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

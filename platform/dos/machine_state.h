@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace platform::dospc {
+namespace platform::dos {
 
 struct MachineState {
   // 08h, 09h, 1Bh, 1Ch, 23h, 24h, 33h as far addresses. 23h and 24h as the
@@ -25,4 +25,4 @@ MachineState readMachineState();
 // to the standard output.
 void writeMachineState(const MachineState& state);
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

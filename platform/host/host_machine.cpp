@@ -177,9 +177,9 @@ int runHostProgram(const HostProgram& program, int argc, const char* const* argv
 }
 
 int runOnHostMachine(const HostProgram& program) {
-  const SettingsResult settings = hostSettingsFromEnvironment();
-  if (!settings.error.empty()) return refuseStart(program, settings.error);
-  if (!program.withoutDrives.empty() && !anyDriveMapped(settings.settings)) {
+  const auto settings = hostSettingsFromEnvironment();
+  if (!settings) return refuseStart(program, settings.error());
+  if (!program.withoutDrives.empty() && !anyDriveMapped(settings.value())) {
     return refuseStart(program, "no DOS drive is mapped; " + std::string(program.withoutDrives));
   }
   HostParts* running = nullptr;
@@ -196,13 +196,13 @@ int runOnHostMachine(const HostProgram& program) {
     terminal::TerminalSession::restoreNow();
     std::exit(status);
   };
-  HostDosResult dos = makeHostDos(settings.settings, std::move(dosOptions));
-  if (!dos.dos) return refuseStart(program, dos.error);
+  auto dos = makeHostDos(settings.value(), std::move(dosOptions));
+  if (!dos) return refuseStart(program, dos.error());
   // A program that works on a drive alone waits for no one: it refuses to start.
-  if (const char drive = program.exclusiveDrive; drive != '\0' && !dos.dos->lockDrive(drive)) {
+  if (const char drive = program.exclusiveDrive; drive != '\0' && !dos.value()->lockDrive(drive)) {
     std::fprintf(
         stderr, "%s: drive %c: (%s) %s\n", std::string(program.name).c_str(), drive,
-        settings.settings.drives[static_cast<std::size_t>(drive - 'A')].hostDirectory.c_str(),
+        settings.value().drives[static_cast<std::size_t>(drive - 'A')].hostDirectory.c_str(),
         std::string(program.driveInUse).c_str());
     return ExitDriveInUse;
   }
@@ -216,16 +216,19 @@ int runOnHostMachine(const HostProgram& program) {
   }
   // Opened before the screen is drawn, so that a failure is one plain line.
   std::unique_ptr<mouse::SerialMouse> serialMouse;
-  if (settings.settings.mouse == MouseSetting::Serial) {
-    mouse::SerialOpenResult opened = mouse::openSerialMouse(settings.settings);
-    if (!opened.mouse) std::fprintf(stderr, "%s; no mouse driver\n", opened.error.c_str());
-    serialMouse = std::move(opened.mouse);
+  if (settings.value().mouse == MouseSetting::Serial) {
+    auto opened = mouse::openSerialMouse(settings.value());
+    if (opened) {
+      serialMouse = std::move(opened).value();
+    } else {
+      std::fprintf(stderr, "%s; no mouse driver\n", opened.error().c_str());
+    }
   }
   std::optional<HostParts> parts;
-  parts.emplace(*session, settings.settings, std::move(serialMouse));
+  parts.emplace(*session, settings.value(), std::move(serialMouse));
   running = &*parts;
   Machine machine;
-  machine.dos = dos.dos.get();
+  machine.dos = dos.value().get();
   machine.video = &parts->video;
   machine.keyboard = &parts->keyboard;
   machine.console = &parts->console;

@@ -27,12 +27,12 @@ std::optional<std::uint64_t> parseCount(std::string_view text) {
 
 }  // namespace
 
-SettingsResult parseHostSettings(const EnvironmentLookup& lookup,
-                                 const std::vector<std::string>& names) {
-  SettingsResult result;
-  HostSettings& s = result.settings;
-  auto fail = [&result](std::string message) {
-    if (result.error.empty()) result.error = std::move(message);
+ErrorOr<HostSettings, std::string> parseHostSettings(const EnvironmentLookup& lookup,
+                                                     const std::vector<std::string>& names) {
+  HostSettings s;
+  std::string error;
+  auto fail = [&error](std::string message) {
+    if (error.empty()) error = std::move(message);
   };
 
   for (int i = 0; i < 26; ++i) {
@@ -113,10 +113,11 @@ SettingsResult parseHostSettings(const EnvironmentLookup& lookup,
     else
       fail("DOS_SPEAKER must be on or off, not \"" + *speaker + "\"");
   }
-  return result;
+  if (!error.empty()) return Failure{std::move(error)};
+  return s;
 }
 
-SettingsResult hostSettingsFromEnvironment() {
+ErrorOr<HostSettings, std::string> hostSettingsFromEnvironment() {
   std::vector<std::string> names;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view pair(*entry);

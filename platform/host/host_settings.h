@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error_or.h"
+
 namespace platform::host {
 
 enum class VideoSetting : std::uint8_t { Auto, Colour, Monochrome };
@@ -38,17 +40,13 @@ struct HostSettings {
 // Looks a host environment variable up; none when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view)>;
 
-struct SettingsResult {
-  HostSettings settings;
-  std::string error;  // empty when the settings are usable
-};
-
 // Reads every setting. `names` lists the host environment's variable names, so
-// that DOS_ENV_* can be found.
-SettingsResult parseHostSettings(const EnvironmentLookup& lookup,
-                                 const std::vector<std::string>& names);
+// that DOS_ENV_* can be found. The error is one line for standard error, about
+// the first setting that can't be used.
+ErrorOr<HostSettings, std::string> parseHostSettings(const EnvironmentLookup& lookup,
+                                                     const std::vector<std::string>& names);
 
 // The process's own environment.
-SettingsResult hostSettingsFromEnvironment();
+ErrorOr<HostSettings, std::string> hostSettingsFromEnvironment();
 
 }  // namespace platform::host

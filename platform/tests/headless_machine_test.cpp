@@ -13,11 +13,11 @@ TEST(HeadlessMachine, ScriptRunsAtItsTicksBeforeTheTickHandler) {
   MachineBinding bound(pc.machine());
   ticksSeen = 0;
   interrupts().setVector(TimerTickVector, &countTick);
-  pc.keyAt(2, 0x1C0D);
+  pc.keyAt(2, platform::EnterKey);
   pc.runTick();
   EXPECT_FALSE(keyboard().peekKey());
   pc.runTick();
-  EXPECT_EQ(keyboard().peekKey(), 0x1C0D);
+  EXPECT_EQ(keyboard().peekKey(), platform::EnterKey);
   EXPECT_EQ(ticksSeen, 2);
 }
 
@@ -40,8 +40,8 @@ TEST(HeadlessMachine, PausesAdvanceTheClockAndRecordTones) {
 TEST(HeadlessMachine, ConsoleGivesZeroThenScanCodeForExtendedKeys) {
   HeadlessMachine pc;
   MachineBinding bound(pc.machine());
-  pc.keyboard().push(0x3D00);  // F3
-  pc.keyboard().push(0x011B);  // Esc
+  pc.keyboard().push(F3Key);
+  pc.keyboard().push(EscKey);
   EXPECT_TRUE(console().keyWaiting());
   EXPECT_EQ(console().readByte(), 0);
   EXPECT_EQ(console().readByte(), 0x3D);

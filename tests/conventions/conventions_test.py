@@ -24,8 +24,9 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import tmux_harness  # noqa: E402
-from tmux_harness import TMUX  # noqa: E402
+from harness import tmux  # noqa: E402
+from harness.demo import DemoMachine  # noqa: E402
+from harness.tmux import TMUX  # noqa: E402
 
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
 MOUSETEST_BIN = os.environ.get("MOUSETEST_BIN", "")
@@ -40,33 +41,6 @@ ESC_PROMPT = ">>>> Press ESC key to quit <<<<"
 THANKS = "Thanks for using this mouse testing program ...."
 MISSING = "INSTALL files missing. Run INSTALL from original disk."
 NO_DRIVER = "Mouse Driver not found, please install mouse driver first !"
-
-
-class Machine:
-    """A fresh demo machine (scripts/make-demo-machine.sh) in a temporary
-    folder, and a record of every file and directory on it."""
-
-    def __init__(self):
-        self.root = tmux_harness.demo_machine("driverdisk-conventions-")
-        self.a = os.path.join(self.root, "a")
-        self.c = os.path.join(self.root, "c")
-        self.before = self.snapshot()
-
-    def snapshot(self):
-        return tmux_harness.tree_contents(self.root)
-
-    def unchanged(self):
-        return self.snapshot() == self.before
-
-    def environment(self, **extra):
-        env = {"DOS_DRIVE_A": self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": "A:\\",
-               "DOS_ENV_PATH": "C:\\WINDOWS;C:\\DOS", "DOS_SPEAKER": "off",
-               "LANG": "C.UTF-8", "ESCDELAY": "25"}
-        env.update(extra)
-        return env
-
-    def remove(self):
-        shutil.rmtree(self.root, ignore_errors=True)
 
 
 def bare_environment(**settings):
@@ -90,14 +64,14 @@ def run_detached(argv, env, cwd=None):
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
-class Pane(tmux_harness.Pane):
+class Pane(tmux.Pane):
     """A pane of `width` x `height` running `program` with `environment`, its
     standard error into a file of its own; `cwd` the directory it starts in."""
 
     def __init__(self, program, environment, width=80, height=25, cwd=None, args=()):
         super().__init__("driverdisk-conventions-")
         self.err_file = self.path("err")
-        command = " ".join([tmux_harness.env_command(program, environment)] +
+        command = " ".join([tmux.env_command(program, environment)] +
                            [shlex.quote(a) for a in args])
         before = "cd %s; " % shlex.quote(cwd) if cwd else ""
         self.start("%s 2> %s" % (command, shlex.quote(self.err_file)), width, height,
@@ -124,7 +98,7 @@ def needs(*programs):
 
 class MachineCase(unittest.TestCase):
     def setUp(self):
-        self.machine = Machine()
+        self.machine = DemoMachine("driverdisk-conventions-", whole=True, term=None)
         self.addCleanup(self.machine.remove)
 
     def pane(self, program, environment, **kwargs):
@@ -248,7 +222,7 @@ class WithoutAlternateScreen(MachineCase):
             with self.subTest(term=term):
                 if term != self.TERMS[0]:
                     self.machine.remove()
-                    self.machine = Machine()
+                    self.machine = DemoMachine("driverdisk-conventions-", whole=True, term=None)
                     self.addCleanup(self.machine.remove)
                 pane = self.install_pane(term)
                 pane.wait_for(PORT_MENU)

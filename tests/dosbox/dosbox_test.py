@@ -4,7 +4,7 @@
 Each case plays one key script twice, each time on a fresh demo machine
 (scripts/make-demo-machine.sh): with the host build in tmux, the reference,
 and with the DOS executable started from the driver floppy
-(scripts/make-floppy.sh) in DOSBox (tests/dosbox_harness.py), C: then being a
+(scripts/make-floppy.sh) in DOSBox (tests/dosbox.py), C: then being a
 mounted host folder. Afterwards both C: drives must hold the same names with
 the same bytes, the ERRORLEVEL must be the host's exit status, and the
 standard output must be the host's, with DOS's line ends.
@@ -33,15 +33,16 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
-import dosbox_harness  # noqa: E402
-import install_test  # noqa: E402
+from harness import dosbox  # noqa: E402
+from harness.demo import DemoMachine  # noqa: E402
+from harness import texts  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR",
                             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-import tmux_harness  # noqa: E402
-from install_test import (CONFIRMATION, DOS_DIALOG, PORT_KEYS, PORT_MENU,  # noqa: E402
-                          WINDOWS_DIALOG, WINDOWS_QUESTION)
+from harness import tmux  # noqa: E402
+from harness.steps import field, installation, keys, on_dos_console, see  # noqa: E402
+from harness.texts import (CONFIRMATION, DOS_DIALOG, PORT_MENU, WARNINGS,  # noqa: E402
+                           WINDOWS_DIALOG, WINDOWS_QUESTION)
 
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", "")
 PROGRAMS = {"install": ("INSTALL_BIN", "INSTALL.EXE"),
@@ -52,48 +53,14 @@ SKIP = 77
 # A key script is a list of steps: ("keys", name, ...) with tmux key names,
 # ("text", "C:\\DRV") typed as it stands, ("see", "text") a checkpoint that
 # the screen shows once the keys before it have been taken.
-def keys(*names):
-    return ("keys",) + names
-
-
-def text(typed):
-    return ("text", typed)
-
-
-def see(shown):
-    return ("see", shown)
-
-
-def field(shown, typed):
-    """Replaces the `shown` text of a directory field with `typed`."""
-    return [keys(*["BSpace"] * len(shown)), text(typed)]
-
-
-def installation(port, windows, dos_directory=None):
-    """The five dialogs answered for `port` ("1"-"3"), with or without
-    Windows, confirmed with Y."""
-    script = [see(PORT_MENU), keys(*PORT_KEYS[port], "Enter"), see(DOS_DIALOG)]
-    if dos_directory:
-        script += field("C:\\TALVORN", dos_directory)
-    script += [keys("Enter"), see(WINDOWS_QUESTION)]
-    script += [keys("y"), see(WINDOWS_DIALOG), keys("Enter")] if windows else [keys("n")]
-    return script + [see(CONFIRMATION), keys("y")]
-
-
-def on_dos_console(output):
-    """The host's standard output as the DOS build writes it: a line end is
-    the platform's own, LF on the host and CR LF on DOS."""
-    return output.replace(b"\n", b"\r\n")
-
-
-class HostPane(tmux_harness.Pane):
+class HostPane(tmux.Pane):
     """The host build of `program` in an 80x25 pane, started from A: of
     `machine`, its standard output into a file."""
 
     def __init__(self, program, machine):
         super().__init__("driverdisk-dosbox-host-")
         self.stdout_file = self.path("stdout")
-        self.start(tmux_harness.env_command(os.environ[PROGRAMS[program][0]],
+        self.start(tmux.env_command(os.environ[PROGRAMS[program][0]],
                                             machine.environment())
                    + " > " + shlex.quote(self.stdout_file),
                    before="cd %s; " % shlex.quote(machine.a), options=[("status", "off")])
@@ -148,8 +115,8 @@ class DosboxTestCase(unittest.TestCase):
         cls.floppy.remove()
 
     def setUp(self):
-        self.host = install_test.Machine()
-        self.dos = install_test.Machine()
+        self.host = DemoMachine()
+        self.dos = DemoMachine()
         self.image = self.floppy.image
 
     def tearDown(self):
@@ -172,7 +139,7 @@ class DosboxTestCase(unittest.TestCase):
 
     def run_dos(self, program, script):
         """The DOS executable's ERRORLEVEL and standard output for `script`."""
-        with dosbox_harness.DosBox(self.image, self.dos.c) as box:
+        with dosbox.DosBox(self.image, self.dos.c) as box:
             box.start("A:\\" + PROGRAMS[program][1])
             for step in script:
                 if step[0] == "keys":
@@ -194,7 +161,7 @@ class DosboxTestCase(unittest.TestCase):
         return host
 
     def assert_same_c(self):
-        host, dos = tmux_harness.tree_contents(self.host.c), tmux_harness.tree_contents(self.dos.c)
+        host, dos = tmux.tree_contents(self.host.c), tmux.tree_contents(self.dos.c)
         self.assertEqual(sorted(dos), sorted(host), "names on C:")
         for name, data in host.items():
             self.assertEqual(dos[name], data, "C:\\" + name.replace("/", "\\"))
@@ -203,7 +170,7 @@ class DosboxTestCase(unittest.TestCase):
 class InstallTest(DosboxTestCase):
     def assert_installed(self, result):
         """The host's run, the reference, did install."""
-        self.assertEqual(result, (0, install_test.READING + install_test.CLOSING))
+        self.assertEqual(result, (0, texts.READING + texts.CLOSING))
 
     def test_second_run_over_the_first(self):
         # The second run meets the first's copies, its .BAK files and its
@@ -224,7 +191,7 @@ class InstallTest(DosboxTestCase):
             with self.subTest(dialog=dialog):
                 self.renew()
                 result = self.assert_same_run("install", walk + [keys("F3")])
-                self.assertEqual(result, (install_test.ABORTED, install_test.READING))
+                self.assertEqual(result, (texts.ABORTED, texts.READING))
 
     def check_warning_then_a_good_directory(self, dialog, shown, typed, warning, good):
         """`typed` into the field of `dialog` (first showing `shown`) gets
@@ -250,17 +217,6 @@ class InstallTest(DosboxTestCase):
         self.assertEqual(result, (0, b"INSTALL files missing. Run INSTALL from original disk.\n"))
 
 
-# (the dialog whose field is refused, the field's first text, what is typed,
-# the warning, the good directory typed after it)
-WARNINGS = {
-    "floppy": ("DOS", "C:\\TALVORN", "A:\\TALVORN", "Cannot install to floppy disk!", "C:\\DRV"),
-    "uncreatable": ("DOS", "C:\\TALVORN", "C:\\MISSING\\TALVORN",
-                    "Cannot create the specified directory !", "C:\\TALVORN"),
-    "no_system_ini": ("Windows", "C:\\WINDOWS", "C:\\DOS",
-                      "The specified windows directory does not exist !", "C:\\WINDOWS"),
-}
-
-
 def add_generated_cases():
     """The rows of the installation and warning tables, each its own test
     so that CTest runs them side by side (a DOSBox run that types a long
@@ -282,7 +238,7 @@ add_generated_cases()
 
 class ScreenTest(DosboxTestCase):
     """DOSBox's screen read back through the calibration screen
-    (tests/dosbox_screen.py), against the host's terminal."""
+    (tests/harness/dosbox_screen.py), against the host's terminal."""
 
     def setUp(self):
         super().setUp()
@@ -299,7 +255,7 @@ class ScreenTest(DosboxTestCase):
             host_status = host.result()[0]
         finally:
             host.close()
-        with dosbox_harness.DosBox(self.image, self.dos.c,
+        with dosbox.DosBox(self.image, self.dos.c,
                                    calibration_program=self.calibration_program) as box:
             box.start("A:\\INSTALL.EXE")
             box.open_gate()

@@ -34,14 +34,13 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
-sys.path.insert(0, os.path.join(HERE, "..", "dosboxx"))
-import dosbox_harness  # noqa: E402
+from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
-import dosboxx_harness  # noqa: E402
-import fat_image  # noqa: E402
-import install_test  # noqa: E402
-from dosbox_test import PORT_MENU, installation, keys, see  # noqa: E402
+from harness import dosboxx  # noqa: E402
+from harness import fat_image  # noqa: E402
+from harness import steps, texts  # noqa: E402
+from harness.steps import installation, keys, see  # noqa: E402
+from harness.texts import PORT_MENU  # noqa: E402
 
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", "")
 TOOLS = ("PROBE.EXE", "PATHS.EXE", "CALIBRAT.EXE", "NESTING.EXE")
@@ -87,9 +86,9 @@ def heap_programs(test, heap):
 # program of the heap log's line or None)
 WAYS_OUT = {
     "install_completed": ("A:\\INSTALL.EXE", installation("1", True), 0,
-                          install_test.READING + install_test.CLOSING, "INSTALL.EXE"),
-    "install_aborted": ("A:\\INSTALL.EXE", [see(PORT_MENU), keys("F3")], install_test.ABORTED,
-                        install_test.READING, "INSTALL.EXE"),
+                          texts.READING + texts.CLOSING, "INSTALL.EXE"),
+    "install_aborted": ("A:\\INSTALL.EXE", [see(PORT_MENU), keys("F3")], texts.ABORTED,
+                        texts.READING, "INSTALL.EXE"),
     "mousetest_escape": ("A:\\MOUSETST.EXE", [keys("Escape")], 0,
                          b"Thanks for using this mouse testing program ....\n", "MOUSETST.EXE"),
     "fatal_end": ("Y:\\PATHS.EXE fatal", [], 255, b"", "PATHS.EXE"),
@@ -110,7 +109,7 @@ class ErrorPathsTest(dosbox_test.DosboxTestCase):
         tools = {name: os.path.join(DOS_BIN_DIR, name) for name in TOOLS}
         environment = {"PATH": "C:\\WINDOWS;C:\\DOS",
                        "DRIVERDISK_HEAPLOG": "Y:\\" + HEAP_LOG}
-        with dosbox_harness.DosBox(self.image, self.dos.c, environment=environment,
+        with dosbox.DosBox(self.image, self.dos.c, environment=environment,
                                    tools=tools) as box:
             with open(os.path.join(box.drive_y, "CASE.BAT"), "w", newline="") as f:
                 f.write(case_batch(command))
@@ -137,7 +136,7 @@ class ErrorPathsTest(dosbox_test.DosboxTestCase):
         self.assertIn(b"BREAK=1", run["before"])
         self.assertEqual(run["after"], run["before"], "the machine after the run against before")
         self.assertEqual((run["status"], run["output"]),
-                         (status, dosbox_test.on_dos_console(output)))
+                         (status, steps.on_dos_console(output)))
         # The probes, programs of ours too, log their own lines.
         self.assertEqual(heap_programs(self, run["heap"]),
                          ["PROBE.EXE"] + ([logged] if logged else []) + ["PROBE.EXE"])
@@ -151,7 +150,7 @@ class NestingTest(dosbox_test.DosboxTestCase):
 
     def test_an_entry_nested_in_the_restore_window_keeps_the_outer_frame(self):
         tools = {"NESTING.EXE": os.path.join(DOS_BIN_DIR, "NESTING.EXE")}
-        with dosbox_harness.DosBox(self.image, self.dos.c, tools=tools) as box:
+        with dosbox.DosBox(self.image, self.dos.c, tools=tools) as box:
             box.start("Y:\\NESTING.EXE")
             self.assertEqual(box.wait_ended(), (0, b"outer=1 nested=1 stack=kept\r\n"))
 
@@ -160,7 +159,7 @@ class NestingTest(dosbox_test.DosboxTestCase):
 LEFT_CONTROL, PAUSE, LETTER_C = 341, 284, 67
 
 
-@unittest.skipIf(dosboxx_harness.available(), "DOSBox-X: %s" % dosboxx_harness.available())
+@unittest.skipIf(dosboxx.available(), "DOSBox-X: %s" % dosboxx.available())
 class BreakTest(dosbox_test.DosboxTestCase):
     """Ctrl-Break and Ctrl-C in DOSBox-X, which, unlike DOSBox 0.74, raises
     Ctrl-C (23h) as DOS does: at a call that checks for a break, which with
@@ -176,7 +175,7 @@ class BreakTest(dosbox_test.DosboxTestCase):
         # read off the screen before the keys after them go in.
         # C: as a FAT image, as the DOSBox-X suite gives it.
         c = fat_image.make(os.path.join(self.dos.root, "c.img"), self.dos.c)
-        with dosboxx_harness.DosBoxX(
+        with dosboxx.DosBoxX(
                 {"a": self.image, "c": c}, tools=tools,
                 calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
             box.start("call Y:\\CASE.BAT", redirect_output=False)
@@ -239,8 +238,8 @@ class BreakTest(dosbox_test.DosboxTestCase):
         self.assertIn(b"BREAK=1", run["before"])
         self.assertEqual(run["after"], run["before"])
         self.assertEqual((run["status"], run["output"]),
-                         (0, dosbox_test.on_dos_console(install_test.READING
-                                                        + install_test.CLOSING)))
+                         (0, steps.on_dos_console(texts.READING
+                                                        + texts.CLOSING)))
 
 
 def add_generated_cases():

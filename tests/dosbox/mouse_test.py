@@ -27,19 +27,18 @@ Usage: mouse_test.py [unittest arguments]
 Exits with status 77, CTest's skip, when the DOS executables were not built.
 """
 
-import array
 import glob
 import os
 import sys
 import time
 import unittest
-import wave
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
-import dosbox_harness  # noqa: E402
+from harness import dosbox  # noqa: E402
+from harness.sound import pit_hz, tones  # noqa: E402
+from harness.demo import DemoMachine  # noqa: E402
 import dosbox_test  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
@@ -52,75 +51,13 @@ BUTTONS = {1: ("1", range(35, 39), 177), 2: ("3", range(44, 48), 177)}
 # Where the pointer rests while buttons are pressed: below the picture, so
 # that DOSBox's pointer covers no block.
 REST = (600, 385)
-PIT_HZ = 1193182
 TIMEOUT = 10.0
-
-
-def pit_hz(f):
-    """The frequency the timer really plays for `f`: its divisor rounded."""
-    return PIT_HZ / round(PIT_HZ / f)
-
-
-def tones(path):
-    """The tones of a wave capture: [(start s, length ms, frequency Hz)].
-
-    DOSBox's speaker is a square wave between two levels, and a quiet speaker
-    rests at one of them, so a tone's first or last half cycle cannot be told
-    from silence: tones are found by their rising edges (with hysteresis
-    about the middle level), a tone being a run of at least three edges at a
-    steady interval. Its frequency is exact to the sample over the run; its
-    length, the run's span and one period, is known to within a period."""
-    with wave.open(path) as w:
-        rate, channels = w.getframerate(), w.getnchannels()
-        samples = array.array("h", w.readframes(w.getnframes()))[::channels]
-    middle = (min(samples) + max(samples)) / 2
-    swing = (max(samples) - min(samples)) / 4
-    edges, high = [], True
-    for i, v in enumerate(samples):
-        if high and v < middle - swing:
-            high = False
-        elif not high and v > middle + swing:
-            high = True
-            edges.append(i / rate)
-    found, run = [], edges[:1]
-    for t in edges[1:]:
-        interval = t - run[-1]
-        steady = len(run) < 2 or abs(interval - (run[1] - run[0])) < 0.04 * (run[1] - run[0])
-        if interval < 0.03 and steady:
-            run.append(t)
-            continue
-        found.append(run)
-        run = [t]
-    found.append(run)
-    # An edge that a loaded host's mix moved breaks a run in two: runs at one
-    # frequency with no more than a period missing between them are one.
-    joined = []
-    for run in (r for r in found if len(r) >= 3):
-        period = (run[-1] - run[0]) / (len(run) - 1)
-        if joined:
-            last = joined[-1]
-            last_period = (last[-1] - last[0]) / (len(last) - 1)
-            if (abs(period - last_period) < 0.02 * last_period
-                    and run[0] - last[-1] < 2.5 * last_period):
-                last += [t for t in run if t > last[-1]]
-                continue
-        joined.append(list(run))
-    result = []
-    for run in joined:
-        # The steady interval of the run: the median edge to edge, so that a
-        # moved edge inside it does not count.
-        intervals = sorted(b - a for a, b in zip(run, run[1:]))
-        median = intervals[len(intervals) // 2]
-        cycles = round((run[-1] - run[0]) / median)
-        period = (run[-1] - run[0]) / cycles
-        result.append((run[0], (run[-1] - run[0] + period) * 1000, 1 / period))
-    return result
 
 
 class MouseTest(unittest.TestCase):
     def setUp(self):
         self.floppy = dosbox_test.Floppy()
-        self.machine = dosbox_test.install_test.Machine()
+        self.machine = DemoMachine()
 
     def tearDown(self):
         self.floppy.remove()
@@ -144,7 +81,7 @@ class MouseTest(unittest.TestCase):
         return screen.text().split("\n")[21][47:57]
 
     def test_pointer_buttons_mode_tones_and_exit(self):
-        with dosbox_harness.DosBox(
+        with dosbox.DosBox(
                 self.floppy.image, self.machine.c,
                 settings={"mixer": {"rate": "44100"}},
                 calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"),

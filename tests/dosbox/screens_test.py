@@ -6,7 +6,7 @@ A key script with named checkpoints runs twice on fresh demo machines: on the
 headless machine (expected_screens, the host build of the installer's program
 code, which dumps video memory at each checkpoint) and as INSTALL.EXE in
 DOSBox, whose screen is read back through the calibration screen
-(tests/dosbox_screen.py). At every checkpoint DOSBox's screen must come to show
+(tests/harness/dosbox_screen.py). At every checkpoint DOSBox's screen must come to show
 the expected cells, character and attribute, but for the mouse pointer's.
 
 DOSBox's screen is taken again until it matches or the time runs out (the
@@ -37,9 +37,8 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
-import dosbox_harness  # noqa: E402
-import dosbox_screen  # noqa: E402
+from harness import dosbox  # noqa: E402
+from harness import dosbox_screen  # noqa: E402
 import dosbox_test  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
@@ -142,7 +141,7 @@ class HeadlessScreensTest(dosbox_test.DosboxTestCase):
                 pending = []
             elif not step.startswith("mouse="):  # DOSBox's pointer is not moved
                 pending.append(step)
-        with dosbox_harness.DosBox(self.image, self.dos.c, settings=settings,
+        with dosbox.DosBox(self.image, self.dos.c, settings=settings,
                                    calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"),
                                    hold_program=os.path.join(DOS_BIN_DIR, "HOLD.EXE")) as box:
             box.start("A:\\" + dosbox_test.PROGRAMS[program][1])

@@ -29,9 +29,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-import dosboxx_harness  # noqa: E402
-import fat_image  # noqa: E402
-import tmux_harness  # noqa: E402
+from harness import dosboxx, figures  # noqa: E402
+from harness import fat_image  # noqa: E402
+from harness import tmux  # noqa: E402
+from harness.steps import on_dos_console  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
@@ -42,20 +43,6 @@ C_KILOBYTES = 2880
 NOT_ENOUGH_MEMORY = b"Not enough memory"
 
 
-# A key script is a list of steps: ("keys", name, ...) with tmux key names,
-# ("text", "C:\\DRV") typed as it stands, ("see", "text") a checkpoint that
-# the screen shows once the keys before it have been taken. A program that
-# ends before a checkpoint ends the script there, on both machines.
-def keys(*names):
-    return ("keys",) + names
-
-
-def text(typed):
-    return ("text", typed)
-
-
-def see(shown):
-    return ("see", shown)
 
 
 class Machine:
@@ -65,7 +52,7 @@ class Machine:
     with (a filler file takes the rest), None for all the image has."""
 
     def __init__(self):
-        self.root = tmux_harness.demo_machine("driverdisk-differential-")
+        self.root = tmux.demo_machine("driverdisk-differential-")
         self.a = os.path.join(self.root, "a")
         self.c = os.path.join(self.root, "c")
         for _, exe in PROGRAMS.values():
@@ -157,24 +144,19 @@ def shows_with_pointer(screen_text, wanted):
     return False
 
 
-def on_dos_console(output):
-    """The host's standard output as the DOS build writes it: LF is CR LF."""
-    return output.replace(b"\n", b"\r\n")
-
-
 def host_tree(root):
     tree = {}
-    for path, data in tmux_harness.tree_contents(root).items():
+    for path, data in tmux.tree_contents(root).items():
         tree[path] = (data, fat_image.host_stamp(os.path.join(root, path)))
     return tree
 
 
 def run_host(machine, program, script, timeout=60.0):
     """The host build in an 80x25 tmux pane from A:."""
-    pane = tmux_harness.Pane("driverdisk-differential-host-")
+    pane = tmux.Pane("driverdisk-differential-host-")
     try:
         stdout_file = pane.path("stdout")
-        pane.start(tmux_harness.env_command(os.environ[PROGRAMS[program][0]],
+        pane.start(tmux.env_command(os.environ[PROGRAMS[program][0]],
                                             machine.host_environment())
                    + " > " + shlex.quote(stdout_file),
                    before="cd %s; " % shlex.quote(machine.a), options=[("status", "off")])
@@ -202,13 +184,13 @@ def run_dos(machine, program, script, settings=None, timeout=90.0):
     (said on standard error)."""
     try:
         return run_dos_once(machine, program, script, settings, timeout)
-    except dosboxx_harness.EmulatorCrash as e:
+    except dosboxx.EmulatorCrash as e:
         sys.stderr.write("DOSBox-X crashed; running it again. %s\n" % str(e).splitlines()[0])
         return run_dos_once(machine, program, script, settings, timeout)
 
 
 def run_dos_once(machine, program, script, settings, timeout):
-    with dosboxx_harness.DosBoxX(
+    with dosboxx.DosBoxX(
             {"a": machine.images["a"], "c": machine.images["c"]}, settings=settings,
             environment={"PATH": machine.dos_path},
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
@@ -224,7 +206,7 @@ def run_dos_once(machine, program, script, settings, timeout):
         # The run-time's fatal message goes to the screen, not to STDOUT.TXT.
         try:
             shown = box.screen().text()
-        except dosboxx_harness.dosbox_screen.ScreenError:
+        except dosboxx.dosbox_screen.ScreenError:
             shown = ""
         out_of_memory = shows_with_pointer(shown, NOT_ENOUGH_MEMORY.decode())
         status, stdout = box.wait_ended(timeout)
@@ -294,5 +276,5 @@ def record(name, host, dos):
     script): the case, both statuses and the DOS heap lines."""
     path = os.environ.get("DRIVERDISK_DIFFERENTIAL_LOG")
     if path:
-        dosboxx_harness.append(path, "%s host=%d dos=%d %s\n"
+        figures.append(path, "%s host=%d dos=%d %s\n"
                                % (name, host.status, dos.status, " | ".join(dos.heap)))

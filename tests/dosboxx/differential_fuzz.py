@@ -34,11 +34,11 @@ import sys
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
 import differential  # noqa: E402
-import dosboxx_harness  # noqa: E402
-from dosbox_test import installation  # noqa: E402
+from harness import dosboxx  # noqa: E402
+from harness.steps import installation  # noqa: E402
 
 CORPUS = os.path.join(differential.SOURCE_DIR, "fuzz", "corpus")
 BOOT_FILES = ("AUTOEXEC.BAT", "WINDOWS/SYSTEM.INI", "WINDOWS/SYSTEM/SETUP.INF")
@@ -126,7 +126,7 @@ def run_input(case):
         host, dos = differential.run_both(machine, "install", installation(port, True))
         differential.record(name, host, dos)
         return name, differential.compare(host, dos)
-    except (AssertionError, dosboxx_harness.Failure) as e:
+    except (AssertionError, dosboxx.Failure) as e:
         return name, ["no result: %s" % str(e)]
     finally:
         machine.remove()
@@ -149,7 +149,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--keep")
     args = parser.parse_args()
-    why = dosboxx_harness.available()
+    why = dosboxx.available()
     if why or not os.path.isfile(os.path.join(differential.DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built"))
         return 77

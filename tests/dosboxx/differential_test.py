@@ -25,14 +25,12 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 import differential  # noqa: E402
-import dosboxx_harness  # noqa: E402
-from differential import keys, see, text  # noqa: E402
-from dosbox_test import WARNINGS, field, installation  # noqa: E402
-from install_test import (CONFIRMATION, DOS_DIALOG, PORT_MENU, WINDOWS_DIALOG,  # noqa: E402
-                          WINDOWS_QUESTION)
+from harness import dosboxx  # noqa: E402
+from harness.steps import field, installation, keys, see  # noqa: E402
+from harness.texts import (CONFIRMATION, DOS_DIALOG, PORT_MENU, WARNINGS,  # noqa: E402
+                           WINDOWS_DIALOG, WINDOWS_QUESTION)
 
 MACHINES = os.path.join(HERE, "machines")
 BOOT_FILES = {"autoexec": "AUTOEXEC.BAT", "system_ini": "WINDOWS/SYSTEM.INI",
@@ -316,7 +314,7 @@ add_hostile_rows()
 
 
 if __name__ == "__main__":
-    why = dosboxx_harness.available()
+    why = dosboxx.available()
     if why or not os.path.isfile(os.path.join(differential.DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no INSTALL.EXE in %r)"
                                % differential.DOS_BIN_DIR))

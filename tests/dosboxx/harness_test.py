@@ -18,8 +18,9 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import dosboxx_harness  # noqa: E402
-import fat_image  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dosboxx  # noqa: E402
+from harness import fat_image  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
@@ -41,7 +42,7 @@ class HarnessTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def box(self, **options):
-        return dosboxx_harness.DosBoxX(
+        return dosboxx.DosBoxX(
             {"a": self.floppy, "c": options.pop("c", self.c)},
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
 
@@ -98,7 +99,7 @@ class HarnessTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    why = dosboxx_harness.available()
+    why = dosboxx.available()
     if why or not os.path.isfile(os.path.join(DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no INSTALL.EXE in %r)"
                                % DOS_BIN_DIR))

@@ -34,10 +34,9 @@ import wave
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
-import dosboxx_harness  # noqa: E402
-from mouse_test import pit_hz, tones  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dosboxx  # noqa: E402
+from harness.sound import pit_hz, tones  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
@@ -85,7 +84,7 @@ class MousetestTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def box(self, **options):
-        return dosboxx_harness.DosBoxX(
+        return dosboxx.DosBoxX(
             {"a": self.floppy}, sound=True,
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
 
@@ -100,7 +99,7 @@ class MousetestTest(unittest.TestCase):
                 if condition(screen):
                     return screen
                 seen = screen.text()
-            except dosboxx_harness.dosbox_screen.ScreenError as e:
+            except dosboxx.dosbox_screen.ScreenError as e:
                 seen = "no screen: %s" % e
             if time.monotonic() > end:
                 self.fail("timed out waiting for %s; the screen shows:\n%s" % (what, seen))
@@ -193,7 +192,7 @@ class MousetestTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    why = dosboxx_harness.available()
+    why = dosboxx.available()
     if why or not os.path.isfile(os.path.join(DOS_BIN_DIR, "MOUSETST.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no MOUSETST.EXE in %r)"
                                % DOS_BIN_DIR))

@@ -1,7 +1,7 @@
 "use strict";
 // One DOSBox-X run (the npm package `emulators`: DOSBox-X compiled to
 // WebAssembly), headless under Node, driven over standard input and output
-// by tests/dosboxx/dosboxx_harness.py.
+// by tests/harness/dosboxx.py.
 //
 // Standard input: one JSON request a line; the first is the start,
 //   {"conf": dosbox.conf text, "files": [{"path": in the emulator's folder,

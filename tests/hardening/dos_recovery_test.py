@@ -29,13 +29,13 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "dosboxx"))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
 sys.path.insert(0, os.path.join(HERE, ".."))
-import dosboxx_harness  # noqa: E402
-import fat_image  # noqa: E402
+from harness import dosboxx  # noqa: E402
+from harness.demo import DemoMachine  # noqa: E402
+from harness import fat_image  # noqa: E402
 import kill_sweep_test  # noqa: E402
-from install_test import (EXPECTED_SETUP_INF, Machine, expected_autoexec,  # noqa: E402
-                          expected_system_ini)
+from harness.texts import (EXPECTED_SETUP_INF, expected_autoexec,  # noqa: E402
+                           expected_system_ini)
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
@@ -49,7 +49,7 @@ def install_on_dos(test, c_folder):
     through COM1, the default DOS directory, Windows and its found directory;
     (ERRORLEVEL, standard output, C:'s tree, heap log lines)."""
     c = fat_image.make(os.path.join(test.dir, "c.img"), c_folder)
-    with dosboxx_harness.DosBoxX(
+    with dosboxx.DosBoxX(
             {"a": test.floppy, "c": c},
             calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
         box.start("A:\\INSTALL.EXE")
@@ -81,7 +81,7 @@ class DosRecovery(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def machine(self):
-        machine = Machine()
+        machine = DemoMachine()
         self.machines.append(machine)
         return machine
 
@@ -144,7 +144,7 @@ class DosRecovery(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    why = dosboxx_harness.available()
+    why = dosboxx.available()
     if why or not os.path.isfile(os.path.join(DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no INSTALL.EXE in %r)"
                                % DOS_BIN_DIR))

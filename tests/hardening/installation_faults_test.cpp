@@ -30,6 +30,7 @@
 #include "platform/fake/headless_machine.h"
 #include "platform/host/dos/host_dos.h"
 #include "platform/host/dos/testing/temp_drives.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace {
@@ -166,11 +167,11 @@ struct User {
   bool gaveUp = false;
 
   std::optional<std::uint16_t> answer(const std::string& screen) {
-    constexpr std::uint16_t Enter = 0x1C0D;
-    constexpr std::uint16_t Yes = 0x1559;
-    constexpr std::uint16_t F3 = 0x3D00;
-    constexpr std::uint16_t No = 0x314E;
-    constexpr std::uint16_t Down = 0x5000;
+    constexpr std::uint16_t Enter = platform::EnterKey;
+    constexpr std::uint16_t Yes = platform::letterKey('Y');
+    constexpr std::uint16_t F3 = platform::F3Key;
+    constexpr std::uint16_t No = platform::letterKey('N');
+    constexpr std::uint16_t Down = platform::DownKey;
     const auto shows = [&screen](std::string_view text) {
       return screen.find(text) != std::string::npos;
     };
@@ -233,12 +234,12 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
     std::fprintf(stderr, "the installer ended the program with status %d\n", status);
     std::abort();
   };
-  platform::host::HostDosResult host = platform::host::makeHostDos(settings, options);
-  if (!host.dos) {
-    ADD_FAILURE() << host.error;
+  auto host = platform::host::makeHostDos(settings, options);
+  if (!host) {
+    ADD_FAILURE() << host.error();
     return {};
   }
-  FaultyDos faulty(*host.dos);
+  FaultyDos faulty(*host.value());
   for (const Fault& fault : disturbance.faults) faulty.inject(fault);
   if (disturbance.writableBytes) faulty.limitWrittenBytes(*disturbance.writableBytes);
   if (disturbance.crashAt) faulty.crashAt(*disturbance.crashAt);

@@ -29,11 +29,11 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "install"))
-import tmux_harness  # noqa: E402
-from install_test import (CONFIRMATION, DOS_DIALOG, DOS_FILES, PORT_MENU,  # noqa: E402
-                          WINDOWS_DIALOG, WINDOWS_FILES, WINDOWS_QUESTION, Machine,
-                          EXPECTED_SETUP_INF, expected_autoexec, expected_system_ini, read_bytes)
+from harness import tmux  # noqa: E402
+from harness.demo import DemoMachine, read_bytes  # noqa: E402
+from harness.texts import (CONFIRMATION, DOS_DIALOG, DOS_FILES, PORT_MENU,  # noqa: E402
+                           WINDOWS_DIALOG, WINDOWS_FILES, WINDOWS_QUESTION,
+                           EXPECTED_SETUP_INF, expected_autoexec, expected_system_ini)
 
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
 CALLS = ("fsync", "rename", "renameat", "renameat2", "unlink", "unlinkat")
@@ -41,13 +41,13 @@ WALK = [("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION), ("y", WINDOWS_DIALOG
         ("Enter", CONFIRMATION)]
 
 
-class StracedPane(tmux_harness.Pane):
+class StracedPane(tmux.Pane):
     """The installer from A: on `machine`, under strace with `strace_args`."""
 
     def __init__(self, machine, strace_args):
         super().__init__("driverdisk-kill-")
         self.stdout_file = self.path("stdout")
-        command = tmux_harness.env_command(INSTALL_BIN, machine.environment())
+        command = tmux.env_command(INSTALL_BIN, machine.environment())
         if strace_args:
             command = "strace -f -qq " + " ".join(shlex.quote(a) for a in strace_args) + " " + command
         self.start(command + " > " + shlex.quote(self.stdout_file),
@@ -128,7 +128,7 @@ def problems_after_rerun(machine, users):
 def machine_for(over_earlier):
     """A fresh demo machine, with one clean installation on it when asked;
     and its boot files' texts before any."""
-    machine = Machine()
+    machine = DemoMachine()
     users = {rel: read_bytes(os.path.join(machine.c, rel)) for rel in EXPECTED}
     if over_earlier:
         status, output = install(machine)

@@ -27,8 +27,9 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import tmux_harness  # noqa: E402
-from tmux_harness import TMUX, wait_until  # noqa: E402
+from harness import tmux  # noqa: E402
+from harness.demo import host_environment  # noqa: E402
+from harness.tmux import TMUX, wait_until  # noqa: E402
 
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
 MOUSETEST_BIN = os.environ.get("MOUSETEST_BIN", "")
@@ -103,9 +104,7 @@ class Machine:
             return f.read()
 
     def environment(self):
-        return {"DOS_DRIVE_A": self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": "A:\\",
-                "DOS_ENV_PATH": "C:\\WINDOWS;C:\\DOS", "DOS_SPEAKER": "off",
-                "TERM": "tmux-256color", "LANG": "C.UTF-8", "ESCDELAY": "25"}
+        return host_environment(self.a, self.c)
 
     def snapshot(self):
         files = {}
@@ -120,7 +119,7 @@ class Machine:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-class Pane(tmux_harness.Pane):
+class Pane(tmux.Pane):
     """An 80x25 pane that runs `program` on `machine`, held back until run()
     so that the pane's modes and the tty settings are read before it starts."""
 
@@ -133,7 +132,7 @@ class Pane(tmux_harness.Pane):
                   "while [ ! -e {go} ]; do sleep 0.02; done; cd {a}; "
                   ).format(shell=q(self.path("shell")), before=q(self.path("stty.before")),
                            go=q(self.go_file), a=q(machine.a))
-        self.start(tmux_harness.env_command(program, machine.environment()), before=before,
+        self.start(tmux.env_command(program, machine.environment()), before=before,
                    after="stty -g > %s; " % q(self.path("stty.after")),
                    options=[("status", "off")], record_pid=True)
         try:

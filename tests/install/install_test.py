@@ -15,67 +15,19 @@ Usage: install_test.py [unittest arguments]
 
 import os
 import shlex
-import shutil
 import sys
-import time
 import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import tmux_harness  # noqa: E402
+from harness import tmux  # noqa: E402
+from harness.demo import DemoMachine as Machine, read_bytes  # noqa: E402
+from harness.texts import (ABORTED, CLOSING, CONFIRMATION, DESCRIPTIONS,  # noqa: E402
+                           DOS_DIALOG, DOS_FILES, DRIVE_IN_USE, EXPECTED_SETUP_INF, FAILED,
+                           PORT_KEYS, PORT_MENU, READING, WINDOWS_DIALOG, WINDOWS_FILES,
+                           WINDOWS_QUESTION, expected_autoexec, expected_system_ini)
 
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
-
-READING = b"Reading INSTALL.INF ....\n"
-CLOSING = (b"\n" * 8 + b"\nInstall successfully !\n"
-           b"\nPlease reboot your system to load the driver.\n\r")
-ABORTED = 3
-FAILED = 4
-DRIVE_IN_USE = 5
-
-DOS_FILES = ("TALVORN.COM", "MOUSETST.EXE", "README.TXT")
-WINDOWS_FILES = ("TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP")
-DRIVERS = {"1": "TALVCOM1.DRV", "2": "TALVCOM2.DRV", "3": "TALVPS2.DRV"}
-DESCRIPTIONS = {"1": "TALVORN install on COM1", "2": "TALVORN install on COM2",
-                "3": "TALVORN install on PS2 Port"}
-
-
-def crlf(*lines):
-    return b"".join(line.encode("ascii") + b"\r\n" for line in lines)
-
-
-# What the demo machine's system files become, written out line by line.
-def expected_autoexec(port):
-    parameter = "" if port == "3" else " /" + port
-    return crlf("SET PATH=C:\\TALVORN;%PATH%", "C:\\TALVORN\\TALVORN.COM" + parameter,
-                "@ECHO OFF", "PROMPT $P$G", "PATH C:\\WINDOWS;C:\\DOS", "SET TEMP=C:\\TEMP",
-                "REM pointing device driver", "C:\\MOUSE\\OLDMOUSE.COM")
-
-
-def expected_system_ini(port):
-    return crlf("[boot]", "mouse.drv=" + DRIVERS[port], "display.drv=vga.drv",
-                "keyboard.drv=keyboard.drv", "", "[keyboard]", "type=4", "",
-                "[boot.description]", "mouse.drv=" + DESCRIPTIONS[port], "display.drv=VGA display",
-                "; mouse.drv=Serial pointing device (kept: a comment)", "", "[386Enh]",
-                "keyboard=*vkd")
-
-
-EXPECTED_SETUP_INF = crlf(
-    "[setup]", "help=setup.hlp", "", "[pointing.device]",
-    "; key = disk:file, \"description\", virtual driver",
-    "TALVDEV1 = 1:TALVCOM1.DRV,  \"TALVORN install on COM1\",    x:*vmd",
-    "TALVDEV2 = 1:TALVCOM2.DRV,  \"TALVORN install on COM2\",    x:*vmd",
-    "TALVDEVP = 1:TALVPS2.DRV,  \"TALVORN install on PS2 Port\",    x:*vmd",
-    "ps2 = 1:mouse.drv, \"Standard PS/2 pointing device\", x:*vmd",
-    "serial = 1:serial.drv, \"Standard serial pointing device\", x:*vmd",
-    "nomouse = 1:nomouse.drv, \"No pointing device\", x:*vmd", "", "[display]",
-    "vga = 1:vga.drv, \"VGA display\"")
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
 
 def dates(root):
     """The last-write time of every file under root."""
@@ -87,36 +39,7 @@ def dates(root):
     return found
 
 
-class Machine:
-    """A fresh demo machine in a temporary folder."""
-
-    def __init__(self):
-        self.root = tmux_harness.demo_machine("driverdisk-install-")
-        self.a = os.path.join(self.root, "a")
-        self.c = os.path.join(self.root, "c")
-        self.before = self.snapshot()
-        self.settings = {}
-
-    def snapshot(self):
-        """Every file and directory on C: with its bytes (None for a directory)."""
-        return tmux_harness.tree_contents(self.c)
-
-    def read_c(self, rel):
-        with open(os.path.join(self.c, rel), "rb") as f:
-            return f.read()
-
-    def environment(self):
-        env = {"DOS_DRIVE_A": self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": "A:\\",
-               "DOS_ENV_PATH": "C:\\WINDOWS;C:\\DOS", "DOS_SPEAKER": "off",
-               "TERM": "tmux-256color", "LANG": "C.UTF-8", "ESCDELAY": "25"}
-        env.update(self.settings)
-        return env
-
-    def remove(self):
-        shutil.rmtree(self.root, ignore_errors=True)
-
-
-class Pane(tmux_harness.Pane):
+class Pane(tmux.Pane):
     """An 80x25 pane running the installer from A: on `machine`, its standard
     output into a file unless `redirect_output` is off."""
 
@@ -124,7 +47,7 @@ class Pane(tmux_harness.Pane):
         super().__init__("driverdisk-install-")
         self.stdout_file = self.path("stdout")
         redirect = " > " + shlex.quote(self.stdout_file) if redirect_output else ""
-        self.start(tmux_harness.env_command(INSTALL_BIN, machine.environment()) + redirect,
+        self.start(tmux.env_command(INSTALL_BIN, machine.environment()) + redirect,
                    before="cd %s; " % shlex.quote(machine.a), options=[("status", "off")])
 
     def type(self, text):
@@ -139,12 +62,6 @@ class Pane(tmux_harness.Pane):
             return status, f.read()
 
 
-PORT_MENU = "Mouse Port Selection"
-DOS_DIALOG = "Path to install TALVORN Driver"
-WINDOWS_QUESTION = "Do you want to install TALVORN Driver for Windows ? (Y/N)"
-WINDOWS_DIALOG = "Where is your Windows Directory"
-CONFIRMATION = "Are the above settings correct ? (Y/N)"
-PORT_KEYS = {"1": [], "2": ["Down"], "3": ["Down", "Down"]}
 
 
 class InstallTest(unittest.TestCase):
@@ -291,15 +208,13 @@ class InstallTest(unittest.TestCase):
         pane.wait_for(DOS_DIALOG)
         pane.keys("Enter")
         pane.wait_for(WINDOWS_QUESTION)
-        pane.keys("F3", "Escape")
-        time.sleep(0.3)
-        self.assertIn(WINDOWS_QUESTION, pane.screen())
-        pane.keys("n")
+        # Each answer after the ignored keys shows they were read and did
+        # nothing: an F3 that acted would have ended the installer first.
+        # (Esc goes first: an Esc with a letter right after it is Alt and
+        # that letter, but with F3's sequence after it, a key of its own.)
+        pane.keys("Escape", "F3", "n")
         pane.wait_for(CONFIRMATION)
-        pane.keys("F3")
-        time.sleep(0.3)
-        self.assertIn(CONFIRMATION, pane.screen())
-        pane.keys("n")
+        pane.keys("F3", "n")
         pane.wait_for(PORT_MENU)
         pane.keys("F3")
         self.assertEqual(pane.wait_result()[0], ABORTED)

@@ -21,8 +21,8 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import tmux_harness  # noqa: E402
-from tmux_harness import TMUX  # noqa: E402
+from harness import tmux  # noqa: E402
+from harness.tmux import TMUX  # noqa: E402
 
 MOUSETEST_BIN = os.environ.get("MOUSETEST_BIN", "")
 
@@ -39,7 +39,7 @@ def read_text(path):
         return f.read()
 
 
-class Pane(tmux_harness.Pane):
+class Pane(tmux.Pane):
     """An 80x25 pane running mousetest with `environment` added."""
 
     def __init__(self, environment):
@@ -53,12 +53,12 @@ class Pane(tmux_harness.Pane):
         # program's. Standard error goes to a file so that its one line can be
         # read back; a crash leaves no core file behind.
         program = "echo $$ > %s; exec %s" % (shlex.quote(self.pid_file),
-                                              tmux_harness.env_command(MOUSETEST_BIN, env))
+                                              tmux.env_command(MOUSETEST_BIN, env))
         self.start("sh -c %s 2> %s" % (shlex.quote(program), shlex.quote(self.err_file)),
                    before="ulimit -c 0; ", options=[("status", "off")])
 
     def pid(self):
-        tmux_harness.wait_until(lambda: os.path.exists(self.pid_file) and
+        tmux.wait_until(lambda: os.path.exists(self.pid_file) and
                                 read_text(self.pid_file).strip(), "the program's pid")
         return int(read_text(self.pid_file))
 
@@ -68,7 +68,7 @@ class Pane(tmux_harness.Pane):
             rows = self.rows()
             line = rows[row - 1] if len(rows) >= row else ""
             return line.ljust(80)[first - 1:last]
-        tmux_harness.wait_until(lambda: now() == text, "row %d columns %d-%d to read %r" %
+        tmux.wait_until(lambda: now() == text, "row %d columns %d-%d to read %r" %
                                 (row, first, last, text), timeout,
                                 lambda: "it reads %r\n%s" % (now(), self.describe()))
 

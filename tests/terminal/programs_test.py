@@ -24,8 +24,9 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import tmux_harness  # noqa: E402
-from tmux_harness import TMUX  # noqa: E402
+from harness import tmux  # noqa: E402
+from harness.demo import DemoMachine  # noqa: E402
+from harness.tmux import TMUX  # noqa: E402
 
 INSTALL_BIN = os.environ.get("INSTALL_BIN", "")
 MOUSETEST_BIN = os.environ.get("MOUSETEST_BIN", "")
@@ -46,28 +47,7 @@ WHOLE_WALK = [("Enter", DOS_DIALOG), ("Enter", WINDOWS_QUESTION), ("y", WINDOWS_
               ("Enter", CONFIRMATION)]
 
 
-class Machine:
-    def __init__(self):
-        self.root = tmux_harness.demo_machine("driverdisk-programs-")
-        self.a = os.path.join(self.root, "a")
-        self.c = os.path.join(self.root, "c")
-        self.before = self.snapshot()
-
-    def snapshot(self):
-        return tmux_harness.tree_contents(self.c)
-
-    def environment(self, **extra):
-        env = {"DOS_DRIVE_A": self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": "A:\\",
-               "DOS_ENV_PATH": "C:\\WINDOWS;C:\\DOS", "DOS_SPEAKER": "off",
-               "TERM": "tmux-256color", "LANG": "C.UTF-8", "ESCDELAY": "25"}
-        env.update(extra)
-        return env
-
-    def remove(self):
-        shutil.rmtree(self.root, ignore_errors=True)
-
-
-class Pane(tmux_harness.Pane):
+class Pane(tmux.Pane):
     """An 80x25 pane that runs `program` from drive A: once run() is called.
 
     `limit`: shell text run in the program's own subshell first (a ulimit).
@@ -81,7 +61,7 @@ class Pane(tmux_harness.Pane):
         self.wire_file = self.path("wire")
         # A setting of None is one taken out of the environment.
         unset = "".join("-u %s " % name for name, value in env.items() if value is None)
-        command = tmux_harness.env_command(
+        command = tmux.env_command(
             program, {name: value for name, value in env.items() if value is not None})
         command = command.replace("env ", "env " + unset, 1)
         if limit:
@@ -160,7 +140,7 @@ def needs(*programs):
 
 class ProgramCase(unittest.TestCase):
     def setUp(self):
-        self.machine = Machine()
+        self.machine = DemoMachine("driverdisk-programs-")
         self.addCleanup(self.machine.remove)
 
     def pane(self, program, **kwargs):
@@ -242,7 +222,7 @@ class WithoutAlternateScreen(ProgramCase):
             with self.subTest(terminal=name):
                 if number > 0:
                     self.machine.remove()
-                    self.machine = Machine()
+                    self.machine = DemoMachine("driverdisk-programs-")
                     self.addCleanup(self.machine.remove)
                 pane = self.pane(INSTALL_BIN, **kwargs)
                 pane.run()

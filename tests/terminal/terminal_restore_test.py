@@ -24,7 +24,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import tmux_harness  # noqa: E402
+from harness import tmux  # noqa: E402
 
 DEMO = os.environ.get("DEMO_BIN", "")
 READY = "TERMINAL DEMO READY"
@@ -45,7 +45,7 @@ OTHER_ENDING_SIGNALS = (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.S
                         signal.SIGRTMIN, signal.SIGRTMIN + 5, signal.SIGRTMAX)
 
 
-class Pane(tmux_harness.Pane):
+class Pane(tmux.Pane):
     """A pane running the demo under sh, the tty settings saved before and
     after it."""
 
@@ -55,7 +55,7 @@ class Pane(tmux_harness.Pane):
         settings = {"DEMO_KEYLOG": self.keylog, "LANG": "C.UTF-8", "TERM": "tmux-256color"}
         settings.update(env or {})
         d = shlex.quote(self.dir)
-        self.start(tmux_harness.env_command(DEMO, settings), width, height,
+        self.start(tmux.env_command(DEMO, settings), width, height,
                    before=f"{before}echo before-the-demo; stty -g > {d}/before; ",
                    after=f"stty -g > {d}/after; ",
                    options=[("default-terminal", "tmux-256color")])
@@ -279,7 +279,7 @@ class Screen(TerminalCase):
         pane = self.start(env={"TERM": "xterm", "LANG": "C", "LC_ALL": "C"})
         # The shifts into and out of the line drawing set are no cells.
         capture = pane.screen(escapes=True).replace("\x0e", "").replace("\x0f", "")
-        cells = tmux_harness.parse_cells(capture)
+        cells = tmux.parse_cells(capture)
         block = cells[4][23]
         self.assertEqual((block.char, block.reverse, block.fg, block.bg, block.bold),
                          (" ", True, 7, 6, True))

@@ -36,7 +36,7 @@ void probe_handler();
 namespace probe {
 namespace {
 
-using platform::dospc::Registers;
+using platform::dos::Registers;
 namespace machine = driver::resident;
 
 void say(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0, unsigned d = 0,
@@ -47,8 +47,8 @@ void say(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0, uns
   r.ax = 0x4000;
   r.bx = 1;
   r.cx = static_cast<std::uint16_t>(length);
-  r.dx = platform::dospc::offsetOf(line);
-  platform::dospc::dosCall(r);
+  r.dx = platform::dos::offsetOf(line);
+  platform::dos::dosCall(r);
 }
 
 Registers mouse(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
@@ -58,7 +58,7 @@ Registers mouse(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
   r.bx = bx;
   r.cx = cx;
   r.dx = dx;
-  return platform::dospc::mouseCall(r);
+  return platform::dos::mouseCall(r);
 }
 
 std::uint32_t vector(std::uint8_t number) {
@@ -91,7 +91,7 @@ int state() {
   Registers r;
   r.ax = 0x4800;
   r.bx = 0xFFFF;  // fails, and says how much there is
-  platform::dospc::dosCall(r);
+  platform::dos::dosCall(r);
   say("free %04x\r\n", r.bx);
   return 0;
 }
@@ -99,7 +99,7 @@ int state() {
 void waitTicks(unsigned ticks) {
   const std::uint16_t start = machine::biosTicks();
   while (static_cast<std::uint16_t>(machine::biosTicks() - start) < ticks) {
-    platform::dospc::haltUntilInterrupt();
+    platform::dos::haltUntilInterrupt();
   }
 }
 
@@ -132,8 +132,8 @@ int check(std::uint16_t uart) {
   handler.ax = 0x000C;
   handler.cx = 0x007F;
   handler.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&probe_handler));
-  handler.es = platform::dospc::codeSegment();
-  platform::dospc::mouseCall(handler);
+  handler.es = platform::dos::codeSegment();
+  platform::dos::mouseCall(handler);
   machine::outPort(uart, 'R');  // the far end plays its packets now
   // Every call the stream brings, and any stray ones after the last.
   for (unsigned waited = 0; waited < 180 && probe_calls < 5; ++waited) waitTicks(1);
@@ -159,7 +159,7 @@ int check(std::uint16_t uart) {
   swap.cx = 0;
   swap.dx = 0;
   swap.es = 0;
-  platform::dospc::mouseCall(swap);
+  platform::dos::mouseCall(swap);
   say("swapped %04x %04x\r\n", swap.cx, swap.dx == handler.dx && swap.es == handler.es ? 1u : 0u);
   r = mouse(0x0000);
   say("reset %04x %04x\r\n", r.ax, r.bx);
@@ -230,7 +230,7 @@ int give() {
 }
 
 bool tailIs(const char* word) {
-  const std::uint16_t psp = platform::dospc::pspSegment();
+  const std::uint16_t psp = platform::dos::pspSegment();
   const std::uint8_t length = machine::peekByte(psp, 0x80);
   std::uint16_t at = 0x81;
   while (at < 0x81 + length && machine::peekByte(psp, at) == ' ') ++at;

@@ -8,6 +8,7 @@
 #include "install/events/hot_zones.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/host/pc/host_interrupts.h"
+#include "platform/keyboard.h"
 
 namespace install {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using platform::MouseState;
 using platform::fake::HeadlessMachine;
 
-constexpr std::uint16_t KeyWordY = 0x1579;  // "y"
+constexpr std::uint16_t KeyWordY = platform::letterKey('y');
 constexpr std::uint16_t StartX = 320;
 constexpr std::uint16_t StartY = 96;
 

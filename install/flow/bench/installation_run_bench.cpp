@@ -79,13 +79,13 @@ void BM_RunInstallationOfTwentyFiles(benchmark::State& state) {
   settings.drives[2].hostDirectory = (root / "c").string();
   platform::host::HostDosOptions options;
   options.hostCurrentDirectory = (root / "a").string();
-  platform::host::HostDosResult made = platform::host::makeHostDos(settings, options);
-  if (!made.dos) {
-    state.SkipWithError(made.error.c_str());
+  auto made = platform::host::makeHostDos(settings, options);
+  if (!made) {
+    state.SkipWithError(made.error().c_str());
     return;
   }
   platform::fake::HeadlessOptions headless;
-  headless.dos = made.dos.get();
+  headless.dos = made.value().get();
   platform::fake::HeadlessMachine pc(headless);
   {
     const platform::MachineBinding binding(pc.machine());

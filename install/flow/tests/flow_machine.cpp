@@ -37,9 +37,9 @@ FlowMachine::FlowMachine(TempDrives& drives, FlowMachineOptions options) {
   } else {
     drives.settings.dosEnvironment.erase("PATH");
   }
-  platform::host::HostDosResult made = drives.makeDos(dosOptions);
-  if (!made.dos) ADD_FAILURE() << "host DOS: " << made.error;
-  dos_ = std::move(made.dos);
+  auto made = drives.makeDos(dosOptions);
+  if (!made) ADD_FAILURE() << "host DOS: " << made.error();
+  dos_ = std::move(made).value();
   options.headless.dos = dos_.get();
   if (options.observer && dos_) {
     observing_ = std::make_unique<platform::fake::ObservingDos>(*dos_, options.observer);
@@ -55,71 +55,6 @@ EventsRunning::EventsRunning() {
 }
 
 EventsRunning::~EventsRunning() { stopEvents(); }
-
-std::string screenPicture(platform::fake::HeadlessMachine& pc, int firstRow, int lastRow) {
-  std::string picture;
-  for (int row = firstRow; row <= lastRow; ++row) {
-    for (int column = 1; column <= platform::ScreenColumns; ++column) {
-      const std::uint8_t c = pc.video().cell(row, column).character;
-      switch (c) {
-        case 176:
-          picture += "\u2591";
-          break;  // light shade
-        case 186:
-          picture += "\u2551";
-          break;
-        case 187:
-          picture += "\u2557";
-          break;
-        case 188:
-          picture += "\u255D";
-          break;
-        case 200:
-          picture += "\u255A";
-          break;
-        case 201:
-          picture += "\u2554";
-          break;
-        case 205:
-          picture += "\u2550";
-          break;
-        case 219:
-          picture += "\u2588";
-          break;  // full block
-        case 220:
-          picture += "\u2584";
-          break;  // lower half
-        case 223:
-          picture += "\u2580";
-          break;  // upper half
-        case 254:
-          picture += "\u25A0";
-          break;  // small square
-        default:
-          picture += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-      }
-    }
-    picture += '\n';
-  }
-  return picture;
-}
-
-std::string attributePicture(platform::fake::HeadlessMachine& pc, std::string_view legend,
-                             int firstRow, int lastRow, int firstColumn, int lastColumn) {
-  std::string picture;
-  for (int row = firstRow; row <= lastRow; ++row) {
-    for (int column = firstColumn; column <= lastColumn; ++column) {
-      const std::uint8_t attribute = pc.video().cell(row, column).attribute;
-      char letter = '?';
-      for (std::size_t i = 0; i + 1 < legend.size(); i += 2) {
-        if (static_cast<std::uint8_t>(legend[i]) == attribute) letter = legend[i + 1];
-      }
-      picture += letter;
-    }
-    picture += '\n';
-  }
-  return picture;
-}
 
 std::string colourLegend() {
   // desktop, dialog panel, frame, block shadow, title, highlighted item,

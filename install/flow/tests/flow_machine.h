@@ -14,8 +14,10 @@
 #include "install/records/manifest.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/fake/observing_dos.h"
+#include "platform/fake/screen_picture.h"
 #include "platform/host/dos/host_dos.h"
 #include "platform/host/dos/testing/temp_drives.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace install::testing {
@@ -66,25 +68,19 @@ class EventsRunning {
   EventsRunning& operator=(const EventsRunning&) = delete;
 };
 
-// BIOS key words: scan code high, ASCII low.
-inline constexpr std::uint16_t EnterKey = 0x1C0D;
-inline constexpr std::uint16_t UpKey = 0x4800;
-inline constexpr std::uint16_t DownKey = 0x5000;
-inline constexpr std::uint16_t F3Key = 0x3D00;
-inline constexpr std::uint16_t BackspaceKey = 0x0E08;
-inline constexpr std::uint16_t EscKey = 0x011B;
-inline constexpr std::uint16_t LowerYKey = 0x1579;
-inline constexpr std::uint16_t UpperYKey = 0x1559;
-inline constexpr std::uint16_t LowerNKey = 0x316E;
-inline constexpr std::uint16_t UpperNKey = 0x314E;
+// The flow's tests name keys by the platform's key words.
+using platform::BackspaceKey;
+using platform::DownKey;
+using platform::EnterKey;
+using platform::EscKey;
+using platform::F3Key;
+using platform::letterKey;
+using platform::UpKey;
 
-// The visible screen as UTF-8 lines, the installer's CP437 graphics shown as
-// their box-drawing and block characters, trailing blanks kept.
-std::string screenPicture(platform::fake::HeadlessMachine& pc, int firstRow = 1, int lastRow = 25);
-// The attributes of a rectangle, one letter per cell by `legend` (attribute
-// byte, letter pairs); '?' for a byte the legend lacks.
-std::string attributePicture(platform::fake::HeadlessMachine& pc, std::string_view legend,
-                             int firstRow, int lastRow, int firstColumn = 1, int lastColumn = 80);
+// The flow's tests picture the screen with the shared pictures.
+using platform::fake::attributePicture;
+using platform::fake::screenPicture;
+
 // The legend of the colour adapter's scheme.
 std::string colourLegend();
 

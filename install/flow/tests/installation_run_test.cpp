@@ -157,15 +157,15 @@ std::vector<Seen> copies(const std::vector<Seen>& seen) {
 TEST(RunInstallation, TheWorkedExampleMovesTheBarStepByStep) {
   RunBench bench;
   // The confirmation under the progress window, as the run finds it.
-  bench.pc().thenKey(testing::UpperYKey);
+  bench.pc().thenKey(testing::letterKey('Y'));
   ASSERT_EQ(confirmSettings(), 1);
-  const std::string before = testing::screenPicture(bench.pc());
+  const std::string before = testing::screenPicture(bench.pc().video());
 
   std::string pauseScreen, pauseColours;
   std::uint64_t pauseStart_us = 0;
   bench.pc().thenAction([&] {
-    pauseScreen = testing::screenPicture(bench.pc(), 10, 19);
-    pauseColours = testing::attributePicture(bench.pc(), testing::colourLegend(), 10, 19);
+    pauseScreen = testing::screenPicture(bench.pc().video(), 10, 19);
+    pauseColours = testing::attributePicture(bench.pc().video(), testing::colourLegend(), 10, 19);
     pauseStart_us = bench.pc().now_us();
   });
   const std::uint64_t start_us = bench.pc().now_us();
@@ -200,7 +200,7 @@ TEST(RunInstallation, TheWorkedExampleMovesTheBarStepByStep) {
   // The full bar stands for the 1.5 s pause, then the confirmation is back.
   EXPECT_GE(end_us - pauseStart_us, 1'400'000u);
   EXPECT_LE(end_us - start_us, 1'500'000u + 2 * HeadlessMachine::TickPeriod_us);
-  EXPECT_EQ(testing::screenPicture(bench.pc()), before);
+  EXPECT_EQ(testing::screenPicture(bench.pc().video()), before);
   EXPECT_EQ(installSettings.completed, 1);
   EXPECT_EQ(textOf(installSettings.portParameter), " /2");
 

@@ -90,15 +90,15 @@ TEST(InstallerMain, InstallsAfterConfirmationAndSaysSo) {
     bool forWindows;
   } cases[] = {
       {"COM1 with Windows",
-       {EnterKey, EnterKey, LowerYKey, EnterKey, LowerYKey},
+       {EnterKey, EnterKey, letterKey('y'), EnterKey, letterKey('y')},
        "C:\\TALVORN\\TALVORN.COM /1\r\n",
        true},
       {"COM2 without Windows",
-       {DownKey, EnterKey, EnterKey, LowerNKey, UpperYKey},
+       {DownKey, EnterKey, EnterKey, letterKey('n'), letterKey('Y')},
        "C:\\TALVORN\\TALVORN.COM /2\r\n",
        false},
       {"PS/2 with Windows",
-       {DownKey, DownKey, EnterKey, EnterKey, UpperYKey, EnterKey, LowerYKey},
+       {DownKey, DownKey, EnterKey, EnterKey, letterKey('Y'), EnterKey, letterKey('y')},
        "C:\\TALVORN\\TALVORN.COM\r\n",
        true},
   };
@@ -126,26 +126,26 @@ TEST(InstallerMain, AnswerNAtTheConfirmationStartsAFreshPass) {
   bench.keys({DownKey, EnterKey});
   clearField(pc);
   typeText(pc, "C:\\DRV");
-  bench.keys({EnterKey, LowerYKey});
+  bench.keys({EnterKey, letterKey('y')});
   clearField(pc);
   typeText(pc, "C:\\WINDOWS\\");
   bench.keys({EnterKey});
   std::string firstConfirmation;
   pc.thenAction([&] { firstConfirmation = pc.rowText(14, 15, 42); });
-  bench.keys({LowerNKey});
+  bench.keys({letterKey('n')});
   // Second pass: COM1 highlighted and selected, Windows cleared, fields as
   // entered.
   std::string portColours, dosField, windowsField, secondConfirmation;
   std::uint8_t forWindowsInPortMenu = 9;
   pc.thenAction([&] {
-    portColours = attributePicture(pc, colourLegend(), 11, 13, 26, 53);
+    portColours = attributePicture(pc.video(), colourLegend(), 11, 13, 26, 53);
     forWindowsInPortMenu = installSettings.forWindows;
   });
   bench.keys({EnterKey});
   pc.thenAction([&] { dosField = pc.rowText(12, 25, 54); });
-  bench.keys({EnterKey, LowerNKey});
+  bench.keys({EnterKey, letterKey('n')});
   pc.thenAction([&] { secondConfirmation = pc.rowText(12, 15, 62) + pc.rowText(14, 15, 62); });
-  bench.keys({UpperYKey});
+  bench.keys({letterKey('Y')});
   EXPECT_EQ(bench.run(), ExitInstalled);
 
   EXPECT_EQ(firstConfirmation, "3. Windows Path : C:\\WINDOWS");
@@ -170,10 +170,10 @@ TEST(InstallerMain, F3AbortsFromEachDialogThatCanAbort) {
   } cases[] = {
       {"port menu", {F3Key}, false},
       {"DOS directory", {EnterKey, F3Key}, false},
-      {"Windows directory", {EnterKey, EnterKey, LowerYKey, F3Key}, true},
+      {"Windows directory", {EnterKey, EnterKey, letterKey('y'), F3Key}, true},
       // F3 is no answer to the Y/N questions.
       {"after F3 at the Windows question",
-       {EnterKey, EnterKey, F3Key, EscKey, LowerYKey, F3Key},
+       {EnterKey, EnterKey, F3Key, EscKey, letterKey('y'), F3Key},
        true},
   };
   for (const auto& c : cases) {

@@ -278,29 +278,29 @@ TEST(ManifestFileSize, CountsOrdinaryFilesOfTheInstallerDirectory) {
 TEST(ReadManifestFrom, RefusesWhatTheRecordCannotHoldOrWhatLeavesTheDirectory) {
   const struct {
     std::string text;
-    ManifestOutcome expected;
+    std::optional<ManifestRefusal> expected;  // none: accepted
   } cases[] = {
       {"[dos.drv]\nA0\nA1\nA2\nA3\nA4\n[dos.app]\nA5\nA6\nA7\nA8\nA9\nB0\n",
-       {ManifestProblem::ListFull, 13}},
+       ManifestRefusal{ManifestProblem::ListFull, 13}},
       {"[windows.com1]\nW0\nW1\nW2\nW3\nW4\n;comment\nW5\nW6\nW7\nW8\nW9\nW10\n",
-       {ManifestProblem::ListFull, 13}},
-      {"[dos.app]\r\nABCDEFGHIJK.COM\r\n", {ManifestProblem::NameTooLong, 2}},
+       ManifestRefusal{ManifestProblem::ListFull, 13}},
+      {"[dos.app]\r\nABCDEFGHIJK.COM\r\n", ManifestRefusal{ManifestProblem::NameTooLong, 2}},
       // A 100-character comment: its second piece of 21 is no comment.
       {"[dos.app]\r\nOK.COM\r\n;" + std::string(99, 'X') + "\r\n",
-       {ManifestProblem::NameTooLong, 3}},
-      {"[dos.app]\r\n..\\AUTOEXEC.BAT\r\n", {ManifestProblem::NotBareName, 2}},
-      {"[dos.app]\r\nC:AUTOEXEC.BAT\r\n", {ManifestProblem::NotBareName, 2}},
-      {"[windows.app]\r\nSYSTEM/WIN.INI\r\n", {ManifestProblem::NotBareName, 2}},
-      {"[windows.app]\r\n..\r\n", {ManifestProblem::NotBareName, 2}},
-      {"[dos.app]\r\n*.*\r\n", {ManifestProblem::NotBareName, 2}},
-      {"[dos.drv]\r\nTALVORN.COM \r\n", {ManifestProblem::NotPlainName, 2}},
-      {"[dos.drv]\r\nTALV \x01.COM\r\n", {ManifestProblem::NotPlainName, 2}},
-      {"[dos.app]\r\nOK.COM\r\n  \r\n", {ManifestProblem::NotPlainName, 3}},
-      {"[dos.app]\r\n TALVORN.COM\r\n", {ManifestProblem::NotPlainName, 2}},
-      {"[dos.app]\r\nOK.COM\tthe driver, with blanks\r\n", {ManifestProblem::None, 0}},
-      {"[dos.app]\r\nOK.COM\r\n", {ManifestProblem::None, 0}},
+       ManifestRefusal{ManifestProblem::NameTooLong, 3}},
+      {"[dos.app]\r\n..\\AUTOEXEC.BAT\r\n", ManifestRefusal{ManifestProblem::NotBareName, 2}},
+      {"[dos.app]\r\nC:AUTOEXEC.BAT\r\n", ManifestRefusal{ManifestProblem::NotBareName, 2}},
+      {"[windows.app]\r\nSYSTEM/WIN.INI\r\n", ManifestRefusal{ManifestProblem::NotBareName, 2}},
+      {"[windows.app]\r\n..\r\n", ManifestRefusal{ManifestProblem::NotBareName, 2}},
+      {"[dos.app]\r\n*.*\r\n", ManifestRefusal{ManifestProblem::NotBareName, 2}},
+      {"[dos.drv]\r\nTALVORN.COM \r\n", ManifestRefusal{ManifestProblem::NotPlainName, 2}},
+      {"[dos.drv]\r\nTALV \x01.COM\r\n", ManifestRefusal{ManifestProblem::NotPlainName, 2}},
+      {"[dos.app]\r\nOK.COM\r\n  \r\n", ManifestRefusal{ManifestProblem::NotPlainName, 3}},
+      {"[dos.app]\r\n TALVORN.COM\r\n", ManifestRefusal{ManifestProblem::NotPlainName, 2}},
+      {"[dos.app]\r\nOK.COM\tthe driver, with blanks\r\n", std::nullopt},
+      {"[dos.app]\r\nOK.COM\r\n", std::nullopt},
       // Outside every section nothing is an entry, so nothing is refused.
-      {"..\\AUTOEXEC.BAT\r\nABCDEFGHIJK.COM\r\n", {ManifestProblem::None, 0}},
+      {"..\\AUTOEXEC.BAT\r\nABCDEFGHIJK.COM\r\n", std::nullopt},
   };
   for (const auto& c : cases) {
     TempDrives drives;
@@ -309,9 +309,12 @@ TEST(ReadManifestFrom, RefusesWhatTheRecordCannotHoldOrWhatLeavesTheDirectory) {
     storeText(installSettings.sourceDirectory, "A:");
     const auto input = machine.dos().openTextForReading("A:\\INSTALL.INF");
     ASSERT_TRUE(input);
-    const ManifestOutcome outcome = readManifestFrom(*input);
-    EXPECT_EQ(outcome.problem, c.expected.problem) << c.text;
-    EXPECT_EQ(outcome.line, c.expected.line) << c.text;
+    const auto read = readManifestFrom(*input);
+    ASSERT_EQ(read.hasValue(), !c.expected) << c.text;
+    if (!read) {
+      EXPECT_EQ(read.error().problem, c.expected->problem) << c.text;
+      EXPECT_EQ(read.error().line, c.expected->line) << c.text;
+    }
   }
 }
 

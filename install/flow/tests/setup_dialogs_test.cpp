@@ -216,10 +216,10 @@ constexpr std::string_view ConfirmationColours10To19 =
 )";
 
 std::string picture(HeadlessMachine& pc, int first = 1, int last = 25) {
-  return testing::screenPicture(pc, first, last);
+  return testing::screenPicture(pc.video(), first, last);
 }
 std::string colours(HeadlessMachine& pc, int first = 1, int last = 25) {
-  return testing::attributePicture(pc, testing::colourLegend(), first, last);
+  return testing::attributePicture(pc.video(), testing::colourLegend(), first, last);
 }
 
 // A machine with drive A (the installer's), C with a Windows directory, and
@@ -329,7 +329,10 @@ TEST(AskPort, KeysChooseAPortOrAbort) {
       {{DownKey, DownKey, DownKey, DownKey, EnterKey}, 1, PortPs2, "3"},
       {{UpKey, UpKey, EnterKey}, 1, PortCom1, "1"},
       {{DownKey, DownKey, UpKey, EnterKey}, 1, PortCom2, "2"},
-      {{LowerYKey, EscKey, 0x0E08, DownKey, EnterKey}, 1, PortCom2, "2"},  // ignored keys
+      {{letterKey('y'), EscKey, BackspaceKey, DownKey, EnterKey},
+       1,
+       PortCom2,
+       "2"},  // ignored keys
       {{F3Key}, 0, PortNone, ""},
       {{DownKey, F3Key}, 0, PortNone, ""},
   };
@@ -348,7 +351,7 @@ TEST(AskPort, HighlightFollowsTheSelection) {
   const auto snapItems = [&] {
     bench.pc().thenAction([&] {
       itemRows.push_back(
-          testing::attributePicture(bench.pc(), testing::colourLegend(), 11, 13, 26, 56));
+          testing::attributePicture(bench.pc().video(), testing::colourLegend(), 11, 13, 26, 56));
     });
   };
   snapItems();
@@ -500,10 +503,10 @@ TEST(AskForWindows, DrawsTheQuestionAndWaitsForYOrN) {
     std::vector<std::uint16_t> keys;
     std::uint8_t answer;
   } cases[] = {
-      {{LowerYKey}, 1},
-      {{UpperYKey}, 1},
-      {{LowerNKey}, 0},
-      {{F3Key, EscKey, EnterKey, 0x2D78 /* x */, UpperNKey}, 0},
+      {{letterKey('y')}, 1},
+      {{letterKey('Y')}, 1},
+      {{letterKey('n')}, 0},
+      {{F3Key, EscKey, EnterKey, letterKey('x'), letterKey('N')}, 0},
   };
   for (const auto& c : cases) {
     DialogBench bench;
@@ -562,7 +565,7 @@ TEST(ConfirmSettings, DrawsTheSettingsAndWaitsForYOrN) {
     banner = picture(bench.pc(), 1, 9) + picture(bench.pc(), 20, 25);
     cursorShown = bench.pc().video().cursorVisible();
   });
-  bench.pc().thenKeys({testing::F3Key, testing::EnterKey, testing::LowerNKey});
+  bench.pc().thenKeys({testing::F3Key, testing::EnterKey, testing::letterKey('n')});
   EXPECT_EQ(confirmSettings(), 0);
   EXPECT_EQ(screen, ConfirmationRows10To19);
   EXPECT_EQ(attributes, ConfirmationColours10To19);
@@ -599,7 +602,7 @@ TEST(ConfirmSettings, ShowsEachPortAndNoneWithoutWindows) {
       row13 = bench.pc().rowText(13, 15, 15 + 28 - 1);
       row14 = bench.pc().rowText(14, 15, 15 + static_cast<int>(c.row14.size()) - 1);
     });
-    bench.pc().thenKey(testing::UpperYKey);
+    bench.pc().thenKey(testing::letterKey('Y'));
     EXPECT_EQ(confirmSettings(), 1);
     EXPECT_EQ(row12, c.row12);
     EXPECT_EQ(row13, "2. DOS Path     : C:\\TALVORN");

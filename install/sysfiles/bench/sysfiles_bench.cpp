@@ -35,16 +35,16 @@ void setUpRecords() {
 }
 
 void BM_CopyFileKeepingTime(benchmark::State& state) {
-  for (auto _ : state) install::copyFileKeepingTime("C:\\TALVORN", "BIG.BIN");
+  for (auto _ : state) (void)install::copyFileKeepingTime("C:\\TALVORN", "BIG.BIN");
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void BM_RewriteSystemIni(benchmark::State& state) {
-  for (auto _ : state) install::rewriteSystemIni();
+  for (auto _ : state) (void)install::rewriteSystemIni();
 }
 
 void BM_RewriteSetupInf(benchmark::State& state) {
-  for (auto _ : state) install::rewriteSetupInf();
+  for (auto _ : state) (void)install::rewriteSetupInf();
 }
 
 }  // namespace
@@ -59,13 +59,13 @@ int main(int argc, char** argv) {
   settings.drives[0].hostDirectory = std::string(folder) + "/a";
   settings.drives[2].hostDirectory = std::string(folder) + "/c";
   settings.defaultDirectory = "C:\\";
-  platform::host::HostDosResult made = platform::host::makeHostDos(settings, {});
-  if (!made.dos) {
-    std::fprintf(stderr, "%s\n", made.error.c_str());
+  auto made = platform::host::makeHostDos(settings, {});
+  if (!made) {
+    std::fprintf(stderr, "%s\n", made.error().c_str());
     return 2;
   }
   platform::Machine machine;
-  machine.dos = made.dos.get();
+  machine.dos = made.value().get();
   platform::MachineBinding binding(machine);
   setUpRecords();
 

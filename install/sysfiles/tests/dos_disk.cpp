@@ -17,9 +17,9 @@ DosDisk::DosDisk() {
   drives_.drive('A');
   drives_.drive('C');
   drives_.settings.defaultDirectory = "C:\\";
-  platform::host::HostDosResult made = drives_.makeDos();
-  if (!made.dos) ADD_FAILURE() << "host DOS: " << made.error;
-  host_ = std::move(made.dos);
+  auto made = drives_.makeDos();
+  if (!made) ADD_FAILURE() << "host DOS: " << made.error();
+  host_ = std::move(made).value();
   faulty_ = std::make_unique<platform::fake::FaultyDos>(*host_);
   platform::Machine machine;
   machine.dos = faulty_.get();

@@ -55,8 +55,9 @@ struct RewriteCase {
 
 // Each case's old bytes in `file`, rewritten: the expected bytes there, the old
 // ones in `backup`, and no `temporary` file left.
-void expectRewrites(DosDisk& disk, std::span<const RewriteCase> cases, bool (*rewrite)(),
-                    std::string_view file, std::string_view temporary, std::string_view backup) {
+void expectRewrites(DosDisk& disk, std::span<const RewriteCase> cases,
+                    platform::Status (*rewrite)(), std::string_view file,
+                    std::string_view temporary, std::string_view backup) {
   for (const RewriteCase& c : cases) {
     disk.writeFile(file, c.old);
     EXPECT_TRUE(rewrite()) << c.what;

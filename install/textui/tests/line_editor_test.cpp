@@ -7,22 +7,23 @@
 #include <vector>
 
 #include "install/events/event_ring.h"
-#include "screen_fixture.h"
+#include "platform/keyboard.h"
+#include "toolkit_fixture.h"
 
 namespace install {
 namespace {
 
 using testing_support::Toolkit;
 
-constexpr std::uint16_t Enter = 0x1C0D;
-constexpr std::uint16_t Backspace = 0x0E08;
-constexpr std::uint16_t F3 = 0x3D00;
-constexpr std::uint16_t Tab = 0x0F09;
-constexpr std::uint16_t Esc = 0x011B;
-constexpr std::uint16_t Up = 0x4800;
-constexpr std::uint16_t Left = 0x4B00;
-constexpr std::uint16_t Del = 0x5300;
-constexpr std::uint16_t Space = 0x3920;
+constexpr std::uint16_t Enter = platform::EnterKey;
+constexpr std::uint16_t Backspace = platform::BackspaceKey;
+constexpr std::uint16_t F3 = platform::F3Key;
+constexpr std::uint16_t Tab = platform::TabKey;
+constexpr std::uint16_t Esc = platform::EscKey;
+constexpr std::uint16_t Up = platform::UpKey;
+constexpr std::uint16_t Left = platform::LeftKey;
+constexpr std::uint16_t Del = platform::DeleteKey;
+constexpr std::uint16_t Space = platform::SpaceKey;
 constexpr std::uint16_t HighAscii = 0x0082;
 
 constexpr int Column = 25;

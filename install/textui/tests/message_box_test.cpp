@@ -5,7 +5,8 @@
 #include <string>
 
 #include "install/events/event_ring.h"
-#include "screen_fixture.h"
+#include "platform/keyboard.h"
+#include "toolkit_fixture.h"
 
 namespace install {
 namespace {
@@ -15,13 +16,13 @@ using testing_support::sameScreen;
 using testing_support::ScreenPicture;
 using testing_support::Toolkit;
 
-constexpr std::uint16_t Enter = 0x1C0D;
+constexpr std::uint16_t Enter = platform::EnterKey;
 const std::string Prompt = "<<< Press any key to continue >>>";
 
 struct Colours {
   const char* adapter;
   platform::fake::HeadlessOptions options;
-  ScreenPicture::NoticeColours window;
+  testing_support::NoticeColours window;
   std::uint8_t message, prompt;
 };
 
@@ -51,7 +52,8 @@ TEST(MessageBox, GeometryAndColoursThenTheScreenComesBack) {
       paintPattern(toolkit.video());
       const ScreenPicture before = ScreenPicture::of(toolkit.video());
       ScreenPicture expected = before;
-      expected.noticeWindow(box.left, 9, box.right, 16, " Warning ", adapter.window);
+      testing_support::noticeWindow(expected, box.left, 9, box.right, 16, " Warning ",
+                                    adapter.window);
       const std::string message = messageOf(box.length);
       expected.text(11, box.left + 4, message, adapter.message);
       expected.text(13, 23, Prompt, adapter.prompt);

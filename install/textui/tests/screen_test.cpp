@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install/events/hot_zones.h"
-#include "screen_fixture.h"
+#include "toolkit_fixture.h"
 
 namespace install {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screen_fixture.h"
+#include "toolkit_fixture.h"
 
 namespace install {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "install/events/event_ring.h"
 #include "install/textui/screen.h"
-#include "screen_fixture.h"
+#include "toolkit_fixture.h"
 
 namespace install {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/ascii.h"
 #include "platform/dos/runtime/runtime.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 
 // One DOS read or write moves at most this much.
@@ -137,4 +137,4 @@ bool copyEnvironmentText(std::uint16_t offset, char* into, std::size_t capacity)
   return false;
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

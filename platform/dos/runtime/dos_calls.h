@@ -10,7 +10,7 @@
 
 #include "platform/dos/runtime/real_mode.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // AH of an INT 21h call.
 enum class DosFunction : std::uint8_t {
@@ -81,4 +81,4 @@ std::string_view commandTail(char (&buffer)[128]);
 // `into` (capacity bytes, NUL included); false when it does not fit.
 bool copyEnvironmentText(std::uint16_t offset, char* into, std::size_t capacity);
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

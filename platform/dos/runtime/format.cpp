@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 
 std::size_t lengthOf(const char* text) {
@@ -114,4 +114,4 @@ int formatText(char* buffer, std::size_t capacity, const char* format, va_list a
   return static_cast<int>(out.length);
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

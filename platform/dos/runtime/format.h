@@ -6,10 +6,10 @@
 #include <cstdarg>
 #include <cstddef>
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // As vsnprintf: writes at most capacity-1 characters and a NUL (none when
 // capacity is 0) and returns the length the whole text takes.
 int formatText(char* buffer, std::size_t capacity, const char* format, va_list arguments);
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -1,6 +1,6 @@
 #include "platform/dos/runtime/heap.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 void Heap::start(std::uint8_t* begin, std::uint8_t* end) {
   begin_ = begin;
@@ -48,4 +48,4 @@ void Heap::release(void* pointer) {
   block->used = 0;
 }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::dospc {
+namespace platform::dos {
 
 class Heap {
  public:
@@ -46,4 +46,4 @@ class Heap {
   std::size_t peak_ = 0;
 };
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

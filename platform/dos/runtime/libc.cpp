@@ -58,7 +58,7 @@ std::size_t strlen(const char* text) {
 }
 
 int vsnprintf(char* buffer, std::size_t capacity, const char* format, va_list arguments) {
-  return platform::dospc::formatText(buffer, capacity, format, arguments);
+  return platform::dos::formatText(buffer, capacity, format, arguments);
 }
 
 int snprintf(char* buffer, std::size_t capacity, const char* format, ...) {

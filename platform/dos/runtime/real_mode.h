@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // The segment everything of ours lives in (DS = ES = SS, also in our
 // interrupt entries).
@@ -122,4 +122,4 @@ inline void enableInterrupts() { asm volatile("sti" ::: "memory"); }
 // interrupt from slipping in between.
 inline void haltUntilInterrupt() { asm volatile("sti\n\thlt" ::: "memory"); }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

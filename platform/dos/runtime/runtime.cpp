@@ -26,7 +26,7 @@ DOS_STACK_ARGUMENTS [[noreturn]] void dos_end_on_break();
 DOS_STACK_ARGUMENTS void dos_before_critical_abort();
 }
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 
 ExitHook exitHook = nullptr;
@@ -148,27 +148,27 @@ void endWithError(std::string_view message) {
 
 HeapFigures heapFigures() { return HeapFigures{heap.sizeBytes(), heap.peakBytes()}; }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos
 
 extern "C" [[noreturn]] void dos_start() {
-  platform::dospc::heap.start(__heap_start, __heap_end);
-  platform::dospc::takeBreakAndCriticalErrors();
+  platform::dos::heap.start(__heap_start, __heap_end);
+  platform::dos::takeBreakAndCriticalErrors();
   for (Constructor* constructor = __init_array_start; constructor != __init_array_end;
        ++constructor) {
     (*constructor)();
   }
-  platform::dospc::endProgram(main());
+  platform::dos::endProgram(main());
 }
 
 // A break that no handler of the program takes ends it as DOS's own handler
 // would, but through our way out: hooks, cursor and pointer put back.
 extern "C" DOS_STACK_ARGUMENTS void dos_end_on_break() {
-  platform::dospc::endProgram(platform::ExitBreak);
+  platform::dos::endProgram(platform::ExitBreak);
 }
 
 extern "C" DOS_STACK_ARGUMENTS void dos_before_critical_abort() {
   dos_program_ending = 1;
-  platform::dospc::runExitHook(platform::dospc::Ending::CriticalAbort);
+  platform::dos::runExitHook(platform::dos::Ending::CriticalAbort);
 }
 
 // The C++ ABI's few needs.
@@ -176,14 +176,14 @@ extern "C" {
 void* __dso_handle = &__dso_handle;
 
 int __cxa_atexit(void (*function)(void*), void* object, void*) {
-  using platform::dospc::destructorCount;
+  using platform::dos::destructorCount;
   // Beyond the table a destructor is not run; DOS frees our memory anyway.
-  if (destructorCount == platform::dospc::MaxDestructors) return 0;
-  platform::dospc::destructors[destructorCount++] = {function, object};
+  if (destructorCount == platform::dos::MaxDestructors) return 0;
+  platform::dos::destructors[destructorCount++] = {function, object};
   return 0;
 }
 
-[[noreturn]] void __cxa_pure_virtual() { platform::dospc::endWithError("Pure virtual call"); }
+[[noreturn]] void __cxa_pure_virtual() { platform::dos::endWithError("Pure virtual call"); }
 }
 
 // The C++ library's failure hooks, declared here as the library declares them
@@ -198,30 +198,28 @@ namespace std {
 
 const nothrow_t nothrow{};
 
-void __throw_bad_alloc() { platform::dospc::endWithError("Not enough memory"); }
-void __throw_bad_array_new_length() { platform::dospc::endWithError("Not enough memory"); }
-void __throw_bad_function_call() { platform::dospc::endWithError("Empty function called"); }
-void __throw_length_error(const char* what) { platform::dospc::endWithError(what); }
-void __throw_logic_error(const char* what) { platform::dospc::endWithError(what); }
-void __throw_out_of_range_fmt(const char* what, ...) { platform::dospc::endWithError(what); }
+void __throw_bad_alloc() { platform::dos::endWithError("Not enough memory"); }
+void __throw_bad_array_new_length() { platform::dos::endWithError("Not enough memory"); }
+void __throw_bad_function_call() { platform::dos::endWithError("Empty function called"); }
+void __throw_length_error(const char* what) { platform::dos::endWithError(what); }
+void __throw_logic_error(const char* what) { platform::dos::endWithError(what); }
+void __throw_out_of_range_fmt(const char* what, ...) { platform::dos::endWithError(what); }
 }  // namespace std
 
 // Plain new has no way to report a failure without exceptions, so it ends the
 // program (endWithError); code that can meet a full heap asks with nothrow
 // and takes nullptr as a failed step.
-void* operator new(std::size_t bytes) { return platform::dospc::allocateOrEnd(bytes); }
-void* operator new[](std::size_t bytes) { return platform::dospc::allocateOrEnd(bytes); }
+void* operator new(std::size_t bytes) { return platform::dos::allocateOrEnd(bytes); }
+void* operator new[](std::size_t bytes) { return platform::dos::allocateOrEnd(bytes); }
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-  return platform::dospc::heap.allocate(bytes);
+  return platform::dos::heap.allocate(bytes);
 }
 void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
-  return platform::dospc::heap.allocate(bytes);
+  return platform::dos::heap.allocate(bytes);
 }
-void operator delete(void* pointer) noexcept { platform::dospc::heap.release(pointer); }
-void operator delete[](void* pointer) noexcept { platform::dospc::heap.release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept {
-  platform::dospc::heap.release(pointer);
-}
+void operator delete(void* pointer) noexcept { platform::dos::heap.release(pointer); }
+void operator delete[](void* pointer) noexcept { platform::dos::heap.release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { platform::dos::heap.release(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept {
-  platform::dospc::heap.release(pointer);
+  platform::dos::heap.release(pointer);
 }

@@ -11,7 +11,7 @@
 
 int main();
 
-namespace platform::dospc {
+namespace platform::dos {
 
 // The segment of our PSP, as the loader handed it over.
 std::uint16_t pspSegment();
@@ -48,4 +48,4 @@ HeapFigures heapFigures();
 // way out the program appends "NAME.EXE peak=P size=S" and CR LF to it.
 inline constexpr std::string_view HeapLogVariable = "DRIVERDISK_HEAPLOG";
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 
 struct Formatted {
@@ -73,4 +73,4 @@ TEST(FormatText, AnUnknownConversionIsWrittenAsItStandsAndALonePercentIsDropped)
 }
 
 }  // namespace
-}  // namespace platform::dospc
+}  // namespace platform::dos

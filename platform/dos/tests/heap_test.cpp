@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 
 // A region as the linker script gives one: 4-aligned, filled with a pattern
@@ -149,4 +149,4 @@ TEST(Heap, RandomUseKeepsEveryLiveBlockWholeAndTheFiguresTrue) {
 }
 
 }  // namespace
-}  // namespace platform::dospc
+}  // namespace platform::dos

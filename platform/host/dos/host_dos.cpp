@@ -72,8 +72,8 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
-HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options) {
-  HostDosResult result;
+ErrorOr<std::unique_ptr<HostDos>, std::string> makeHostDos(const HostSettings& settings,
+                                                           HostDosOptions options) {
   auto dos = std::make_unique<HostDos>(HostDos::Passkey{});
   for (int i = 0; i < 26; ++i) {
     const DriveSetting& setting = settings.drives[i];
@@ -81,9 +81,8 @@ HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options) 
     const std::string variable = std::string("DOS_DRIVE_") + static_cast<char>('A' + i);
     UniqueFd root(::open(setting.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
-      result.error = variable + "=" + setting.hostDirectory + ": not a directory (" +
-                     std::strerror(errno) + ")";
-      return result;
+      return Failure{variable + "=" + setting.hostDirectory + ": not a directory (" +
+                     std::strerror(errno) + ")"};
     }
     HostDos::Drive& drive = dos->drives_[i];
     drive.root = std::move(root);
@@ -103,13 +102,11 @@ HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options) 
     const bool hasDrive = text.size() >= 2 && text[1] == ':';
     if (!hasDrive || parsed.problem != PathProblem::None ||
         !dos->drives_[parsed.drive].root.valid()) {
-      result.error = "DOS_CWD=" + text + ": not a directory on a mapped DOS drive";
-      return result;
+      return Failure{"DOS_CWD=" + text + ": not a directory on a mapped DOS drive"};
     }
     const HostDos::Resolution found = dos->resolveSteps({parsed.drive, parsed.steps}, true);
-    if (found.error != DosError::None || found.entry.kind != EntryKind::Directory) {
-      result.error = "DOS_CWD=" + text + ": no such DOS directory";
-      return result;
+    if (!found || found->entry.kind != EntryKind::Directory) {
+      return Failure{"DOS_CWD=" + text + ": no such DOS directory"};
     }
     dos->currentDrive_ = parsed.drive;
     dos->currentSteps_ = parsed.steps;
@@ -130,8 +127,7 @@ HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options) 
     dos->programPath_ = here + (here.ends_with('\\') ? "" : "\\") + options.defaultProgramName;
   }
   dos->options_ = std::move(options);
-  result.dos = std::move(dos);
-  return result;
+  return dos;
 }
 
 std::optional<HostDos::Location> HostDos::locationOfHostPath(const std::string& hostPath) const {
@@ -164,113 +160,107 @@ std::optional<std::string> HostDos::dosPathOfHostFile(const std::string& hostPat
 }
 
 HostDos::Resolution HostDos::resolveSteps(Location where, bool followLast) const {
-  Resolution out;
   const Drive& drive = drives_[where.drive];
-  if (!drive.root.valid()) {
-    out.error = DosError::InvalidDrive;
-    return out;
-  }
-  out.entry = walkDrive(drive.root.get(), where.steps, followLast);
-  if (!out.entry.pathFound) out.error = DosError::PathNotFound;
-  out.where = std::move(where);
-  return out;
+  if (!drive.root.valid()) return DosError::InvalidDrive;
+  WalkResult entry = walkDrive(drive.root.get(), where.steps, followLast);
+  if (!entry.pathFound) return DosError::PathNotFound;
+  return Resolved{std::move(where), std::move(entry)};
 }
 
 HostDos::Resolution HostDos::resolve(std::string_view path, bool followLast) const {
   const DosPath parsed = parseDosPath(path, currentDrive_, currentSteps_);
-  if (parsed.problem == PathProblem::InvalidDrive) return {DosError::InvalidDrive, {}, {}};
-  if (parsed.problem == PathProblem::BadName) return {DosError::PathNotFound, {}, {}};
+  if (parsed.problem == PathProblem::InvalidDrive) return DosError::InvalidDrive;
+  if (parsed.problem == PathProblem::BadName) return DosError::PathNotFound;
   return resolveSteps({parsed.drive, parsed.steps}, followLast);
 }
 
-HostDos::Opened HostDos::openForReading(std::string_view path) {
+ErrorOr<UniqueFd> HostDos::openForReading(std::string_view path) {
   Resolution found = resolve(path, true);
-  if (found.error != DosError::None) return {UniqueFd(), found.error};
-  switch (found.entry.kind) {
+  if (!found) return Error(found.error(), path);
+  switch (found->entry.kind) {
     case EntryKind::File:
       break;
     case EntryKind::Missing:
     case EntryKind::Blocked:
-      return {UniqueFd(), DosError::FileNotFound};
+      return Error(DosError::FileNotFound, path);
     default:
-      return {UniqueFd(), DosError::AccessDenied};
+      return Error(DosError::AccessDenied, path);
   }
-  UniqueFd fd(::openat(found.entry.directory.get(), found.entry.name.c_str(),
+  UniqueFd fd(::openat(found->entry.directory.get(), found->entry.name.c_str(),
                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return {UniqueFd(), errorOfErrno(errno)};
+  if (!fd.valid()) return Error(errorOfErrno(errno), path);
   struct stat st {};
   // The entry may have changed since the walk: only a regular file is DOS's.
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return {UniqueFd(), DosError::AccessDenied};
+    return Error(DosError::AccessDenied, path);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-  return {std::move(fd), DosError::None};
+  return fd;
 }
 
-HostDos::Opened HostDos::createNew(std::string_view path) {
+ErrorOr<UniqueFd> HostDos::createNew(std::string_view path) {
   Resolution found = resolve(path, true);
-  if (found.error != DosError::None) return {UniqueFd(), found.error};
-  WalkResult& entry = found.entry;
+  if (!found) return Error(found.error(), path);
+  WalkResult& entry = found->entry;
   if (entry.kind != EntryKind::Missing) {
-    return {UniqueFd(),
-            entry.kind == EntryKind::File ? DosError::FileExists : DosError::AccessDenied};
+    return Error(entry.kind == EntryKind::File ? DosError::FileExists : DosError::AccessDenied,
+                 path);
   }
   // A dangling link would create a host name that is no DOS name.
-  if (entry.viaLink) return {UniqueFd(), DosError::AccessDenied};
+  if (entry.viaLink) return Error(DosError::AccessDenied, path);
   // O_EXCL with O_NOFOLLOW: a name that appeared since the walk, a link
   // included, is never opened.
   UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd.valid())
-    return {UniqueFd(), errno == EEXIST ? DosError::FileExists : errorOfErrno(errno)};
-  return {std::move(fd), DosError::None};
+  if (!fd.valid()) return Error(errno == EEXIST ? DosError::FileExists : errorOfErrno(errno), path);
+  return fd;
 }
 
 std::unique_ptr<TextReader> HostDos::openTextForReading(std::string_view path) {
-  Opened opened = openForReading(path);
-  if (!opened.fd.valid()) return nullptr;
-  return makeTextReader(std::move(opened.fd));
+  ErrorOr<UniqueFd> opened = openForReading(path);
+  if (!opened) return nullptr;
+  return makeTextReader(std::move(opened).value());
 }
 
 std::unique_ptr<TextWriter> HostDos::createTextFile(std::string_view path) {
-  Opened opened = createNew(path);
-  if (!opened.fd.valid()) return nullptr;
-  return makeTextWriter(std::move(opened.fd));
+  ErrorOr<UniqueFd> opened = createNew(path);
+  if (!opened) return nullptr;
+  return makeTextWriter(std::move(opened).value());
 }
 
 std::unique_ptr<BinaryFile> HostDos::openBinaryForReading(std::string_view path) {
-  Opened opened = openForReading(path);
-  if (!opened.fd.valid()) return nullptr;
-  return makeBinaryFile(std::move(opened.fd), false);
+  ErrorOr<UniqueFd> opened = openForReading(path);
+  if (!opened) return nullptr;
+  return makeBinaryFile(std::move(opened).value(), false);
 }
 
 std::unique_ptr<BinaryFile> HostDos::createBinaryFile(std::string_view path) {
-  Opened opened = createNew(path);
-  if (!opened.fd.valid()) return nullptr;
-  return makeBinaryFile(std::move(opened.fd), true);
+  ErrorOr<UniqueFd> opened = createNew(path);
+  if (!opened) return nullptr;
+  return makeBinaryFile(std::move(opened).value(), true);
 }
 
 std::unique_ptr<FileHandle> HostDos::openHandle(std::string_view path) {
-  Opened opened = openForReading(path);
-  if (!opened.fd.valid()) return nullptr;
-  return makeFileHandle(std::move(opened.fd));
+  ErrorOr<UniqueFd> opened = openForReading(path);
+  if (!opened) return nullptr;
+  return makeFileHandle(std::move(opened).value());
 }
 
 DosError HostDos::deleteFile(std::string_view path) {
   // The attribute is the file's (through a link); the name removed is the one
   // DOS sees, the link itself.
   const Resolution target = resolve(path, true);
-  if (target.error != DosError::None) return target.error;
-  if (target.entry.kind == EntryKind::Blocked) return DosError::FileNotFound;
-  if (target.entry.kind == EntryKind::Directory) return DosError::AccessDenied;
-  if (target.entry.kind == EntryKind::File && !ownerMayWrite(target.entry.status)) {
+  if (!target) return target.error();
+  if (target->entry.kind == EntryKind::Blocked) return DosError::FileNotFound;
+  if (target->entry.kind == EntryKind::Directory) return DosError::AccessDenied;
+  if (target->entry.kind == EntryKind::File && !ownerMayWrite(target->entry.status)) {
     return DosError::AccessDenied;
   }
   const Resolution entry = resolve(path, false);
-  if (entry.error != DosError::None) return entry.error;
-  if (entry.entry.kind == EntryKind::Missing) return DosError::FileNotFound;
-  if (entry.entry.kind != EntryKind::File) return DosError::AccessDenied;
-  if (::unlinkat(entry.entry.directory.get(), entry.entry.name.c_str(), 0) != 0) {
+  if (!entry) return entry.error();
+  if (entry->entry.kind == EntryKind::Missing) return DosError::FileNotFound;
+  if (entry->entry.kind != EntryKind::File) return DosError::AccessDenied;
+  if (::unlinkat(entry->entry.directory.get(), entry->entry.name.c_str(), 0) != 0) {
     return errno == ENOENT ? DosError::FileNotFound : DosError::AccessDenied;
   }
   return DosError::None;
@@ -279,22 +269,21 @@ DosError HostDos::deleteFile(std::string_view path) {
 DosError HostDos::renameFile(std::string_view from, std::string_view to) {
   // A link that leads out of the drive is nothing DOS sees, so nothing it renames.
   const Resolution seen = resolve(from, true);
-  if (seen.error == DosError::None && seen.entry.kind == EntryKind::Blocked)
-    return DosError::FileNotFound;
+  if (seen && seen->entry.kind == EntryKind::Blocked) return DosError::FileNotFound;
   const Resolution source = resolve(from, false);
-  if (source.error != DosError::None) return source.error;
-  if (source.entry.kind == EntryKind::Missing) return DosError::FileNotFound;
-  if (source.entry.self) return DosError::AccessDenied;
+  if (!source) return source.error();
+  if (source->entry.kind == EntryKind::Missing) return DosError::FileNotFound;
+  if (source->entry.self) return DosError::AccessDenied;
   const Resolution target = resolve(to, false);
-  if (target.error != DosError::None) return target.error;
+  if (!target) return target.error();
   // DOS renames within one drive only, and never over an existing name.
-  if (target.where.drive != source.where.drive) return DosError::AccessDenied;
-  if (target.entry.kind != EntryKind::Missing || target.entry.viaLink)
+  if (target->where.drive != source->where.drive) return DosError::AccessDenied;
+  if (target->entry.kind != EntryKind::Missing || target->entry.viaLink)
     return DosError::AccessDenied;
-  const int fromDir = source.entry.directory.get();
-  const int toDir = target.entry.directory.get();
-  const char* fromName = source.entry.name.c_str();
-  const char* toName = target.entry.name.c_str();
+  const int fromDir = source->entry.directory.get();
+  const int toDir = target->entry.directory.get();
+  const char* fromName = source->entry.name.c_str();
+  const char* toName = target->entry.name.c_str();
   if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) {
       return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
@@ -322,13 +311,13 @@ std::optional<FoundFile> HostDos::findFirstNormalFile(std::string_view path) {
     Location parent{parsed.drive, parsed.steps};
     parent.steps.pop_back();
     const Resolution directory = resolveSteps(parent, true);
-    if (directory.error != DosError::None || directory.entry.kind != EntryKind::Directory) {
+    if (!directory || directory->entry.kind != EntryKind::Directory) {
       return std::nullopt;
     }
     UniqueFd listed(
-        directory.entry.self
-            ? ::openat(directory.entry.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-            : ::openat(directory.entry.directory.get(), directory.entry.name.c_str(),
+        directory->entry.self
+            ? ::openat(directory->entry.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : ::openat(directory->entry.directory.get(), directory->entry.name.c_str(),
                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!listed.valid()) return std::nullopt;
     for (const std::string& name : listShortNames(listed.get())) {
@@ -341,9 +330,9 @@ std::optional<FoundFile> HostDos::findFirstNormalFile(std::string_view path) {
   }
   for (Location& candidate : candidates) {
     const Resolution found = resolveSteps(std::move(candidate), true);
-    if (found.error != DosError::None || found.entry.kind != EntryKind::File) continue;
+    if (!found || found->entry.kind != EntryKind::File) continue;
     constexpr auto Max = std::numeric_limits<std::uint32_t>::max();
-    const auto size = static_cast<std::uint64_t>(found.entry.status.st_size);
+    const auto size = static_cast<std::uint64_t>(found->entry.status.st_size);
     return FoundFile{size > Max ? Max : static_cast<std::uint32_t>(size)};
   }
   return std::nullopt;
@@ -363,10 +352,11 @@ std::optional<DiskFree> HostDos::freeSpace(std::uint16_t drive) {
 
 DosError HostDos::makeDirectory(std::string_view path) {
   const Resolution found = resolve(path, false);
-  if (found.error != DosError::None) return found.error;
+  if (!found) return found.error();
   // DOS reports an existing name, a directory or not, as access denied.
-  if (found.entry.kind != EntryKind::Missing || found.entry.viaLink) return DosError::AccessDenied;
-  if (::mkdirat(found.entry.directory.get(), found.entry.name.c_str(), 0777) != 0) {
+  if (found->entry.kind != EntryKind::Missing || found->entry.viaLink)
+    return DosError::AccessDenied;
+  if (::mkdirat(found->entry.directory.get(), found->entry.name.c_str(), 0777) != 0) {
     return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
   }
   return DosError::None;
@@ -375,41 +365,39 @@ DosError HostDos::makeDirectory(std::string_view path) {
 std::optional<std::string> HostDos::environmentVariable(std::string_view name) {
   const auto it = environment_.find(upperAscii(name));
   if (it == environment_.end()) return std::nullopt;
-  return it->second;
+  return it->second.substr(0, EnvironmentValueLimit);
 }
 
 std::string HostDos::currentDirectory() { return dosPathText(currentDrive_, currentSteps_); }
 
 bool HostDos::isRegularFile(std::string_view path) {
   const Resolution found = resolve(path, true);
-  return found.error == DosError::None && found.entry.kind == EntryKind::File;
+  return found && found->entry.kind == EntryKind::File;
 }
 
 bool HostDos::isDirectory(std::string_view path) {
   const Resolution found = resolve(path, true);
-  return found.error == DosError::None && found.entry.kind == EntryKind::Directory;
+  return found && found->entry.kind == EntryKind::Directory;
 }
 
 bool HostDos::nameTaken(std::string_view path) {
   // The entry itself, not where a link leads: a dangling link takes its name.
   const Resolution found = resolve(path, false);
-  return found.error == DosError::None &&
-         (found.entry.kind != EntryKind::Missing || found.entry.viaLink);
+  return found && (found->entry.kind != EntryKind::Missing || found->entry.viaLink);
 }
 
 bool HostDos::isReadOnly(std::string_view path) {
   const Resolution found = resolve(path, true);
-  return found.error == DosError::None && found.entry.kind == EntryKind::File &&
-         !ownerMayWrite(found.entry.status);
+  return found && found->entry.kind == EntryKind::File && !ownerMayWrite(found->entry.status);
 }
 
 std::optional<std::string> HostDos::fileIdentity(std::string_view path) {
   const Resolution found = resolve(path, true);
-  if (found.error != DosError::None || found.entry.kind != EntryKind::File) return std::nullopt;
+  if (!found || found->entry.kind != EntryKind::File) return std::nullopt;
   // Device and inode: the same for every name of one host file, hard links,
   // nested drives and drives on one folder included.
-  return std::to_string(found.entry.status.st_dev) + ":" +
-         std::to_string(found.entry.status.st_ino);
+  return std::to_string(found->entry.status.st_dev) + ":" +
+         std::to_string(found->entry.status.st_ino);
 }
 
 bool HostDos::lockDrive(char letter) {

@@ -40,23 +40,21 @@ struct HostDosOptions {
 
 class HostDos;
 
-struct HostDosResult {
-  std::unique_ptr<HostDos> dos;
-  std::string error;  // one line for standard error when `dos` is empty
-};
-
 // Opens every mapped drive and settles the current directory (the host's when
 // it lies on a mapped drive under 8.3 names, else DOS_CWD, else C:\, else the
 // lowest mapped drive's root) and the program path (the program file's DOS
 // path, else the current directory, "\" and the default program name). A
 // drive whose host directory is missing or no directory, or a DOS_CWD that
-// names no directory on a mapped drive, is an error.
-[[nodiscard]] HostDosResult makeHostDos(const HostSettings& settings, HostDosOptions options);
+// names no directory on a mapped drive, is an error: one line for standard
+// error.
+ErrorOr<std::unique_ptr<HostDos>, std::string> makeHostDos(const HostSettings& settings,
+                                                           HostDosOptions options);
 
 class HostDos final : public DosServices {
   // Only makeHostDos builds one: it checks the settings first.
   class Passkey {
-    friend HostDosResult makeHostDos(const HostSettings&, HostDosOptions);
+    friend ErrorOr<std::unique_ptr<HostDos>, std::string> makeHostDos(const HostSettings&,
+                                                                      HostDosOptions);
     Passkey() = default;
   };
 
@@ -106,23 +104,22 @@ class HostDos final : public DosServices {
     int drive = 0;
     std::vector<std::string> steps;
   };
-  struct Resolution {
-    DosError error = DosError::None;  // InvalidDrive or PathNotFound; else see entry
+  // Where a path leads; what is there (if anything) is the entry's kind.
+  struct Resolved {
     Location where;
     WalkResult entry;
   };
-  struct Opened {
-    UniqueFd fd;
-    DosError error = DosError::None;
-  };
+  // The error is InvalidDrive or PathNotFound.
+  using Resolution = ErrorOr<Resolved, DosError>;
 
-  friend HostDosResult makeHostDos(const HostSettings&, HostDosOptions);
+  friend ErrorOr<std::unique_ptr<HostDos>, std::string> makeHostDos(const HostSettings&,
+                                                                    HostDosOptions);
 
   std::optional<Location> locationOfHostPath(const std::string& hostPath) const;
   Resolution resolve(std::string_view path, bool followLast) const;
   Resolution resolveSteps(Location where, bool followLast) const;
-  Opened openForReading(std::string_view path);
-  Opened createNew(std::string_view path);
+  ErrorOr<UniqueFd> openForReading(std::string_view path);
+  ErrorOr<UniqueFd> createNew(std::string_view path);
 
   std::array<Drive, 26> drives_;
   std::map<std::string, std::string> environment_;

@@ -46,13 +46,14 @@ struct SerialMouse::Line {
   }
 };
 
-SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOptions& options) {
+ErrorOr<std::unique_ptr<SerialMouse>, std::string> openSerialMouse(
+    const std::string& device, const SerialMouseOptions& options) {
   auto line = std::make_unique<SerialMouse::Line>();
   if (!line->wake.valid()) {
-    return {nullptr, systemError(device, "cannot make the reader's wake-up pipe")};
+    return Failure{systemError(device, "cannot make the reader's wake-up pipe")};
   }
   line->device = UniqueFd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (line->device.get() < 0) return {nullptr, systemError(device, "cannot open")};
+  if (line->device.get() < 0) return Failure{systemError(device, "cannot open")};
   const int fd = line->device.get();
 
   termios settings{};
@@ -67,7 +68,7 @@ SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOpt
     ::cfsetispeed(&settings, B1200);
     ::cfsetospeed(&settings, B1200);
     if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
-      return {nullptr, systemError(device, "cannot set 1200 baud")};
+      return Failure{systemError(device, "cannot set 1200 baud")};
     }
     // A signal that ends the program, or Ctrl-Break, skips the destructors.
     line->keptSlot = terminal::TerminalSession::registerLine(fd, *line->saved);
@@ -75,13 +76,13 @@ SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOpt
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIS, &lines);
   } else if (errno != ENOTTY) {
-    return {nullptr, systemError(device, "cannot read the line settings")};
+    return Failure{systemError(device, "cannot read the line settings")};
   }
 
-  return {std::unique_ptr<SerialMouse>(new SerialMouse(std::move(line), options)), {}};
+  return std::unique_ptr<SerialMouse>(new SerialMouse(std::move(line), options));
 }
 
-SerialOpenResult openSerialMouse(const HostSettings& settings) {
+ErrorOr<std::unique_ptr<SerialMouse>, std::string> openSerialMouse(const HostSettings& settings) {
   SerialMouseOptions options;
   options.protocol = settings.serialProtocol;
   options.protocolMode = settings.protocolMode;

@@ -47,14 +47,11 @@ constexpr std::uint16_t protocolModeOf(SerialProtocol protocol) {
 
 class SerialMouse;
 
-struct SerialOpenResult {
-  std::unique_ptr<SerialMouse> mouse;
-  std::string error;  // one line, when the device could not be opened or set up
-};
-
-SerialOpenResult openSerialMouse(const std::string& device, const SerialMouseOptions& options);
+// The mouse, or one line when the device could not be opened or set up.
+ErrorOr<std::unique_ptr<SerialMouse>, std::string> openSerialMouse(
+    const std::string& device, const SerialMouseOptions& options);
 // The device, protocol and mode answer the user chose (DOS_MOUSE=serial).
-SerialOpenResult openSerialMouse(const HostSettings& settings);
+ErrorOr<std::unique_ptr<SerialMouse>, std::string> openSerialMouse(const HostSettings& settings);
 
 class SerialMouse final : public MouseDriver {
  public:
@@ -76,7 +73,8 @@ class SerialMouse final : public MouseDriver {
   void setWaker(Waker* waker) { waker_.store(waker, std::memory_order_release); }
 
  private:
-  friend SerialOpenResult openSerialMouse(const std::string&, const SerialMouseOptions&);
+  friend ErrorOr<std::unique_ptr<SerialMouse>, std::string> openSerialMouse(
+      const std::string&, const SerialMouseOptions&);
   struct Line;  // the open device, its saved settings and the wake-up pipe
 
   SerialMouse(std::unique_ptr<Line> line, const SerialMouseOptions& options);

@@ -13,7 +13,6 @@ namespace platform::host::terminal {
 namespace {
 
 constexpr char Esc = 0x1B;
-constexpr std::uint16_t EscWord = 0x011B;
 
 // Scan code of the key that types each printable ASCII character (0x20-0x7E).
 constexpr std::array<std::uint8_t, 95> PrintableScan = [] {
@@ -112,7 +111,7 @@ std::uint16_t altWord(char c) {
   if (c == '0') return 0x8100;
   if (c == '-') return 0x8200;
   if (c == '=') return 0x8300;
-  if (c == ' ') return 0x3920;
+  if (c == ' ') return SpaceKey;
   return static_cast<std::uint16_t>(PrintableScan[static_cast<std::uint8_t>(c) - 0x20] << 8);
 }
 
@@ -124,13 +123,13 @@ DecodedInput controlKey(std::uint8_t byte) {
     case 0x03:
       return DecodedInput{DecodedInput::Kind::Key, 0x0000, true, {}};
     case 0x08:
-      return keyInput(0x0E08);  // a terminal whose Backspace sends ^H
+      return keyInput(BackspaceKey);  // a terminal whose Backspace sends ^H
     case 0x09:
-      return keyInput(0x0F09);
+      return keyInput(TabKey);
     case 0x0A:
       return keyInput(0x1C0A);  // Ctrl-Enter
     case 0x0D:
-      return keyInput(0x1C0D);
+      return keyInput(EnterKey);
     case 0x1C:
       return keyInput(0x2B1C);
     case 0x1D:
@@ -140,7 +139,7 @@ DecodedInput controlKey(std::uint8_t byte) {
     case 0x1F:
       return keyInput(0x0C1F);
     case 0x7F:
-      return keyInput(0x0E08);  // Backspace as most terminals send it
+      return keyInput(BackspaceKey);  // Backspace as most terminals send it
     default:
       break;
   }
@@ -324,7 +323,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
                                           bool final) {
   if (rest.size() == 1) {
     if (!final) return Step::NeedMore;
-    out.push_back(keyInput(EscWord));
+    out.push_back(keyInput(EscKey));
     rest.remove_prefix(1);
     return Step::Done;
   }
@@ -393,8 +392,8 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
       else if (f >= 'a' && f <= 'd')
         out.push_back(keyInput(extendedWord(static_cast<Key>(Up + (f - 'a')), CtrlBit)));
       else if (f == 'M')
-        out.push_back(keyInput(0x1C0D));  // keypad Enter
-      else if (f >= 'p' && f <= 'y')      // keypad 0-9, 5 ('u') included
+        out.push_back(keyInput(EnterKey));  // keypad Enter
+      else if (f >= 'p' && f <= 'y')        // keypad 0-9, 5 ('u') included
         out.push_back(keyInput(keypadDigitWord(f - 'p')));
       else if (f == 'j')
         out.push_back(keyInput(0x372A));  // keypad * - + . / =
@@ -413,7 +412,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
     return Step::Done;
   }
   if (second == Esc) {  // Esc twice: the first is a key, the second starts afresh
-    out.push_back(keyInput(EscWord));
+    out.push_back(keyInput(EscKey));
     rest.remove_prefix(1);
     return Step::Done;
   }
@@ -435,7 +434,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view& rest, std::vector<De
       out.push_back(keyInput(0xA500));
       break;  // Alt+Tab
     default:
-      out.push_back(keyInput(EscWord));  // Esc, then whatever came next
+      out.push_back(keyInput(EscKey));  // Esc, then whatever came next
       rest.remove_prefix(1);
       return Step::Done;
   }

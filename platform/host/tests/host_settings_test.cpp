@@ -7,7 +7,7 @@
 namespace platform::host {
 namespace {
 
-SettingsResult parse(const std::map<std::string, std::string>& env) {
+ErrorOr<HostSettings, std::string> parse(const std::map<std::string, std::string>& env) {
   std::vector<std::string> names;
   for (const auto& [name, value] : env) names.push_back(name);
   return parseHostSettings(
@@ -19,25 +19,32 @@ SettingsResult parse(const std::map<std::string, std::string>& env) {
       names);
 }
 
+// The settings of an environment that must be usable.
+HostSettings usable(const std::map<std::string, std::string>& env) {
+  auto r = parse(env);
+  EXPECT_TRUE(r) << r.error();
+  return r ? std::move(r).value() : HostSettings{};
+}
+
 TEST(HostSettings, DefaultsGiveTheDosPathAndATerminalMouse) {
-  const SettingsResult r = parse({});
-  EXPECT_TRUE(r.error.empty());
-  EXPECT_EQ(r.settings.dosEnvironment.at("PATH"), "C:\\WINDOWS;C:\\DOS");
-  EXPECT_EQ(r.settings.mouse, MouseSetting::Terminal);
-  EXPECT_EQ(r.settings.protocolMode, 3);
-  EXPECT_TRUE(r.settings.speaker);
+  const auto r = parse({});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().dosEnvironment.at("PATH"), "C:\\WINDOWS;C:\\DOS");
+  EXPECT_EQ(r.value().mouse, MouseSetting::Terminal);
+  EXPECT_EQ(r.value().protocolMode, 3);
+  EXPECT_TRUE(r.value().speaker);
 }
 
 TEST(HostSettings, DrivesCapsAndDosVariables) {
-  const SettingsResult r = parse({{"DOS_DRIVE_A", "/tmp/a"},
-                                  {"DOS_FREE_C", "1000"},
-                                  {"DOS_ENV_path", "C:\\BIN"},
-                                  {"PATH", "/usr/bin"}});
-  EXPECT_TRUE(r.error.empty());
-  EXPECT_EQ(r.settings.drives[0].hostDirectory, "/tmp/a");
-  EXPECT_EQ(r.settings.drives[2].freeBytesCap, 1000u);
+  const auto r = parse({{"DOS_DRIVE_A", "/tmp/a"},
+                        {"DOS_FREE_C", "1000"},
+                        {"DOS_ENV_path", "C:\\BIN"},
+                        {"PATH", "/usr/bin"}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().drives[0].hostDirectory, "/tmp/a");
+  EXPECT_EQ(r.value().drives[2].freeBytesCap, 1000u);
   // The host's PATH never becomes the DOS one.
-  EXPECT_EQ(r.settings.dosEnvironment.at("PATH"), "C:\\BIN");
+  EXPECT_EQ(r.value().dosEnvironment.at("PATH"), "C:\\BIN");
 }
 
 TEST(HostSettings, BadValuesGiveOneClearError) {
@@ -54,21 +61,21 @@ TEST(HostSettings, BadValuesGiveOneClearError) {
       {"DOS_SPEAKER", "loud", "DOS_SPEAKER must be"},
   };
   for (const Row& row : rows) {
-    const SettingsResult r = parse({{row.name, row.value}});
-    EXPECT_TRUE(r.error.starts_with(row.starts)) << row.name << "=" << row.value << ": " << r.error;
+    const auto r = parse({{row.name, row.value}});
+    ASSERT_FALSE(r) << row.name << "=" << row.value;
+    EXPECT_TRUE(r.error().starts_with(row.starts))
+        << row.name << "=" << row.value << ": " << r.error();
   }
 }
 
 TEST(HostSettings, SerialMouseReportsTheModeOfItsProtocol) {
-  EXPECT_EQ(
-      parse({{"DOS_MOUSE", "serial"}, {"DOS_MOUSE_DEVICE", "/dev/ttyS0"}}).settings.protocolMode,
-      2);
-  EXPECT_EQ(parse({{"DOS_MOUSE", "serial"},
-                   {"DOS_MOUSE_DEVICE", "/dev/ttyS0"},
-                   {"DOS_MOUSE_PROTOCOL", "mousesystems"}})
-                .settings.protocolMode,
+  EXPECT_EQ(usable({{"DOS_MOUSE", "serial"}, {"DOS_MOUSE_DEVICE", "/dev/ttyS0"}}).protocolMode, 2);
+  EXPECT_EQ(usable({{"DOS_MOUSE", "serial"},
+                    {"DOS_MOUSE_DEVICE", "/dev/ttyS0"},
+                    {"DOS_MOUSE_PROTOCOL", "mousesystems"}})
+                .protocolMode,
             3);
-  EXPECT_FALSE(parse({{"DOS_MOUSE_MODE", "unsupported"}}).settings.protocolMode);
+  EXPECT_FALSE(usable({{"DOS_MOUSE_MODE", "unsupported"}}).protocolMode);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The DOSBox suites' calibration program (a DOS program of the dos preset,
-// CALIBRAT.EXE); its layout is also known to tests/dosbox_screen.py.
+// CALIBRAT.EXE); its layout is also known to tests/harness/dosbox_screen.py.
 #pragma once
 
 #include <cstdint>

@@ -2,4 +2,4 @@
 #include "platform/dos/dos_machine.h"
 #include "tests/dosbox/calibration/calibration.h"
 
-int main() { return platform::dospc::runOnDosConsole(&calibration::calibrationMain); }
+int main() { return platform::dos::runOnDosConsole(&calibration::calibrationMain); }

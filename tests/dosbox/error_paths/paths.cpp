@@ -25,11 +25,11 @@ void report(std::string_view name, std::uint32_t value) {
   line[used++] = '=';
   line[used++] = static_cast<char>('0' + (value & 7));
   line[used++] = '\n';
-  platform::dos().writeStandardOutput(std::string_view(line, used));
+  platform::dosServices().writeStandardOutput(std::string_view(line, used));
 }
 
 std::uint32_t breakSetting() {
-  using namespace platform::dospc;
+  using namespace platform::dos;
   Registers r = dosRequest(DosFunction::BreakCheck, 0);
   dosCall(r);
   return r.dx & 0xFF;
@@ -39,7 +39,7 @@ std::uint32_t breakSetting() {
 
 int pathsMain() {
   char buffer[128];
-  const std::string_view way = platform::dospc::commandTail(buffer);
+  const std::string_view way = platform::dos::commandTail(buffer);
   previousTick = platform::interrupts().getVector(platform::TimerTickVector);
   platform::interrupts().setVector(platform::TimerTickVector, &onTick);
   const std::uint16_t cursorFound = platform::video().cursorShape();
@@ -70,19 +70,19 @@ int pathsMain() {
         ++i;
       }
     }
-    const bool none = platform::dos().createTextFile("C:\\ROOM.TXT") == nullptr;
+    const bool none = platform::dosServices().createTextFile("C:\\ROOM.TXT") == nullptr;
     report(none ? "stream-none" : "stream-made", 1);
     for (void* block : blocks) ::operator delete(block);
   } else if (way == "critical-fail") {
     constexpr std::uint32_t RetryIgnoreFail = 0x38;
-    report("answer", platform::dospc::dos_raise_critical_error(RetryIgnoreFail));
+    report("answer", platform::dos::dos_raise_critical_error(RetryIgnoreFail));
   } else if (way == "critical-abort") {
     constexpr std::uint32_t RetryIgnore = 0x30;
-    report("answer", platform::dospc::dos_raise_critical_error(RetryIgnore));
+    report("answer", platform::dos::dos_raise_critical_error(RetryIgnore));
     // DOS ends the program on Abort, through none of our way out.
-    platform::dospc::Registers end =
-        platform::dospc::dosRequest(platform::dospc::DosFunction::EndProgram, 0);
-    platform::dospc::dosCall(end);
+    platform::dos::Registers end =
+        platform::dos::dosRequest(platform::dos::DosFunction::EndProgram, 0);
+    platform::dos::dosCall(end);
   }
   // A normal end: the program's own restoring.
   platform::speaker().soundOff();

@@ -2,4 +2,4 @@
 #include "platform/dos/dos_machine.h"
 #include "tests/dosbox/hold/hold.h"
 
-int main() { return platform::dospc::runOnDosConsole(&screen_hold::holdMain); }
+int main() { return platform::dos::runOnDosConsole(&screen_hold::holdMain); }

@@ -36,8 +36,9 @@ int nestingMain() {
   char counts[] = "outer=? nested=? ";
   counts[6] = static_cast<char>('0' + (outer & 7));
   counts[15] = static_cast<char>('0' + (nested & 7));
-  platform::dos().writeStandardOutput(counts);
-  platform::dos().writeStandardOutput(canary == 0x1234ABCD ? "stack=kept\n" : "stack=lost\n");
+  platform::dosServices().writeStandardOutput(counts);
+  platform::dosServices().writeStandardOutput(canary == 0x1234ABCD ? "stack=kept\n"
+                                                                   : "stack=lost\n");
   return 0;
 }
 

@@ -6,7 +6,7 @@
 #include "platform/dos/runtime/dos_calls.h"
 
 int main() {
-  using namespace platform::dospc;
+  using namespace platform::dos;
   char buffer[128];
   if (commandTail(buffer) == "break-on") {
     Registers on = dosRequest(DosFunction::BreakCheck, 1);

@@ -42,11 +42,13 @@ namespace {
 // full bar.
 constexpr std::uint64_t SettleTicks = 5;
 
-// BIOS key words: scan code high, ASCII low.
+// The key names of the screens' scripts.
 std::optional<std::uint16_t> keyWord(std::string_view name) {
   static const std::map<std::string_view, std::uint16_t> named = {
-      {"Enter", 0x1C0D},  {"Up", 0x4800},    {"Down", 0x5000},  {"F3", 0x3D00},
-      {"BSpace", 0x0E08}, {"Space", 0x3920}, {"Escape", 0x011B}};
+      {"Enter", platform::EnterKey},      {"Up", platform::UpKey},
+      {"Down", platform::DownKey},        {"F3", platform::F3Key},
+      {"BSpace", platform::BackspaceKey}, {"Space", platform::SpaceKey},
+      {"Escape", platform::EscKey}};
   if (const auto found = named.find(name); found != named.end()) return found->second;
   if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(name[0]));
@@ -82,24 +84,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: expected_screens OUTPUT colour|mono install|mousetest STEP...\n");
     return 2;
   }
-  const platform::host::SettingsResult settings = platform::host::hostSettingsFromEnvironment();
-  if (!settings.error.empty()) {
-    std::fprintf(stderr, "expected_screens: %s\n", settings.error.c_str());
+  const auto settings = platform::host::hostSettingsFromEnvironment();
+  if (!settings) {
+    std::fprintf(stderr, "expected_screens: %s\n", settings.error().c_str());
     return 2;
   }
   // Started from A:\ as INSTALL.EXE, as the suites start the installer.
   platform::host::HostDosOptions dosOptions;
-  dosOptions.hostCurrentDirectory = settings.settings.drives['A' - 'A'].hostDirectory;
+  dosOptions.hostCurrentDirectory = settings.value().drives['A' - 'A'].hostDirectory;
   dosOptions.hostProgramFile = "/nonexistent/driverdisk/INSTALL.EXE";
-  platform::host::HostDosResult made = platform::host::makeHostDos(settings.settings, dosOptions);
-  if (!made.dos) {
-    std::fprintf(stderr, "expected_screens: %s\n", made.error.c_str());
+  auto made = platform::host::makeHostDos(settings.value(), dosOptions);
+  if (!made) {
+    std::fprintf(stderr, "expected_screens: %s\n", made.error().c_str());
     return 2;
   }
   platform::fake::HeadlessOptions options;
   options.videoMode =
       std::strcmp(argv[2], "mono") == 0 ? platform::MonochromeTextMode : platform::ColourTextMode;
-  options.dos = made.dos.get();
+  options.dos = made.value().get();
   if (mousetest) options.protocolMode = {0x0067, 0};
   platform::fake::HeadlessMachine pc(options);
   const platform::MachineBinding binding(pc.machine());

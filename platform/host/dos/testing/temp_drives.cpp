@@ -52,7 +52,7 @@ std::filesystem::path TempDrives::outside() const {
   return folder;
 }
 
-HostDosResult TempDrives::makeDos(HostDosOptions options) const {
+ErrorOr<std::unique_ptr<HostDos>, std::string> TempDrives::makeDos(HostDosOptions options) const {
   return makeHostDos(settings, std::move(options));
 }
 

@@ -36,7 +36,7 @@ class TempDrives {
   std::filesystem::path outside() const;
 
   // The host DOS over the mapped drives; a failure is reported by the result.
-  HostDosResult makeDos(HostDosOptions options = {}) const;
+  ErrorOr<std::unique_ptr<HostDos>, std::string> makeDos(HostDosOptions options = {}) const;
 
   HostSettings settings;
 

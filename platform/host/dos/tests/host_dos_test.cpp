@@ -33,9 +33,9 @@ class HostDosTest : public ::testing::Test {
 
   HostDos& dos() {
     if (!built) {
-      HostDosResult result = makeHostDos(settings, options);
-      EXPECT_EQ(result.error, "");
-      built = std::move(result.dos);
+      auto result = makeHostDos(settings, options);
+      EXPECT_TRUE(result) << result.error();
+      if (result) built = std::move(result).value();
     }
     return *built;
   }
@@ -537,6 +537,16 @@ TEST_F(HostDosTest, EnvironmentIsTheDosMachinesOwn) {
   EXPECT_EQ(dos().environmentVariable(""), std::nullopt);
 }
 
+TEST_F(HostDosTest, AnEnvironmentValueComesCutToTheLimitBothMachinesKeep) {
+  const std::string longPath(3 * DosServices::EnvironmentValueLimit, 'P');
+  const std::string exact(DosServices::EnvironmentValueLimit, 'Q');
+  settings.dosEnvironment["PATH"] = longPath;
+  settings.dosEnvironment["EXACT"] = exact;
+  EXPECT_EQ(dos().environmentVariable("PATH"),
+            longPath.substr(0, DosServices::EnvironmentValueLimit));
+  EXPECT_EQ(dos().environmentVariable("EXACT"), exact);
+}
+
 TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
   tree.makeDirectory("c/Sub/Deeper");
   tree.makeDirectory("c/Long Name");
@@ -565,9 +575,9 @@ TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
     s.drives[5].hostDirectory = tree.at("f");
     HostDosOptions o = options;
     o.hostCurrentDirectory = tree.at(row.hostCwd);
-    HostDosResult made = makeHostDos(s, o);
-    ASSERT_NE(made.dos, nullptr) << made.error;
-    EXPECT_EQ(made.dos->currentDirectory(), row.expected) << row.hostCwd;
+    auto made = makeHostDos(s, o);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(made.value()->currentDirectory(), row.expected) << row.hostCwd;
   }
   // Relative paths start from there.
   tree.writeFile("c/Sub/Deeper/HERE.TXT", "here");
@@ -582,14 +592,14 @@ TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
 TEST_F(HostDosTest, WithoutAnyDriveEverythingIsAnInvalidDrive) {
   HostSettings none;
   options.defaultProgramName = "INSTALL.EXE";
-  HostDosResult made = makeHostDos(none, options);
-  ASSERT_NE(made.dos, nullptr) << made.error;
-  EXPECT_EQ(made.dos->currentDirectory(), "C:\\");
-  EXPECT_EQ(made.dos->makeDirectory("C:\\X"), DosError::InvalidDrive);
-  EXPECT_EQ(made.dos->makeDirectory("X"), DosError::InvalidDrive);
-  EXPECT_FALSE(made.dos->freeSpace(0));
-  EXPECT_EQ(made.dos->openTextForReading("INSTALL.INF"), nullptr);
-  EXPECT_EQ(made.dos->programPath(), "C:\\INSTALL.EXE");
+  auto made = makeHostDos(none, options);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(made.value()->currentDirectory(), "C:\\");
+  EXPECT_EQ(made.value()->makeDirectory("C:\\X"), DosError::InvalidDrive);
+  EXPECT_EQ(made.value()->makeDirectory("X"), DosError::InvalidDrive);
+  EXPECT_FALSE(made.value()->freeSpace(0));
+  EXPECT_EQ(made.value()->openTextForReading("INSTALL.INF"), nullptr);
+  EXPECT_EQ(made.value()->programPath(), "C:\\INSTALL.EXE");
 }
 
 TEST_F(HostDosTest, TheProgramPathIsItsDosPathOrTheDefaultName) {
@@ -618,9 +628,9 @@ TEST_F(HostDosTest, TheProgramPathIsItsDosPathOrTheDefaultName) {
     o.hostProgramFile = tree.at(row.program);
     o.hostCurrentDirectory = tree.at(row.hostCwd);
     o.defaultProgramName = row.name;
-    HostDosResult made = makeHostDos(settings, o);
-    ASSERT_NE(made.dos, nullptr) << made.error;
-    EXPECT_EQ(made.dos->programPath(), row.expected) << row.program;
+    auto made = makeHostDos(settings, o);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(made.value()->programPath(), row.expected) << row.program;
   }
   // A drive mapped onto a floppy image's folder gives A:\INSTALL.EXE.
   tree.writeFile("floppy/INSTALL.EXE", "elf");
@@ -649,14 +659,16 @@ TEST_F(HostDosTest, ASetUpThatCannotWorkGivesOneClearLine) {
     HostSettings s = settings;
     s.drives[row.drive].hostDirectory = row.directory;
     s.defaultDirectory = row.dosCwd;
-    const HostDosResult made = makeHostDos(s, options);
-    EXPECT_EQ(made.dos, nullptr) << row.starts;
-    EXPECT_TRUE(made.error.starts_with(row.starts)) << made.error;
-    EXPECT_EQ(made.error.find('\n'), std::string::npos) << made.error;
+    const auto made = makeHostDos(s, options);
+    EXPECT_FALSE(made) << row.starts;
+    EXPECT_TRUE(made.error().starts_with(row.starts)) << made.error();
+    EXPECT_EQ(made.error().find('\n'), std::string::npos) << made.error();
   }
   HostSettings s = settings;
   s.drives[2].hostDirectory = tree.at("missing");
-  EXPECT_NE(makeHostDos(s, options).error.find(tree.at("missing")), std::string::npos);
+  const auto missing = makeHostDos(s, options);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find(tree.at("missing")), std::string::npos);
 }
 
 // Points standard output at a file for the life of the object.
@@ -723,13 +735,13 @@ TEST_F(HostDosTest, ExitProgramRunsTheHookAndEndsWithTheStatus) {
   // Without a hook, the status itself; also when a hook returns.
   HostDosOptions plain = options;
   plain.exitProgram = nullptr;
-  HostDosResult made = makeHostDos(settings, plain);
-  ASSERT_NE(made.dos, nullptr);
-  EXPECT_EXIT(made.dos->exitProgram(7), ::testing::ExitedWithCode(7), "");
+  auto made = makeHostDos(settings, plain);
+  ASSERT_TRUE(made);
+  EXPECT_EXIT(made.value()->exitProgram(7), ::testing::ExitedWithCode(7), "");
   plain.exitProgram = [](int) {};
-  HostDosResult returning = makeHostDos(settings, plain);
-  ASSERT_NE(returning.dos, nullptr);
-  EXPECT_EXIT(returning.dos->exitProgram(0), ::testing::ExitedWithCode(0), "");
+  auto returning = makeHostDos(settings, plain);
+  ASSERT_TRUE(returning);
+  EXPECT_EXIT(returning.value()->exitProgram(0), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

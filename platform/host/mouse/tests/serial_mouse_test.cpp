@@ -85,9 +85,10 @@ class SerialMouseOnPty : public ::testing::Test {
     options.protocolMode = mode;
     options.packetGap = gap;
     options.waker = &waker;
-    SerialOpenResult opened = openSerialMouse(pty.device(), options);
-    EXPECT_TRUE(opened.error.empty()) << opened.error;
-    return std::move(opened.mouse);
+    auto opened = openSerialMouse(pty.device(), options);
+    EXPECT_TRUE(opened) << opened.error();
+    if (!opened) return nullptr;
+    return std::move(opened).value();
   }
 
   PseudoTerminal pty;
@@ -349,32 +350,32 @@ TEST_F(SerialMouseOnPty, HostSettingsChooseProtocolAndModeAnswer) {
     settings.serialDevice = pty.device();
     settings.serialProtocol = row.protocol;
     settings.protocolMode = row.mode;
-    SerialOpenResult opened = openSerialMouse(settings);
-    ASSERT_TRUE(opened.mouse) << opened.error;
-    opened.mouse->setWaker(&waker);
-    EXPECT_EQ(opened.mouse->reset().bx, row.buttonCount);
-    const ProtocolModeAnswer answer = opened.mouse->queryProtocolMode();
+    auto opened = openSerialMouse(settings);
+    ASSERT_TRUE(opened) << opened.error();
+    opened.value()->setWaker(&waker);
+    EXPECT_EQ(opened.value()->reset().bx, row.buttonCount);
+    const ProtocolModeAnswer answer = opened.value()->queryProtocolMode();
     EXPECT_EQ(answer.ax == 0xFFFF, row.mode.has_value());
     if (row.mode) {
       EXPECT_EQ(answer.bx, *row.mode);
     }
     const int before = waker.wakes.load();
     pty.send(row.leftDown);
-    EXPECT_TRUE(reaches(*opened.mouse, {1, 320, 96}));
+    EXPECT_TRUE(reaches(*opened.value(), {1, 320, 96}));
     EXPECT_GT(waker.wakes.load(), before) << "the waker set after opening is woken";
     pty.send(row.protocol == SerialProtocol::Microsoft
                  ? std::vector<std::uint8_t>{0x40, 0, 0}
                  : std::vector<std::uint8_t>{0x87, 0, 0, 0, 0});
-    EXPECT_TRUE(reaches(*opened.mouse, {0, 320, 96}));
+    EXPECT_TRUE(reaches(*opened.value(), {0, 320, 96}));
   }
 }
 
 TEST(SerialMouseOpen, DeviceThatCannotBeOpenedGivesOneLine) {
-  const SerialOpenResult opened = openSerialMouse("/nonexistent/ttyS9", SerialMouseOptions{});
-  EXPECT_FALSE(opened.mouse);
-  EXPECT_NE(opened.error.find("/nonexistent/ttyS9"), std::string::npos) << opened.error;
-  EXPECT_NE(opened.error.find("No such file or directory"), std::string::npos) << opened.error;
-  EXPECT_EQ(opened.error.find('\n'), std::string::npos);
+  const auto opened = openSerialMouse("/nonexistent/ttyS9", SerialMouseOptions{});
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.error().find("/nonexistent/ttyS9"), std::string::npos) << opened.error();
+  EXPECT_NE(opened.error().find("No such file or directory"), std::string::npos) << opened.error();
+  EXPECT_EQ(opened.error().find('\n'), std::string::npos);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ TEST(HostKeyboard, KeepsOrderAndLosesNoKeyOfABurst) {
   EXPECT_TRUE(keyboard.push(41));  // behind the backlog, not ahead of it
   for (std::uint16_t i = 21; i <= 41; ++i) EXPECT_EQ(keyboard.readKey(), i);
   EXPECT_FALSE(keyboard.peekKey());
-  EXPECT_TRUE(keyboard.push(0x011B));  // across the ring's wrap
-  EXPECT_EQ(keyboard.readKey(), 0x011B);
+  EXPECT_TRUE(keyboard.push(EscKey));  // across the ring's wrap
+  EXPECT_EQ(keyboard.readKey(), EscKey);
 }
 
 TEST(HostKeyboard, DropsOnlyBeyondTheBacklog) {
@@ -43,9 +43,9 @@ TEST(HostKeyboard, ReadKeyFlushesThenSleepsUntilAKeyArrives) {
   keyboard.setIdleHook(&idle);
   std::thread typist([&] {
     while (idle.calls.load() == 0) std::this_thread::yield();
-    keyboard.push(0x1C0D);
+    keyboard.push(EnterKey);
   });
-  EXPECT_EQ(keyboard.readKey(), 0x1C0D);
+  EXPECT_EQ(keyboard.readKey(), EnterKey);
   typist.join();
   EXPECT_GE(idle.calls.load(), 1);
 }

@@ -86,13 +86,13 @@ int demo() {
           platform::mouse().hidePointer();
           return 0;
         case 'x':
-          platform::dos().exitProgram(3);
+          platform::dosServices().exitProgram(3);
           break;
         case 's':
           std::raise(SIGSEGV);
           break;
         case 'o':
-          platform::dos().writeStandardOutput("demo output\n");
+          platform::dosServices().writeStandardOutput("demo output\n");
           break;
         case 'r':
           itemsSwapped = !itemsSwapped;

@@ -1,6 +1,7 @@
-// Screens written as ASCII pictures for the tests: a legend maps stand-in
-// characters to the code page 437 box and shade characters, and a letter map
-// gives each cell's attribute role.
+// The start screen written as ASCII pictures for the tests: a legend maps
+// stand-in characters to the code page 437 box and shade characters, and a
+// letter map gives each cell's attribute role; the shared screen picture
+// compares them with the video memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,20 +10,25 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "mousetest/button_screen.h"
+#include "platform/cp437.h"
+#include "platform/fake/screen_picture.h"
 #include "platform/video.h"
 
 namespace mousetest::testing {
 
 inline std::uint8_t fromPicture(char c) {
-  static const std::map<char, std::uint8_t> legend{
-      {'(', 201},  {')', 187}, {'{', 200}, {'}', 188}, {'=', 205}, {'!', 186},
-      {'^', 202},  {'&', 213}, {'$', 184}, {'|', 179}, {'~', 196}, {'`', 192},
-      {'\'', 217}, {'#', 199}, {'+', 182}, {'*', 177}, {'@', 219}};
+  using namespace platform::cp437;
+  static const std::map<char, char> legend{
+      {'(', DoubleTopLeft},      {')', DoubleTopRight},   {'{', DoubleBottomLeft},
+      {'}', DoubleBottomRight},  {'=', DoubleHorizontal}, {'!', DoubleVertical},
+      {'^', DoubleTeeDown},      {'&', MixedTopLeft},     {'$', MixedTopRight},
+      {'|', SingleVertical},     {'~', SingleHorizontal}, {'`', SingleBottomLeft},
+      {'\'', SingleBottomRight}, {'#', DoubleTeeRight},   {'+', DoubleTeeLeft},
+      {'*', MediumShade},        {'@', FullBlock}};
   const auto found = legend.find(c);
-  return found != legend.end() ? found->second : static_cast<std::uint8_t>(c);
+  return static_cast<std::uint8_t>(found != legend.end() ? found->second : c);
 }
 
 // '.' is the cleared screen's 0x07; the other letters are the roles.
@@ -112,30 +118,18 @@ inline void putText(ScreenRows& rows, int row, int column, const std::string& te
                                                   text);
 }
 
-// Every cell against the pictures; each differing cell is reported with its
-// place, up to a handful.
+// Every cell against the pictures.
 inline ::testing::AssertionResult screenMatches(const platform::Video& video,
                                                 const ScreenRows& text, const ScreenRows& roles,
                                                 const ScreenAttributes& attributes) {
-  std::vector<std::string> faults;
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
+  platform::fake::ScreenPicture expected;
+  for (int row = 1; row <= platform::ScreenRows; ++row) {
+    for (int column = 1; column <= platform::ScreenColumns; ++column) {
       const auto i = static_cast<std::size_t>(row - 1), j = static_cast<std::size_t>(column - 1);
-      const platform::Cell want{fromPicture(text[i][j]), attributeOf(roles[i][j], attributes)};
-      const platform::Cell got = video.cell(row, column);
-      if (got != want && faults.size() < 8) {
-        faults.push_back("row " + std::to_string(row) + " column " + std::to_string(column) +
-                         ": got char " + std::to_string(got.character) + " attr " +
-                         std::to_string(got.attribute) + ", want char " +
-                         std::to_string(want.character) + " attr " +
-                         std::to_string(want.attribute));
-      }
+      expected.at(row, column) = {fromPicture(text[i][j]), attributeOf(roles[i][j], attributes)};
     }
   }
-  if (faults.empty()) return ::testing::AssertionSuccess();
-  auto failure = ::testing::AssertionFailure();
-  for (const auto& fault : faults) failure << fault << "\n";
-  return failure;
+  return platform::fake::sameScreen(expected, video);
 }
 
 }  // namespace mousetest::testing

@@ -54,7 +54,7 @@ def demo_machine(prefix):
     """A fresh demo machine (scripts/make-demo-machine.sh) in a temporary
     folder of its own, whose path it gives: a/ is drive A:, c/ drive C:."""
     root = tempfile.mkdtemp(prefix=prefix)
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts",
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                           "make-demo-machine.sh")
     subprocess.run([script, root], check=True, capture_output=True)
     return root

@@ -1,4 +1,4 @@
-#include "platform/dos/dos_services.h"
+#include "platform/dos/real_dos.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include "platform/dos/runtime/real_mode.h"
 #include "platform/dos/runtime/runtime.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 namespace {
 
 DosError pathCall(DosFunction function, std::string_view path) {
@@ -20,9 +20,9 @@ DosError pathCall(DosFunction function, std::string_view path) {
 
 // A stream opens only on a file of a disk: a device name (CON, NUL, ...) is
 // refused as it is on the host.
-UniqueHandle diskFile(HandleResult opened) {
-  if (opened.handle.valid() && !isDiskFile(opened.handle)) return UniqueHandle();
-  return std::move(opened.handle);
+UniqueHandle diskFile(ErrorOr<UniqueHandle> opened) {
+  if (!opened || !isDiskFile(opened.value())) return UniqueHandle();
+  return std::move(opened).value();
 }
 
 // The attributes of what a path names (4300h), or none.
@@ -49,22 +49,31 @@ std::optional<std::string> trueName(std::string_view path) {
 }
 
 // A string of the environment block, from `at` to its NUL.
+// Measured first and cut to the contract's limit, so the string is made in
+// one allocation of a bounded size.
 std::string environmentText(std::uint16_t at) {
   const std::uint16_t segment = environmentSegment();
-  std::string result;
-  for (char c; (c = static_cast<char>(peekByte(segment, at))) != 0; ++at) result += c;
+  std::size_t length = 0;
+  while (length < DosServices::EnvironmentValueLimit &&
+         peekByte(segment, static_cast<std::uint16_t>(at + length)) != 0) {
+    ++length;
+  }
+  std::string result(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    result[i] = static_cast<char>(peekByte(segment, static_cast<std::uint16_t>(at + i)));
+  }
   return result;
 }
 
 }  // namespace
 
 std::unique_ptr<TextReader> RealDos::openTextForReading(std::string_view path) {
-  UniqueHandle handle = diskFile(dospc::openHandle(path, 0));
+  UniqueHandle handle = diskFile(dos::openHandle(path, 0));
   return handle.valid() ? makeTextReader(std::move(handle)) : nullptr;
 }
 
 std::unique_ptr<BinaryFile> RealDos::openBinaryForReading(std::string_view path) {
-  UniqueHandle handle = diskFile(dospc::openHandle(path, 0));
+  UniqueHandle handle = diskFile(dos::openHandle(path, 0));
   return handle.valid() ? makeBinaryFile(std::move(handle), false) : nullptr;
 }
 
@@ -99,8 +108,8 @@ DosError RealDos::renameFile(std::string_view from, std::string_view to) {
 }
 
 std::unique_ptr<FileHandle> RealDos::openHandle(std::string_view path) {
-  HandleResult opened = dospc::openHandle(path, 0);
-  return opened.handle.valid() ? makeFileHandle(std::move(opened.handle)) : nullptr;
+  ErrorOr<UniqueHandle> opened = dos::openHandle(path, 0);
+  return opened ? makeFileHandle(std::move(opened).value()) : nullptr;
 }
 
 std::optional<FoundFile> RealDos::findFirstNormalFile(std::string_view path) {
@@ -193,4 +202,4 @@ void RealDos::writeStandardOutput(std::string_view text) { writeDosText(Standard
 
 void RealDos::exitProgram(int status) { endProgram(status); }
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

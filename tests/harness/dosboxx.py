@@ -9,7 +9,7 @@ holds the batch that runs the program and receives its standard output
 (STDOUT.TXT), its ERRORLEVEL (STATUS.TXT) and the DOS heap log (HEAP.LOG,
 DRIVERDISK_HEAPLOG). Keys, mouse motion and buttons go in as the emulator's
 own input events; the screen comes back as an RGBA frame, saved as a PNG and,
-after a calibration screen, read back as cells (tests/dosbox_screen.py);
+after a calibration screen, read back as cells (harness/dosbox_screen.py);
 files and images come back from the emulator's memory; the sound as float
 samples. close() ends Node by its pid whatever state it is in.
 
@@ -28,14 +28,13 @@ import select
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
-import dosbox_screen  # noqa: E402
-import fat_image  # noqa: E402
+from harness import dosbox_screen, fat_image, figures
+
+# The DOSBox-X suite's folder: the runner and its npm package.
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dosboxx")
 
 NODE = os.environ.get("NODE_PROGRAM", "node")
 RUNNER = os.path.join(HERE, "runner.js")
@@ -379,7 +378,7 @@ class DosBoxX:
         status = self.wait_program_ended(timeout)
         stdout = self.read_file("y/STDOUT.TXT")
         self.heap = self.read_file("y/HEAP.LOG")
-        record_heap(self.heap)
+        figures.record_heap(heap_lines(self.heap))
         for letter, source in self.drives.items():
             if source.endswith(".img"):
                 data = self.read_file(letter + ".img")
@@ -469,7 +468,7 @@ class DosBoxX:
         if path:
             line = "%s %.3f %.3f\n" % (self.program.split()[0], self.ready_at - self.started_at,
                                        self.seconds())
-            append(path, line)
+            figures.append(path, line)
 
     def describe(self):
         """What a failure message shows: the runner's log and DOSBox-X's
@@ -513,24 +512,5 @@ class DosBoxX:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def append(path, text):
-    """Appends `text` to `path` in one write, so that runs side by side never
-    mix their lines."""
-    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
-    try:
-        os.write(fd, text.encode())
-    finally:
-        os.close(fd)
-
-
 def heap_lines(log):
     return [] if not log else log.decode("ascii", "replace").splitlines()
-
-
-def record_heap(log):
-    """The run's heap log lines, added to DRIVERDISK_HEAP_FIGURES when set
-    (scripts/measure-dos-heap.sh)."""
-    path = os.environ.get("DRIVERDISK_HEAP_FIGURES")
-    lines = heap_lines(log)
-    if path and lines:
-        append(path, "".join(line + "\n" for line in lines))

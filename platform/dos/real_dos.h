@@ -6,7 +6,7 @@
 
 #include "platform/dos_services.h"
 
-namespace platform::dospc {
+namespace platform::dos {
 
 class RealDos final : public DosServices {
  public:
@@ -45,4 +45,4 @@ class RealDos final : public DosServices {
   std::string_view programFileName_;
 };
 
-}  // namespace platform::dospc
+}  // namespace platform::dos

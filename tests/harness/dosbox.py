@@ -38,7 +38,7 @@ import subprocess
 import tempfile
 import time
 
-import dosbox_screen
+from harness import dosbox_screen, figures
 
 DOSBOX = os.environ.get("DOSBOX_PROGRAM", "dosbox")
 XVFB = os.environ.get("XVFB_PROGRAM", "Xvfb")
@@ -474,7 +474,7 @@ class DosBox:
                           % (self.process.returncode, self.describe()))
         with open(status_file, "rb") as f:
             status = int(f.read().strip())
-        self._record_heap()
+        figures.record_heap(self.heap_lines())
         stdout = None
         stdout_file = os.path.join(self.drive_y, "STDOUT.TXT")
         if os.path.exists(stdout_file):
@@ -493,11 +493,7 @@ class DosBox:
         if path:
             line = "%s %.3f %.3f\n" % (self.program.split()[0], self.ready_at - self.started_at,
                                        self.seconds())
-            fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
-            try:
-                os.write(fd, line.encode())
-            finally:
-                os.close(fd)
+            figures.append(path, line)
 
     def heap_lines(self):
         """The lines the DOS programs of the run appended to the heap log
@@ -507,17 +503,6 @@ class DosBox:
                 return [line for line in f.read().decode("ascii", "replace").split("\r\n") if line]
         except OSError:
             return []
-
-    def _record_heap(self):
-        # For scripts/measure-dos-heap.sh, in one write as _record_times.
-        path = os.environ.get("DRIVERDISK_HEAP_FIGURES")
-        lines = self.heap_lines()
-        if path and lines:
-            fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
-            try:
-                os.write(fd, "".join(line + "\n" for line in lines).encode())
-            finally:
-                os.close(fd)
 
     def screenshot(self, timeout=10.0):
         """Saves DOSBox's screen as a PNG (Ctrl+F5: DOSBox's own capture, of

@@ -1,6 +1,6 @@
 """DOSBox's screenshots read back as 80x25 text cells.
 
-DOSBox saves its screen as a PNG on Ctrl+F5 (dosbox_harness.DosBox.screenshot):
+DOSBox saves its screen as a PNG on Ctrl+F5 (harness.dosbox.DosBox.screenshot):
 in the 80x25 text modes 640x400 pixels, 8x16 a cell. A Calibration learns
 DOSBox's glyphs and colours from a screenshot of our calibration program
 (tests/dosbox/calibration: every character 0-255 in light grey on black, and

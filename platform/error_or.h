@@ -1,0 +1,138 @@
+// A value or what failed: the one result type of every fallible call. The
+// error says what failed and where (by default the DOS error code and the DOS
+// path it concerns), so that a caller passes it up instead of rebuilding a
+// message. No exceptions and no allocation: it serves the DOS build as well.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace platform {
+
+// DOS error codes, as INT 21h reports them in AX.
+enum class DosError : std::uint16_t {
+  None = 0,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  InvalidDrive = 15,
+  NoMoreFiles = 18,
+  WriteFault = 29,
+  ReadFault = 30,
+  DiskFull = 39,  // what a short write is reported as by the stream layer
+  FileExists = 80,
+};
+
+// A DOS call that failed: its error code and the DOS path it was given. The
+// code is None where the failing service answers only done or not (a stream,
+// a file test). The path is held in place; DOS paths are at most 79 bytes, so
+// any path DOS can take is kept whole.
+class Error {
+ public:
+  static constexpr std::size_t MostPathBytes = 127;
+
+  Error(DosError code, std::string_view path) : code_(code) {
+    length_ = static_cast<std::uint8_t>(std::min(path.size(), MostPathBytes));
+    std::copy_n(path.data(), length_, path_.begin());
+  }
+
+  DosError code() const { return code_; }
+  std::string_view path() const { return {path_.data(), length_}; }
+
+ private:
+  DosError code_;
+  std::uint8_t length_ = 0;
+  std::array<char, MostPathBytes> path_{};
+};
+
+// Marks the error side where it could be mistaken for a value (ErrorOr<Error>,
+// or an error type a value converts to).
+template <typename E>
+struct Failure {
+  E error;
+};
+template <typename E>
+Failure(E) -> Failure<E>;
+
+// Either a T or an E, never both. Test it before taking either side.
+template <typename T, typename E = Error>
+class [[nodiscard]] ErrorOr {
+ public:
+  ErrorOr(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+  ErrorOr(E error) requires(!std::is_same_v<T, E>) : ok_(false) {
+    new (&error_) E(std::move(error));
+  }
+  ErrorOr(Failure<E> failure) : ok_(false) { new (&error_) E(std::move(failure.error)); }
+  ErrorOr(ErrorOr&& other) noexcept : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) E(std::move(other.error_));
+    }
+  }
+  ErrorOr(const ErrorOr&) = delete;
+  ErrorOr& operator=(const ErrorOr&) = delete;
+  ErrorOr& operator=(ErrorOr&&) = delete;
+  ~ErrorOr() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~E();
+    }
+  }
+
+  bool hasValue() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+  T& value() & { return value_; }
+  const T& value() const& { return value_; }
+  T&& value() && { return std::move(value_); }
+  const E& error() const { return error_; }
+  E&& releaseError() { return std::move(error_); }
+
+ private:
+  bool ok_;
+  union {
+    T value_;
+    E error_;
+  };
+};
+
+// Done, or what failed.
+template <typename E>
+class [[nodiscard]] ErrorOr<void, E> {
+ public:
+  ErrorOr() = default;
+  ErrorOr(E error) : error_(std::move(error)) {}
+  ErrorOr(Failure<E> failure) : error_(std::move(failure.error)) {}
+
+  bool hasValue() const { return !error_; }
+  explicit operator bool() const { return !error_; }
+  const E& error() const { return *error_; }
+
+ private:
+  std::optional<E> error_;
+};
+
+// Done, or the DOS call that failed.
+using Status = ErrorOr<void>;
+
+}  // namespace platform
+
+// Passes a failure of `expression` (an ErrorOr) up to the caller, whose
+// result has the same error type.
+#define PLATFORM_TRY(expression)                                       \
+  do {                                                                 \
+    if (auto platform_try_status = (expression); !platform_try_status) \
+      return platform::Failure{platform_try_status.error()};           \
+  } while (false)

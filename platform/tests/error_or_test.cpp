@@ -1,0 +1,55 @@
+#include "platform/error_or.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace platform {
+namespace {
+
+ErrorOr<std::unique_ptr<int>> opened(bool found) {
+  if (!found) return Error(DosError::FileNotFound, "C:\\TALVORN\\TMOUSE.COM");
+  return std::make_unique<int>(7);
+}
+
+Status copied(bool found) {
+  PLATFORM_TRY(opened(found));
+  return {};
+}
+
+TEST(ErrorOr, HoldsAMoveOnlyValueOrTheErrorAndPassesAFailureUp) {
+  ErrorOr<std::unique_ptr<int>> value = opened(true);
+  ASSERT_TRUE(value);
+  std::unique_ptr<int> taken = std::move(value).value();
+  EXPECT_EQ(*taken, 7);
+
+  const ErrorOr<std::unique_ptr<int>> missing = opened(false);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code(), DosError::FileNotFound);
+  EXPECT_EQ(missing.error().path(), "C:\\TALVORN\\TMOUSE.COM");
+
+  EXPECT_TRUE(copied(true));
+  const Status failed = copied(false);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().path(), "C:\\TALVORN\\TMOUSE.COM");
+}
+
+TEST(ErrorOr, AnErrorOfTheValuesOwnTypeIsMarkedAsAFailure) {
+  const ErrorOr<std::string, std::string> value(std::string("settings"));
+  const ErrorOr<std::string, std::string> error(Failure{std::string("DOS_CWD=X: no such")});
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value.value(), "settings");
+  ASSERT_FALSE(error);
+  EXPECT_EQ(error.error(), "DOS_CWD=X: no such");
+}
+
+TEST(ErrorOr, APathIsKeptWholeUpToItsRoomAndCutBeyond) {
+  const std::string longest(Error::MostPathBytes, 'A');
+  EXPECT_EQ(Error(DosError::PathNotFound, longest).path(), longest);
+  EXPECT_EQ(Error(DosError::PathNotFound, longest + "BC").path(), longest);
+  EXPECT_EQ(Error(DosError::AccessDenied, "").path(), "");
+}
+
+}  // namespace
+}  // namespace platform

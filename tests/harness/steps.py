@@ -1,0 +1,42 @@
+"""Key scripts, as the DOSBox, DOSBox-X and driver suites give them to a
+machine: a list of steps, ("keys", name, ...) with tmux key names, ("text",
+"C:\\DRV") typed as it stands, ("see", "text") a checkpoint that the screen
+shows once the keys before it have been taken. A program that ends before a
+checkpoint ends the script there."""
+
+from harness.texts import (CONFIRMATION, DOS_DIALOG, PORT_KEYS, PORT_MENU, WINDOWS_DIALOG,
+                           WINDOWS_QUESTION)
+
+
+def keys(*names):
+    return ("keys",) + names
+
+
+def text(typed):
+    return ("text", typed)
+
+
+def see(shown):
+    return ("see", shown)
+
+
+def field(shown, typed):
+    """Replaces the `shown` text of a directory field with `typed`."""
+    return [keys(*["BSpace"] * len(shown)), text(typed)]
+
+
+def installation(port, windows, dos_directory=None):
+    """The five dialogs answered for `port` ("1"-"3"), with or without
+    Windows, confirmed with Y."""
+    script = [see(PORT_MENU), keys(*PORT_KEYS[port], "Enter"), see(DOS_DIALOG)]
+    if dos_directory:
+        script += field("C:\\TALVORN", dos_directory)
+    script += [keys("Enter"), see(WINDOWS_QUESTION)]
+    script += [keys("y"), see(WINDOWS_DIALOG), keys("Enter")] if windows else [keys("n")]
+    return script + [see(CONFIRMATION), keys("y")]
+
+
+def on_dos_console(output):
+    """The host's standard output as the DOS build writes it: a line end is
+    the platform's own, LF on the host and CR LF on DOS."""
+    return output.replace(b"\n", b"\r\n")
