@@ -2,4 +2,4 @@
 #include "install/flow/installer_main.h"
 #include "platform/dos/dos_machine.h"
 
-int main() { return platform::dos::runOnDosMachine(&install::installerMain); }
+int main() { return platform::dos::runOnDosMachine(&install::installerMain, "INSTALL.EXE"); }

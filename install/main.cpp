@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
       "SETUP.INF, keeping each old file as a .BAK file.",
       "set DOS_DRIVE_A to the driver disk's directory and DOS_DRIVE_C to the PC's drive C: "
       "(install --help lists the settings)",
-      &install::installerMain,
+      &install::installerMain, "INSTALL.EXE",
       // The boot files are drive C's: one installer at a time works on them.
-      'C'};
+      'C', "is in use by another installer; try again when it has ended"};
   return platform::host::runHostProgram(Installer, argc, argv);
 }

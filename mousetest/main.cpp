@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
       "picture of the device, and shows which serial protocol the driver reports.\n"
       "Esc ends it.",
       {},
-      &mousetest::mouseTestMain};
+      &mousetest::mouseTestMain,
+      "MOUSETST.EXE"};
   return platform::host::runHostProgram(MouseTest, argc, argv);
 }

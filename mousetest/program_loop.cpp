@@ -114,8 +114,8 @@ int mouseTestMain() {
   if (!driverPresent()) return endWithoutDriver();
   startTestScreen(state);
   while (state.running) {
-    // A pass that saw nothing new sleeps until the next tick or input, where
-    // the original spun; what the user sees and hears is the same.
+    // A pass that saw nothing new sleeps until the next tick or input: nothing
+    // the user sees or hears can change before then.
     if (!runTestPass(state)) platform::interrupts().waitForInterrupt();
   }
   endTestScreen();

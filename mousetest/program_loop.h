@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/exit_status.h"
 #include "platform/mouse_driver.h"
 
 namespace mousetest {
@@ -11,8 +12,8 @@ namespace mousetest {
 inline constexpr std::uint8_t EscapeKey = 27;
 // The status after Esc: the program sets none, so it ends with 0 like the
 // no-driver path.
-inline constexpr int ExitStatusAfterEscape = 0;
-inline constexpr int ExitStatusNoDriver = 0;
+inline constexpr int ExitStatusAfterEscape = platform::ExitSuccess;
+inline constexpr int ExitStatusNoDriver = platform::ExitSuccess;
 
 // Program state; all zero when the program starts.
 struct TestProgramState {

@@ -1,4 +1,4 @@
-// The DOS services that the installer reaches files, disks, its environment and
+// The DOS services that a program reaches files, disks, its environment and
 // the console through. Paths are DOS paths ("C:\WINDOWS\SYSTEM.INI", any case).
 // Thread role: program code only.
 #pragma once
@@ -125,11 +125,18 @@ class DosServices {
   // Whether the path names a file marked read-only (attribute bit 0): DOS
   // refuses to delete it.
   [[nodiscard]] virtual bool isReadOnly(std::string_view path) = 0;
-  // What names the file a path reaches, whatever the way there (TRUENAME,
-  // 60h): two paths give the same identity exactly when they reach one file
-  // (drives on one folder, links). None when the path reaches no file.
+  // What names the file a path reaches, whatever the way there. None when the
+  // path reaches no file. Two paths with the same identity reach one file on
+  // every machine. The host's identity is the file's device and inode, so
+  // there the converse holds too (drives on one folder, links, hard links).
+  // DOS's is its TRUENAME (60h), which sees through SUBST, JOIN and ASSIGN but
+  // not through what lies below DOS: two drives an emulator mounts on one
+  // folder, or one share reached two ways, give one file two identities.
   [[nodiscard]] virtual std::optional<std::string> fileIdentity(std::string_view path) = 0;
   // Full DOS path of the running program file, as DOS hands it to a program.
+  // Where the machine has none (DOS before 3.0, a host program file on no
+  // mapped drive): the current directory, "\" and the file name the
+  // program's entry gives.
   [[nodiscard]] virtual std::string programPath() = 0;
 
   virtual void writeStandardOutput(std::string_view text) = 0;

@@ -15,13 +15,19 @@ inline constexpr std::uint8_t TimerTickVector = 0x1C;
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  virtual InterruptHandler getVector(std::uint8_t vector) = 0;                // INT 21h 35h
+  // The handler the vector holds now; asking changes nothing. Called from the
+  // program's own handler of that vector, it passes the interrupt on to that
+  // handler (on DOS once the program's returns); given back to setVector, it
+  // puts that handler back.
+  virtual InterruptHandler getVector(std::uint8_t vector) = 0;  // INT 21h 35h
+  // A null handler gives the vector back to the machine's own handler, the one
+  // it held before the program set it.
   virtual void setVector(std::uint8_t vector, InterruptHandler handler) = 0;  // 25h
   virtual void disableInterrupts() = 0;                                       // CLI
   virtual void enableInterrupts() = 0;                                        // STI
   // HLT: returns after the next interrupt (a timer tick, or input arriving).
-  // Program code calls it where a DOS program would spin, so an idle program
-  // sleeps instead of burning a core.
+  // Program code calls it while it waits for input, so an idle program sleeps
+  // instead of burning a core.
   virtual void waitForInterrupt() = 0;
 };
 

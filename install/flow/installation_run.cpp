@@ -22,7 +22,7 @@
 namespace install {
 namespace {
 
-constexpr std::uint16_t ProgressFlags = 10;  // SaveBackground + 8
+constexpr std::uint16_t ProgressFlags = SaveBackground | InstallerWindow;
 constexpr std::int16_t FinalPauseMs = 1500;
 using platform::cp437::FullBlock;
 using platform::cp437::LightShade;

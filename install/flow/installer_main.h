@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "platform/exit_status.h"
+
 namespace install {
 
-// Exit statuses of a normal end (the missing manifest ends with 0 earlier).
-inline constexpr int ExitInstalled = 0;
-inline constexpr int ExitAborted = 3;
-// The installation ran but some file could not be installed, and the run was
-// undone; also a start that found a journal it could not deal with.
-inline constexpr int ExitFailed = 4;
+// The statuses of a normal end (the missing manifest ends with 0 earlier).
+inline constexpr int ExitInstalled = platform::ExitSuccess;
+using platform::ExitAborted;
+using platform::ExitFailed;
 
 // The closing lines after a run that failed.
 std::string failureReport();

@@ -3,6 +3,7 @@
 #include "install/flow/manifest_reader.h"
 #include "install/records/install_settings.h"
 #include "install/records/text.h"
+#include "platform/exit_status.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -56,7 +57,7 @@ void startInstaller() {
   if (!storeText(installSettings.sourceDirectory, directoryOfPath(programPath))) {
     dos.writeStandardOutput(
         "INSTALL cannot run from a directory with a path longer than 29 characters.\n");
-    dos.exitProgram(1);
+    dos.exitProgram(platform::ExitRefused);
   }
 
   // A Windows directory too long for the field falls back to the default; the

@@ -7,6 +7,7 @@
 #include "install/records/manifest.h"
 #include "install/records/text.h"
 #include "platform/ascii.h"
+#include "platform/exit_status.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -164,14 +165,14 @@ void readManifest() {
   std::unique_ptr<platform::TextReader> input = dos.openTextForReading(sourcePath("INSTALL.INF"));
   if (!input) {
     dos.writeStandardOutput("INSTALL files missing. Run INSTALL from original disk.\n");
-    dos.exitProgram(0);
+    dos.exitProgram(platform::ExitSuccess);
   }
   dos.writeStandardOutput("Reading INSTALL.INF ....\n");
   const platform::ErrorOr<void, ManifestRefusal> read = readManifestFrom(*input);
   input.reset();
   if (!read) {
     dos.writeStandardOutput(refusalMessage(read.error()));
-    dos.exitProgram(1);
+    dos.exitProgram(platform::ExitRefused);
   }
 }
 

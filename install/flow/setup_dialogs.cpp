@@ -15,7 +15,7 @@
 namespace install {
 namespace {
 
-constexpr std::uint16_t DialogFlags = 9;  // BlockShadow + 8: nothing saved
+constexpr std::uint16_t DialogFlags = BlockShadow | InstallerWindow;  // nothing saved
 constexpr std::int16_t FieldWidth = 30;
 constexpr char DoubleLine = platform::cp437::DoubleHorizontal;
 
@@ -38,8 +38,8 @@ void writeHelp(std::string_view first, std::string_view second) {
   printAt(0, 7, 22, 6, second);
 }
 
-// Polls the ring until a key arrives; sleeps until the next interrupt while it
-// is empty, where the DOS program would spin.
+// Polls the ring until a key arrives; while it is empty it sleeps until the
+// next interrupt, the only thing that can post an event.
 std::uint16_t waitForKey() {
   for (;;) {
     const InputEvent event = nextEvent();

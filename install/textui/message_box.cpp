@@ -17,8 +17,9 @@ void messageBox(std::string_view title, std::string_view message) {
   const int column = (platform::ScreenColumns - width) / 2 + 1;
   constexpr std::int16_t Row = 9;
   constexpr std::int16_t Height = 8;
-  TextWindow window = openWindow(SaveBackground | 8, title, static_cast<std::int16_t>(column), Row,
-                                 Height, static_cast<std::int16_t>(width));
+  TextWindow window =
+      openWindow(SaveBackground | InstallerWindow, title, static_cast<std::int16_t>(column), Row,
+                 Height, static_cast<std::int16_t>(width));
   hidePointer();
   printAt(colourScheme.highlightBack, colourScheme.highlightText, Row + 2,
           static_cast<std::int16_t>(column + 4), shown);

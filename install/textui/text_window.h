@@ -17,6 +17,9 @@ namespace install {
 inline constexpr std::uint16_t BlockShadow = 1;      // dialog look; else the notice look
 inline constexpr std::uint16_t SaveBackground = 2;   // save covered cells, restore at close
 inline constexpr std::uint16_t HotTitleLetter = 16;  // first capital of the title in hotLetterText
+// Draws nothing different: every window of the installer carries it, and it
+// stays in TextWindow::flags as passed.
+inline constexpr std::uint16_t InstallerWindow = 8;
 
 inline constexpr int DoubleFrame = 2;  // any other style draws single lines
 

@@ -19,18 +19,19 @@ DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t slot);
 namespace platform::dos {
 namespace {
 
-// One hookable vector: its entry, the handler found there before, and ours.
+// One hookable vector while the program holds it: its entry (by the slot's
+// index), the handler found there before, and ours.
 struct HookSlot {
   std::uint8_t vector = 0;
-  bool inUse = false;
   bool hooked = false;
   std::uint32_t previous = 0;  // far address
   InterruptHandler handler = nullptr;
-  volatile bool running = false;
   volatile bool passOn = false;
 };
 constexpr int SlotCount = 4;
 std::array<HookSlot, SlotCount> slots;
+// The slot whose handler runs now, innermost first; -1 outside them.
+volatile int runningSlot = -1;
 
 using Entry = void (*)();
 constexpr std::array<Entry, SlotCount> entries = {&dos_interrupt_entry_0, &dos_interrupt_entry_1,
@@ -40,37 +41,33 @@ std::uint16_t codeOffset(Entry entry) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(entry));
 }
 
-// The previous handler, as the program holds it: called from inside our
-// handler it passes the interrupt on once ours returns (the entry jumps there
-// with every register as it came); called anywhere else it runs it at once.
-template <int Slot>
-void passOn() {
-  HookSlot& slot = slots[Slot];
-  if (slot.running) {
-    slot.passOn = true;
-  } else if (slot.previous != 0) {
-    dos_call_handler(slot.previous);
-  }
+// What getVector gives for a vector whose handler is not the program's: the
+// handler outside ours. Called from our handler, it passes the interrupt on
+// to the handler found before ours once ours returns (the entry jumps there
+// with every register as it came).
+void passOnToPrevious() {
+  if (runningSlot >= 0) slots[static_cast<std::size_t>(runningSlot)].passOn = true;
 }
-constexpr std::array<InterruptHandler, SlotCount> passOnHandlers = {&passOn<0>, &passOn<1>,
-                                                                    &passOn<2>, &passOn<3>};
 
-HookSlot* slotFor(std::uint8_t vector) {
+HookSlot* hookedSlotFor(std::uint8_t vector) {
   for (HookSlot& slot : slots) {
-    if (slot.inUse && slot.vector == vector) return &slot;
+    if (slot.hooked && slot.vector == vector) return &slot;
   }
+  return nullptr;
+}
+
+HookSlot* freeSlot() {
   for (HookSlot& slot : slots) {
-    if (!slot.inUse) {
-      slot.inUse = true;
-      slot.vector = vector;
-      slot.previous = vectorAt(vector);
-      return &slot;
-    }
+    if (!slot.hooked) return &slot;
   }
   return nullptr;
 }
 
 int indexOf(const HookSlot& slot) { return static_cast<int>(&slot - slots.data()); }
+
+std::uint32_t entryAddress(const HookSlot& slot) {
+  return farCodeAddress(codeOffset(entries[static_cast<std::size_t>(indexOf(slot))]));
+}
 
 // DOS's BREAK setting as the user had it, while ours is in force.
 std::uint8_t userBreakSetting = 0;
@@ -106,30 +103,33 @@ void countHooked() {
 }  // namespace
 
 InterruptHandler DosInterrupts::getVector(std::uint8_t vector) {
-  const std::uint32_t current = vectorAt(vector);
-  HookSlot* slot = slotFor(vector);
-  if (slot == nullptr) return nullptr;
-  if (slot->hooked && current == farCodeAddress(codeOffset(entries[indexOf(*slot)]))) {
-    return slot->handler;
-  }
-  slot->hooked = false;
-  slot->previous = current;
-  return passOnHandlers[indexOf(*slot)];
+  const HookSlot* slot = hookedSlotFor(vector);
+  if (slot != nullptr && vectorAt(vector) == entryAddress(*slot)) return slot->handler;
+  return &passOnToPrevious;
 }
 
 void DosInterrupts::setVector(std::uint8_t vector, InterruptHandler handler) {
-  HookSlot* slot = slotFor(vector);
-  if (slot == nullptr) return;  // more vectors than entries: not hooked
-  // A handler found earlier (or none) puts back what was there before ours.
-  const HookSlot* restored = handler == nullptr ? slot : nullptr;
-  for (int other = 0; other < SlotCount; ++other) {
-    if (handler == passOnHandlers[other]) restored = &slots[other];
-  }
   const std::uint32_t flags = saveFlagsAndDisableInterrupts();
-  slot->hooked = restored == nullptr;
-  slot->handler = restored == nullptr ? handler : nullptr;
-  setVectorTo(vector, restored != nullptr ? restored->previous
-                                          : farCodeAddress(codeOffset(entries[indexOf(*slot)])));
+  HookSlot* slot = hookedSlotFor(vector);
+  if (handler == nullptr || handler == &passOnToPrevious) {
+    // The handler found before ours comes back, unless another program has
+    // hooked the vector over ours since: its hook stays.
+    if (slot != nullptr) {
+      if (vectorAt(vector) == entryAddress(*slot)) setVectorTo(vector, slot->previous);
+      slot->hooked = false;
+      slot->handler = nullptr;
+    }
+  } else {
+    if (slot == nullptr) slot = freeSlot();
+    if (slot != nullptr) {  // more vectors than entries: not hooked
+      const std::uint32_t current = vectorAt(vector);
+      if (!slot->hooked || current != entryAddress(*slot)) slot->previous = current;
+      slot->vector = vector;
+      slot->hooked = true;
+      slot->handler = handler;
+      setVectorTo(vector, entryAddress(*slot));
+    }
+  }
   countHooked();
   restoreFlags(flags);
 }
@@ -206,15 +206,17 @@ void DosClock::pauseMilliseconds(std::uint32_t delay_ms) {
 }  // namespace platform::dos
 
 extern "C" DOS_STACK_ARGUMENTS std::uint32_t dos_interrupt_dispatch(std::uint32_t index) {
+  using platform::dos::runningSlot;
   using platform::dos::slots;
   platform::dos::HookSlot& slot = slots[index];
+  const int outer = runningSlot;
   slot.passOn = false;
-  slot.running = true;
+  runningSlot = static_cast<int>(index);
   if (slot.handler != nullptr) {
     slot.handler();
   } else {
     slot.passOn = true;
   }
-  slot.running = false;
+  runningSlot = outer;
   return slot.passOn ? slot.previous : 0;
 }

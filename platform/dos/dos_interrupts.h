@@ -1,8 +1,11 @@
 // Interrupt vectors, masking, HLT and the clock on the real PC.
 // A vector the program hooks points at one of our assembly entries, which
-// calls the program's handler on a stack of our own; the handler that was
-// there before is given to the program as a function that passes the
-// interrupt on to it. Thread role: program code, and the hooked handlers.
+// calls the program's handler on a stack of our own; there are four, so a
+// fifth vector set at once stays as it is. Where a vector's handler is not the
+// program's, getVector gives one function that, called from the program's
+// handler, passes the interrupt on to the handler found before it; it looks
+// at the vector table alone. Thread role: program code, and the hooked
+// handlers.
 #pragma once
 
 #include <cstdint>
@@ -30,15 +33,18 @@ class DosInterrupts final : public InterruptController {
 };
 
 // Masking and HLT alone, for a program that hooks no vector: getVector gives
-// no handler and setVector leaves the vector as it is, so neither the vector
-// entries nor their stack are built into it.
+// a handler that does nothing and setVector leaves the vector as it is, so
+// neither the vector entries nor their stack are built into it.
 class DosHaltOnly final : public InterruptController {
  public:
-  InterruptHandler getVector(std::uint8_t) override { return nullptr; }
+  InterruptHandler getVector(std::uint8_t) override { return &doNothing; }
   void setVector(std::uint8_t, InterruptHandler) override {}
   void disableInterrupts() override;
   void enableInterrupts() override;
   void waitForInterrupt() override;
+
+ private:
+  static void doNothing() {}
 };
 
 // Time of day through INT 21h 2Ch; pauses through the BIOS event wait

@@ -5,6 +5,8 @@
 
 namespace platform::dos {
 
-int runOnDosMachine(int (*program)()) { return DosParts<RealDos, DosInterrupts>::run(program); }
+int runOnDosMachine(int (*program)(), std::string_view programFileName) {
+  return DosParts<RealDos, DosInterrupts>::run(program, RealDos(programFileName));
+}
 
 }  // namespace platform::dos

@@ -7,11 +7,14 @@
 // back the cursor it found; after a fatal end it clears the screen it drew on.
 #pragma once
 
+#include <string_view>
+
 namespace platform::dos {
 
 // Runs `program` on this PC and returns its exit status: every part, the DOS
-// files and vector hooks included.
-int runOnDosMachine(int (*program)());
+// files and vector hooks included. `programFileName` is the program's own
+// ("INSTALL.EXE"), for its path where DOS hands none over.
+int runOnDosMachine(int (*program)(), std::string_view programFileName);
 
 // The same for a program whose DOS is its standard output and end alone, and
 // that hooks no vector: its file, disk and environment services fail, and

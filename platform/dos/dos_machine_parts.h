@@ -3,6 +3,8 @@
 // dos_console.cpp alone.
 #pragma once
 
+#include <utility>
+
 #include "platform/dos/dos_input.h"
 #include "platform/dos/dos_interrupts.h"
 #include "platform/dos/dos_speaker.h"
@@ -16,6 +18,8 @@ namespace platform::dos {
 // putBackVectors(Ending).
 template <class Dos, class Interrupts>
 struct DosParts {
+  explicit DosParts(Dos services) : dos(std::move(services)) {}
+
   Dos dos;
   AdapterMemory adapter;
   Video video = videoOnAdapter(adapter);
@@ -39,8 +43,8 @@ struct DosParts {
     return parts;
   }
 
-  static int run(int (*program)()) {
-    DosParts parts;
+  static int run(int (*program)(), Dos dos = Dos()) {
+    DosParts parts(std::move(dos));
     running() = &parts;
     setExitHook([](Ending ending) {
       if (DosParts* const current = running()) current->shutDown(ending);

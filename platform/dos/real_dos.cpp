@@ -195,7 +195,7 @@ std::string RealDos::programPath() {
   // No path handed over (before DOS 3): as if started from the current one.
   std::string path = currentDirectory();
   if (path.back() != '\\') path += '\\';
-  return path + "INSTALL.EXE";
+  return path.append(programFileName_);
 }
 
 void RealDos::writeStandardOutput(std::string_view text) { writeDosText(StandardOutput, text); }

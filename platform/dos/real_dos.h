@@ -10,6 +10,9 @@ namespace platform::dos {
 
 class RealDos final : public DosServices {
  public:
+  // `programFileName`: the program's own, for a path DOS does not hand over.
+  explicit RealDos(std::string_view programFileName = {}) : programFileName_(programFileName) {}
+
   std::unique_ptr<TextReader> openTextForReading(std::string_view path) override;
   std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override;
   std::unique_ptr<TextWriter> createTextFile(std::string_view path) override;    // 5Bh
@@ -37,6 +40,9 @@ class RealDos final : public DosServices {
   // '\n' goes out as CR LF, as a DOS C library's text-mode output writes it.
   void writeStandardOutput(std::string_view text) override;
   [[noreturn]] void exitProgram(int status) override;
+
+ private:
+  std::string_view programFileName_;
 };
 
 }  // namespace platform::dos

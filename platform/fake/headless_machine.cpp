@@ -57,6 +57,8 @@ HeadlessInterrupts::HeadlessInterrupts(HeadlessMachine& owner) : owner_(owner) {
   vectors_.fill(&returnFromInterrupt);
 }
 
+// Every vector of this machine holds a handler that returns at once, and null
+// gives that back.
 void HeadlessInterrupts::setVector(std::uint8_t vector, InterruptHandler handler) {
   vectors_[vector] = handler != nullptr ? handler : &returnFromInterrupt;
 }

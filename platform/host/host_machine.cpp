@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/exit_status.h"
 #include "platform/host/dos/host_dos.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/mouse/gated_mouse.h"
@@ -54,7 +55,7 @@ bool anyDriveMapped(const HostSettings& settings) {
 int refuseStart(const HostProgram& program, const std::string& reason) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.name.size()), program.name.data(),
                reason.c_str());
-  return 2;
+  return ExitCannotStart;
 }
 
 std::uint8_t videoModeFor(VideoSetting setting, const terminal::TerminalSession& session) {
@@ -156,7 +157,7 @@ struct HostParts {
     terminal::TerminalSession::restoreNow();
     constexpr std::string_view notice = "^C\n";
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, notice.data(), notice.size());
-    std::_Exit(130);
+    std::_Exit(ExitBreak);
   }
 };
 
@@ -185,6 +186,7 @@ int runOnHostMachine(const HostProgram& program) {
   HostDosOptions dosOptions;
   dosOptions.hostCurrentDirectory = hostPath("/proc/self/cwd");
   dosOptions.hostProgramFile = hostPath("/proc/self/exe");
+  dosOptions.defaultProgramName = program.dosFileName;
   dosOptions.beforeStandardOutput = [&running] {
     if (running != nullptr) running->view.end();
   };
@@ -196,12 +198,12 @@ int runOnHostMachine(const HostProgram& program) {
   };
   auto dos = makeHostDos(settings.value(), std::move(dosOptions));
   if (!dos) return refuseStart(program, dos.error());
-  // Two installers on one drive would mix their rewrites of one file.
+  // A program that works on a drive alone waits for no one: it refuses to start.
   if (const char drive = program.exclusiveDrive; drive != '\0' && !dos.value()->lockDrive(drive)) {
     std::fprintf(
-        stderr, "%s: drive %c: (%s) is in use by another installer; try again when it has ended\n",
-        std::string(program.name).c_str(), drive,
-        settings.value().drives[static_cast<std::size_t>(drive - 'A')].hostDirectory.c_str());
+        stderr, "%s: drive %c: (%s) %s\n", std::string(program.name).c_str(), drive,
+        settings.value().drives[static_cast<std::size_t>(drive - 'A')].hostDirectory.c_str(),
+        std::string(program.driveInUse).c_str());
     return ExitDriveInUse;
   }
 

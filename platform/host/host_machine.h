@@ -20,10 +20,9 @@ int runHostProgram(const HostProgram& program, int argc, const char* const* argv
 // cannot place the cursor) prints one line on standard error and returns 2
 // before the program starts.
 //
-// A program's `exclusiveDrive`: while another process holds that drive, one
-// line says so on standard error and ExitDriveInUse is returned before the
-// program starts, nothing changed.
-inline constexpr int ExitDriveInUse = 5;
+// A program's `exclusiveDrive`: while another process holds that drive, the
+// program's `driveInUse` line goes to standard error and ExitDriveInUse is
+// returned before the program starts, nothing changed.
 int runOnHostMachine(const HostProgram& program);
 
 }  // namespace platform::host

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/exit_status.h"
+
 #ifndef DRIVERDISK_VERSION
 #define DRIVERDISK_VERSION "0.0"
 #endif
@@ -79,7 +81,7 @@ int answerOnStandardOutput(const HostProgram& program, std::string_view text) {
   const int error = errno;
   std::fprintf(stderr, "%.*s: write error: %s\n", static_cast<int>(program.name.size()),
                program.name.data(), std::strerror(error));
-  return 2;
+  return ExitCannotStart;
 }
 
 }  // namespace platform::host

@@ -15,8 +15,14 @@ struct HostProgram {
   // mapped; "; empty for a program that needs none.
   std::string_view withoutDrives;
   int (*routine)() = nullptr;
-  // A drive the program works on alone (a letter), or none.
+  // Its file name on DOS ("INSTALL.EXE"): its DOS path where the program file
+  // lies on no mapped drive is the current directory's and this.
+  std::string_view dosFileName = {};
+  // A drive the program works on alone (a letter), or none; and what the one
+  // line on standard error says while another process holds it, after
+  // "NAME: drive L: (HOST DIRECTORY) ".
   char exclusiveDrive = '\0';
+  std::string_view driveInUse = {};
 };
 
 // What the command line asks for. The DOS programs take no arguments, so

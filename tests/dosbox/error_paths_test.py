@@ -145,7 +145,8 @@ class ErrorPathsTest(dosbox_test.DosboxTestCase):
 class NestingTest(dosbox_test.DosboxTestCase):
     """The vector entries' test build (NESTING.EXE): an outer entry come from
     a stack in another segment, and an entry nested in its window between
-    the handler's return and the restore of its stack."""
+    the handler's return and the restore of its stack; vectors it only asks
+    about first take none of the entries."""
 
     def test_an_entry_nested_in_the_restore_window_keeps_the_outer_frame(self):
         tools = {"NESTING.EXE": os.path.join(DOS_BIN_DIR, "NESTING.EXE")}

@@ -73,23 +73,6 @@
         INTERRUPT_CALL 21
         INTERRUPT_CALL 33
 
-/* void dos_call_handler(u32 far_address): enters an interrupt handler as the
-   processor would (flags pushed, interrupts off); its IRET comes back here. */
-        ROUTINE dos_call_handler
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        leal    20(%esp), %ebx
-        pushf
-        cli
-        lcallw  *(%ebx)
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
-
 /* Ctrl-C (INT 23h), raised by DOS when it finds a break. While the program
    holds hooked vectors (or is already on its way out) the break is ignored
    (IRET tells DOS to carry on). Otherwise the program ends as DOS's own

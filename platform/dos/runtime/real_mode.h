@@ -37,8 +37,6 @@ DOS_STACK_ARGUMENTS void dos_interrupt_15(Registers* registers);
 DOS_STACK_ARGUMENTS void dos_interrupt_16(Registers* registers);
 DOS_STACK_ARGUMENTS void dos_interrupt_21(Registers* registers);
 DOS_STACK_ARGUMENTS void dos_interrupt_33(Registers* registers);
-// Enters the handler at far address segment:offset as an interrupt would.
-DOS_STACK_ARGUMENTS void dos_call_handler(std::uint32_t far_address);
 // Raises a critical error (INT 24h) as DOS does inside one of our calls, with
 // `flags` in AH (bit 3: Fail allowed); returns the handler's answer (AL).
 DOS_STACK_ARGUMENTS std::uint32_t dos_raise_critical_error(std::uint32_t flags);

@@ -6,6 +6,7 @@
 #include "platform/dos/runtime/dos_calls.h"
 #include "platform/dos/runtime/heap.h"
 #include "platform/dos/runtime/real_mode.h"
+#include "platform/exit_status.h"
 
 // What the linker script, start-up, the program's link and real_mode.S define.
 extern "C" {
@@ -142,7 +143,7 @@ void endWithError(std::string_view message) {
   runExitHook(Ending::Fatal);
   writeDosText(StandardError, message);
   writeDosText(StandardError, "\n");
-  endProgram(FatalStatus);
+  endProgram(platform::ExitFatal);
 }
 
 HeapFigures heapFigures() { return HeapFigures{heap.sizeBytes(), heap.peakBytes()}; }
@@ -162,7 +163,7 @@ extern "C" [[noreturn]] void dos_start() {
 // A break that no handler of the program takes ends it as DOS's own handler
 // would, but through our way out: hooks, cursor and pointer put back.
 extern "C" DOS_STACK_ARGUMENTS void dos_end_on_break() {
-  platform::dos::endProgram(platform::dos::BreakStatus);
+  platform::dos::endProgram(platform::ExitBreak);
 }
 
 extern "C" DOS_STACK_ARGUMENTS void dos_before_critical_abort() {

@@ -32,13 +32,9 @@ enum class Ending : std::uint8_t {
 using ExitHook = void (*)(Ending ending);
 void setExitHook(ExitHook hook);
 
-// The statuses the run-time itself ends a program with.
-inline constexpr int BreakStatus = 130;  // Ctrl-C or Ctrl-Break with no handler of the program's
-inline constexpr int FatalStatus = 255;  // endWithError
-
 [[noreturn]] void endProgram(int status);
 // Puts the screen back, writes one line on standard error, then ends with
-// FatalStatus: what a broken invariant of the C++ library comes to.
+// ExitFatal: what a broken invariant of the C++ library comes to.
 [[noreturn]] void endWithError(std::string_view message);
 
 // The heap over the rest of our data segment.

@@ -28,8 +28,9 @@ struct HostDosOptions {
   // /proc/self/exe); its DOS path is the program's path when it lies on a
   // mapped drive.
   std::string hostProgramFile;
-  // The program's name in the current DOS directory otherwise.
-  std::string defaultProgramName = "INSTALL.EXE";
+  // The program's DOS file name, in the current DOS directory otherwise (none:
+  // the path is the directory's, ending in "\").
+  std::string defaultProgramName;
   // Called before text goes to standard output (the terminal view ends there).
   std::function<void()> beforeStandardOutput;
   // Ends the program (the host machine shuts down, then exits). Default: flush
@@ -86,7 +87,7 @@ class HostDos final : public DosServices {
 
   // Takes the host's lock of drive `letter`'s directory for the rest of this
   // object's life, without waiting: false when another process holds it (an
-  // unmapped drive needs none). One installer at a time works on a drive.
+  // unmapped drive needs none). One process at a time works on a drive.
   [[nodiscard]] bool lockDrive(char letter);
 
   // The DOS path of a host file or directory, when it lies on a mapped drive

@@ -25,6 +25,11 @@ void defaultCtrlBreak() {
   }
 }
 
+// What a vector holds before any program sets it.
+InterruptHandler machineHandler(std::uint8_t vector) {
+  return vector == CtrlBreakVector ? &defaultCtrlBreak : &returnFromInterrupt;
+}
+
 timespec monotonicTimespec(std::chrono::steady_clock::time_point when) {
   const auto since = when.time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
@@ -60,8 +65,10 @@ void TickSchedule::bringForward(TimePoint now) {
 HostInterrupts::HostInterrupts(std::function<void()> ctrlBreakAction)
     : ctrlBreakAction_(std::move(ctrlBreakAction)),
       timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
-  for (auto& vector : vectors_) vector.store(&returnFromInterrupt, std::memory_order_relaxed);
-  vectors_[CtrlBreakVector].store(&defaultCtrlBreak, std::memory_order_relaxed);
+  for (std::size_t vector = 0; vector < vectors_.size(); ++vector) {
+    vectors_[vector].store(machineHandler(static_cast<std::uint8_t>(vector)),
+                           std::memory_order_relaxed);
+  }
 }
 
 HostInterrupts::~HostInterrupts() {
@@ -72,9 +79,8 @@ HostInterrupts::~HostInterrupts() {
 
 void HostInterrupts::startTick() {
   std::lock_guard lock(state_);
-  if (tickRunning_) return;
-  stopping_ = false;
-  tickRunning_ = true;
+  if (tick_.thread == TickState::Thread::Running) return;
+  tick_.thread = TickState::Thread::Running;
   schedule_ = TickSchedule(std::chrono::steady_clock::now());
   armTickThread(schedule_.due());
   tickThread_ = std::thread([this] { tickLoop(); });
@@ -83,18 +89,17 @@ void HostInterrupts::startTick() {
 void HostInterrupts::stopTick() {
   {
     std::lock_guard lock(state_);
-    if (!tickRunning_) return;
-    stopping_ = true;
-    tickRunning_ = false;
+    if (tick_.thread != TickState::Thread::Running) return;
+    tick_.thread = TickState::Thread::Stopped;
   }
   poke_.notify();
   wake_.notify();
   if (tickThread_.get_id() == std::this_thread::get_id()) {
-    // A handler ends the program: the loop sees stopping_ once it returns.
+    // A handler ends the program: the loop sees the stop once it returns.
     tickThread_.detach();
     return;
   }
-  // The tick may be waiting for the mask; let it see stopping_ instead.
+  // The tick may be waiting for the mask; let it see the stop instead.
   const bool wasMasked = programMasked_;
   if (wasMasked) enableInterrupts();
   tickThread_.join();
@@ -106,8 +111,8 @@ InterruptHandler HostInterrupts::getVector(std::uint8_t vector) {
 }
 
 void HostInterrupts::setVector(std::uint8_t vector, InterruptHandler handler) {
-  vectors_[vector].store(handler != nullptr ? handler : &returnFromInterrupt,
-                         std::memory_order_release);
+  if (handler == nullptr) handler = machineHandler(vector);
+  vectors_[vector].store(handler, std::memory_order_release);
 }
 
 void HostInterrupts::disableInterrupts() {
@@ -144,15 +149,15 @@ void HostInterrupts::armTickThread(TickSchedule::TimePoint when) {
 void HostInterrupts::tickLoop() {
   std::array<pollfd, 2> fds = {{{timerFd_.get(), POLLIN, 0}, {poke_.readFd(), POLLIN, 0}}};
   std::unique_lock lock(state_);
-  while (!stopping_) {
+  while (tick_.thread == TickState::Thread::Running) {
     lock.unlock();
     if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
     drainTimer(timerFd_.get());
     poke_.drain();
     lock.lock();
-    if (stopping_) break;
+    if (tick_.thread != TickState::Thread::Running) break;
     tickThreadAt_ = {};  // fired, or about to be set again below
-    const bool ctrlBreak = std::exchange(ctrlBreakPending_, false);
+    const bool ctrlBreak = std::exchange(tick_.ctrlBreakPending, false);
     // A halting program takes its ticks itself; one it is late for (not yet
     // scheduled, masked) comes here after the grace, and ends its HLT.
     const bool tick = schedule_.take(std::chrono::steady_clock::now());
@@ -166,12 +171,13 @@ void HostInterrupts::tickLoop() {
     if (tick) {
       // The tick may have posted what program code, not halted, has just
       // looked for: its next HLT returns at once rather than at the next tick.
-      if (halted_ || waitingMasked_)
+      if (tick_.wait != TickState::Wait::Working)
         wake_.notify();
       else
-        wakePending_ = true;
+        tick_.wakePending = true;
     }
-    armTickThread(halted_ ? schedule_.due() + HaltGrace : schedule_.due());
+    armTickThread(tick_.wait == TickState::Wait::Halted ? schedule_.due() + HaltGrace
+                                                        : schedule_.due());
   }
 }
 
@@ -179,32 +185,32 @@ void HostInterrupts::waitForInterrupt() {
   if (handlerOf == this) return;  // HLT inside a handler would never end
   if (idle_ != nullptr) idle_->beforeSleep();
   std::unique_lock lock(state_);
-  if (std::exchange(wakePending_, false)) return;
+  if (std::exchange(tick_.wakePending, false)) return;
   const std::uint64_t seen = ticks_.load(std::memory_order_acquire);
   const auto ticked = [&] { return ticks_.load(std::memory_order_acquire) != seen; };
   using std::chrono::steady_clock;
-  if (!tickRunning_ || programMasked_) {
+  if (tick_.thread != TickState::Thread::Running || programMasked_) {
     // No tick can be taken here. Bounded, so a wait with the tick stopped or
     // masked still returns.
-    waitingMasked_ = true;
+    tick_.wait = TickState::Wait::NoTick;
     const auto until = steady_clock::now() + 2 * TickPeriod;
-    while (!wakePending_ && !ticked() && steady_clock::now() < until) {
+    while (!tick_.wakePending && !ticked() && steady_clock::now() < until) {
       lock.unlock();
       sleepUntil(until);
       lock.lock();
     }
-    waitingMasked_ = false;
-    wakePending_ = false;
+    tick_.wait = TickState::Wait::Working;
+    tick_.wakePending = false;
     return;
   }
   // Halted with interrupts on: the tick falls due on this thread, which runs
   // its handlers and returns, so a waiting program wakes once a tick and the
   // tick thread not at all (its timer stands a grace after the tick, for a
   // program that goes busy).
-  halted_ = true;
+  tick_.wait = TickState::Wait::Halted;
   armTickThread(schedule_.due() + HaltGrace);
   bool tick = false;
-  while (!wakePending_ && !ticked() && !stopping_) {
+  while (!tick_.wakePending && !ticked() && tick_.thread == TickState::Thread::Running) {
     if (schedule_.take(steady_clock::now())) {
       tick = true;
       break;
@@ -214,8 +220,8 @@ void HostInterrupts::waitForInterrupt() {
     sleepUntil(due);
     lock.lock();
   }
-  halted_ = false;
-  wakePending_ = false;
+  tick_.wait = TickState::Wait::Working;
+  tick_.wakePending = false;
   armTickThread(schedule_.due() + HaltGrace);
   lock.unlock();
   if (tick) {
@@ -240,19 +246,19 @@ void HostInterrupts::sleepUntil(TickSchedule::TimePoint until) {
 
 void HostInterrupts::wake() {
   std::lock_guard lock(state_);
-  wakePending_ = true;
-  if (halted_ || waitingMasked_) wake_.notify();
+  tick_.wakePending = true;
+  if (tick_.wait != TickState::Wait::Working) wake_.notify();
 }
 
 void HostInterrupts::keyArrived() {
   std::lock_guard lock(state_);
-  if (!tickRunning_) {
-    wakePending_ = true;
-    if (waitingMasked_) wake_.notify();
+  if (tick_.thread != TickState::Thread::Running) {
+    tick_.wakePending = true;
+    if (tick_.wait == TickState::Wait::NoTick) wake_.notify();
     return;
   }
   schedule_.bringForward(std::chrono::steady_clock::now());
-  if (halted_)
+  if (tick_.wait == TickState::Wait::Halted)
     wake_.notify();  // the halting program takes the tick at once
   else
     armTickThread(schedule_.due());
@@ -261,7 +267,7 @@ void HostInterrupts::keyArrived() {
 void HostInterrupts::raiseCtrlBreak() {
   {
     std::lock_guard lock(state_);
-    ctrlBreakPending_ = true;
+    tick_.ctrlBreakPending = true;
   }
   poke_.notify();
 }

@@ -105,14 +105,23 @@ class HostInterrupts final : public InterruptController, public Waker {
   std::array<std::atomic<InterruptHandler>, 256> vectors_;
   std::mutex mask_;             // held by program code from CLI to STI, and by a handler
   bool programMasked_ = false;  // program thread only
-  std::mutex state_;            // guards the schedule and the flags below; never held long
+  // What the tick thread and the program's HLT agree on. The thread is
+  // Running from startTick to stopTick. The program's wait is Working outside
+  // HLT; in it, Halted while it takes the ticks itself, NoTick while none can
+  // be taken (the tick stopped, or the program masked). A pending flag is set
+  // by whoever raises it and taken once by the side it is for.
+  struct TickState {
+    enum class Thread : std::uint8_t { Stopped, Running };
+    enum class Wait : std::uint8_t { Working, Halted, NoTick };
+    Thread thread = Thread::Stopped;
+    Wait wait = Wait::Working;
+    bool ctrlBreakPending = false;  // for the tick thread: run 1Bh
+    bool wakePending = false;       // for the program: its next HLT returns at once
+  };
+
+  std::mutex state_;  // guards the schedule and tick_; never held long
   TickSchedule schedule_{std::chrono::steady_clock::now()};
-  bool stopping_ = false;
-  bool tickRunning_ = false;
-  bool halted_ = false;         // the program waits in HLT and takes the ticks
-  bool waitingMasked_ = false;  // the program waits in HLT with no tick to take
-  bool ctrlBreakPending_ = false;
-  bool wakePending_ = false;
+  TickState tick_;
   UniqueFd timerFd_;                        // the tick thread's timer
   TickSchedule::TimePoint tickThreadAt_{};  // what it is set to, zero for off
   SelfPipe poke_;                           // wakes the tick thread for Ctrl-Break and stop

@@ -2,4 +2,4 @@
 #include "platform/dos/dos_machine.h"
 #include "tests/dosbox/error_paths/paths.h"
 
-int main() { return platform::dos::runOnDosMachine(&error_paths::pathsMain); }
+int main() { return platform::dos::runOnDosMachine(&error_paths::pathsMain, "PATHS.EXE"); }

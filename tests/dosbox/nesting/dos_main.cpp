@@ -2,4 +2,4 @@
 #include "platform/dos/dos_machine.h"
 #include "tests/dosbox/nesting/nesting.h"
 
-int main() { return platform::dos::runOnDosMachine(&nesting_test::nestingMain); }
+int main() { return platform::dos::runOnDosMachine(&nesting_test::nestingMain, "NESTING.EXE"); }

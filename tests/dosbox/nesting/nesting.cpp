@@ -20,6 +20,11 @@ void onNested() { nested = nested + 1; }
 
 int nestingMain() {
   platform::InterruptController& interrupts = platform::interrupts();
+  // Asking takes nothing: as many vectors asked as there are entries still
+  // leave an entry for each hook below.
+  for (std::uint8_t vector = 0x62; vector < 0x66; ++vector) {
+    static_cast<void>(interrupts.getVector(vector));
+  }
   const platform::InterruptHandler before61 = interrupts.getVector(0x61);
   const platform::InterruptHandler before60 = interrupts.getVector(0x60);
   // 61h first: the test build raises it from every outer entry.

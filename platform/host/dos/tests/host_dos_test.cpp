@@ -591,6 +591,7 @@ TEST_F(HostDosTest, TheCurrentDirectoryStartsWhereTheHostIsOrAtTheDefault) {
 
 TEST_F(HostDosTest, WithoutAnyDriveEverythingIsAnInvalidDrive) {
   HostSettings none;
+  options.defaultProgramName = "INSTALL.EXE";
   auto made = makeHostDos(none, options);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made.value()->currentDirectory(), "C:\\");

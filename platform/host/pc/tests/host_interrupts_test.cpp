@@ -77,6 +77,15 @@ TEST(HostInterrupts, DefaultVectorsAndRestoringThem) {
   EXPECT_EQ(interrupts.getVector(TimerTickVector), biosTick);
   interrupts.setVector(0x60, nullptr);
   EXPECT_NE(interrupts.getVector(0x60), nullptr) << "an empty vector still returns";
+
+  // Null gives each vector back the machine's own handler, 1Bh's action included.
+  const InterruptHandler hostBreak = interrupts.getVector(CtrlBreakVector);
+  interrupts.setVector(CtrlBreakVector, &countingTick);
+  interrupts.setVector(CtrlBreakVector, nullptr);
+  EXPECT_EQ(interrupts.getVector(CtrlBreakVector), hostBreak);
+  interrupts.setVector(TimerTickVector, &countingTick);
+  interrupts.setVector(TimerTickVector, nullptr);
+  EXPECT_EQ(interrupts.getVector(TimerTickVector), biosTick);
 }
 
 TEST(HostInterrupts, TickRunsTheChainAtTheTimerRate) {
