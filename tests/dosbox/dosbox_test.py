@@ -40,6 +40,7 @@ from harness import texts  # noqa: E402
 SOURCE_DIR = os.environ.get("SOURCE_DIR",
                             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 from harness import tmux  # noqa: E402
+from harness import steps  # noqa: E402
 from harness.steps import field, installation, keys, on_dos_console, see  # noqa: E402
 from harness.texts import (CONFIRMATION, DOS_DIALOG, PORT_MENU, WARNINGS,  # noqa: E402
                            WINDOWS_DIALOG, WINDOWS_QUESTION)
@@ -197,17 +198,7 @@ class InstallTest(DosboxTestCase):
         """`typed` into the field of `dialog` (first showing `shown`) gets
         `warning`; once it is dismissed, `good` is typed over it and the
         installation goes on."""
-        retry = [keys("Enter"), see(warning), keys("Space"),
-                 see(typed + "." * (30 - len(typed)))] + field(typed, good)
-        script = [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG)]
-        if dialog == "DOS":
-            script += field(shown, typed) + retry
-            script += [keys("Enter"), see(WINDOWS_QUESTION), keys("n")]
-        else:
-            script += [keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
-                       see(WINDOWS_DIALOG)] + field(shown, typed) + retry
-            script += [keys("Enter")]
-        script += [see(CONFIRMATION), keys("y")]
+        script = steps.warning_then_a_good_directory(dialog, shown, typed, warning, good)
         self.assert_installed(self.assert_same_run("install", script))
 
     def test_missing_install_inf(self):

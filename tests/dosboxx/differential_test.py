@@ -28,6 +28,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 import differential  # noqa: E402
 from harness import dosboxx  # noqa: E402
+from harness import steps  # noqa: E402
 from harness.steps import field, installation, keys, see  # noqa: E402
 from harness.texts import (CONFIRMATION, DOS_DIALOG, PORT_MENU, WARNINGS,  # noqa: E402
                            WINDOWS_DIALOG, WINDOWS_QUESTION)
@@ -213,17 +214,8 @@ def add_suite_rows():
         dialog, shown, typed, warning, good = row
 
         def warns(self, dialog=dialog, shown=shown, typed=typed, warning=warning, good=good):
-            retry = [keys("Enter"), see(warning), keys("Space"),
-                     see(typed + "." * (30 - len(typed)))] + field(typed, good)
-            script = [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG)]
-            if dialog == "DOS":
-                script += field(shown, typed) + retry
-                script += [keys("Enter"), see(WINDOWS_QUESTION), keys("n")]
-            else:
-                script += [keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
-                           see(WINDOWS_DIALOG)] + field(shown, typed) + retry
-                script += [keys("Enter")]
-            self.assert_installed(script + [see(CONFIRMATION), keys("y")])
+            self.assert_installed(
+                steps.warning_then_a_good_directory(dialog, shown, typed, warning, good))
         setattr(SuitesMachinesTest, "test_warning_then_a_good_directory_" + name, warns)
     for name, (typed, warning) in REFUSED.items():
         def refused(self, typed=typed, warning=warning):

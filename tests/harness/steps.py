@@ -36,6 +36,23 @@ def installation(port, windows, dos_directory=None):
     return script + [see(CONFIRMATION), keys("y")]
 
 
+def warning_then_a_good_directory(dialog, shown, typed, warning, good):
+    """`typed` into the field of `dialog` ("DOS" or the Windows one, first
+    showing `shown`) gets `warning`; once it is dismissed, `good` is typed
+    over it and the installation goes on to its confirmation, answered Y."""
+    retry = [keys("Enter"), see(warning), keys("Space"),
+             see(typed + "." * (30 - len(typed)))] + field(typed, good)
+    script = [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG)]
+    if dialog == "DOS":
+        script += field(shown, typed) + retry
+        script += [keys("Enter"), see(WINDOWS_QUESTION), keys("n")]
+    else:
+        script += [keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
+                   see(WINDOWS_DIALOG)] + field(shown, typed) + retry
+        script += [keys("Enter")]
+    return script + [see(CONFIRMATION), keys("y")]
+
+
 def on_dos_console(output):
     """The host's standard output as the DOS build writes it: a line end is
     the platform's own, LF on the host and CR LF on DOS."""
