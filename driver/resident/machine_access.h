@@ -1,55 +1,27 @@
 // The real PC as the resident driver reaches it: ports, memory in other
-// segments, the BIOS data area. Only the resident driver's own files include
-// this; the core never does.
+// segments and the interrupt flag from the run-time's header-only access
+// (platform/dos/runtime/real_mode.h), and the BIOS data area, the UART's and
+// the PIC's registers. Only the resident driver's own files include this;
+// the core never does.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/dos/runtime/real_mode.h"
+
 namespace driver::resident {
 
-inline std::uint8_t inPort(std::uint16_t port) {
-  std::uint8_t value;
-  asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-inline void outPort(std::uint16_t port, std::uint8_t value) {
-  asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
-}
+using platform::dos::disableInterrupts;
+using platform::dos::enableInterrupts;
+using platform::dos::inPort;
+using platform::dos::offsetOf;
+using platform::dos::outPort;
+using platform::dos::peekByte;
+using platform::dos::peekWord;
+using platform::dos::pokeWord;
 
-inline std::uint8_t peekByte(std::uint16_t segment, std::uint16_t offset) {
-  std::uint8_t value;
-  asm volatile("mov %w1, %%fs\n\tmovb %%fs:(%k2), %0"
-               : "=q"(value)
-               : "r"(segment), "r"(static_cast<std::uint32_t>(offset))
-               : "memory");
-  return value;
-}
-inline std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset) {
-  std::uint16_t value;
-  asm volatile("mov %w1, %%fs\n\tmovw %%fs:(%k2), %0"
-               : "=r"(value)
-               : "r"(segment), "r"(static_cast<std::uint32_t>(offset))
-               : "memory");
-  return value;
-}
-inline void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
-  asm volatile("mov %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<std::uint32_t>(offset)), "r"(value)
-               : "memory");
-}
-
-inline std::uint16_t ownSegment() {
-  std::uint16_t segment;
-  asm("mov %%cs, %0" : "=r"(segment));
-  return segment;
-}
-inline std::uint16_t offsetOf(const volatile void* object) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(object));
-}
-
-inline void disableInterrupts() { asm volatile("cli" ::: "memory"); }
-inline void enableInterrupts() { asm volatile("sti" ::: "memory"); }
+// The one segment of the .COM: code, data and stack.
+inline std::uint16_t ownSegment() { return platform::dos::codeSegment(); }
 
 // The BIOS data area.
 inline constexpr std::uint16_t BiosData = 0x40;

@@ -11,16 +11,12 @@ namespace {
 using namespace driver::resident;
 namespace core = driver::core;
 
-struct CallRegisters {
-  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, flags = 0;
-  bool carry() const { return (flags & 1) != 0; }
-};
+// The run-time's register record; ES and DS start as our segment.
+using CallRegisters = platform::dos::Registers;
 
 }  // namespace
 
 extern "C" {
-__attribute__((regparm(0))) void transient_int_15(CallRegisters* registers);
-__attribute__((regparm(0))) void transient_int_21(CallRegisters* registers);
 extern char driver_resident_end[];
 int talvornMain();
 }
@@ -42,11 +38,11 @@ constexpr std::uint16_t SecondByteTicks = 2;
 constexpr std::uint16_t PowerOffTicks = 3;
 
 CallRegisters dos(CallRegisters r) {
-  transient_int_21(&r);
+  platform::dos::dosCall(r);
   return r;
 }
 CallRegisters pointingBios(CallRegisters r) {
-  transient_int_15(&r);
+  platform::dos::systemBios(r);
   return r;
 }
 
