@@ -2,14 +2,18 @@
 # Lays out the driver floppy: a 1.44 MB FAT12 image holding INSTALL.EXE,
 # INSTALL.INF and the files it lists (driver-disk-files.sh): the resident
 # driver TALVORN.COM and the test program MOUSETST.EXE from the DOS build, the
-# README and the Windows stand-ins; every file with a fixed date and time.
+# README and VERSION.TXT; every file with a fixed date and time.
+#   --windows  the sample disk instead, whose INSTALL.INF also lists Windows
+#           drivers (stand-ins), for the suites that test those rewrites
 #   IMAGE   the image to write (default build/dos/driverdisk.img)
 #   BINDIR  where the DOS build put INSTALL.EXE, MOUSETST.EXE and TALVORN.COM
 #           (default build/dos/bin)
 # Built twice from the same files, the image is the same to the byte.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -le 2 ] || { echo "usage: $0 [IMAGE [BINDIR]]" >&2; exit 2; }
+disk=()
+if [ "${1:-}" = --windows ]; then disk=(--windows); shift; fi
+[ $# -le 2 ] || { echo "usage: $0 [--windows] [IMAGE [BINDIR]]" >&2; exit 2; }
 image=${1:-$root/build/dos/driverdisk.img}
 bin=${2:-$root/build/dos/bin}
 
@@ -24,7 +28,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 files=$work/files
-"$root/scripts/driver-disk-files.sh" "$files" "$bin"
+"$root/scripts/driver-disk-files.sh" "${disk[@]}" "$files" "$bin"
 cp "$bin/INSTALL.EXE" "$files/INSTALL.EXE"
 touch -d "1994-03-15 09:00:00" "$files/INSTALL.EXE"
 

@@ -57,8 +57,10 @@ class DriverTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def install(self, port):
-        """INSTALL.EXE for `port` (1, 2 or 3 for PS/2), without Windows: the
-        installed C: image and the driver line of its AUTOEXEC.BAT."""
+        """INSTALL.EXE from the driver floppy for `port` (1, 2 or 3 for
+        PS/2): no Windows question comes, the confirmation shows <NONE> for
+        Windows; the installed C: image and the driver line of its
+        AUTOEXEC.BAT."""
         with dosboxx.DosBoxX({"a": self.floppy, "c": self.c},
                                      settings={"dos": {"int33": "false"}},
                                      calibration_program=os.path.join(DOS_BIN_DIR,
@@ -68,9 +70,8 @@ class DriverTest(unittest.TestCase):
             box.keys(*PORT_KEYS[port], "Enter")
             box.wait_for("C:\\TALVORN")
             box.keys("Enter")
-            box.wait_for("for Windows ? (Y/N)")
-            box.keys("n")
-            box.wait_for("settings correct ? (Y/N)")
+            confirmation = box.wait_for("settings correct ? (Y/N)")
+            self.assertIn("3. Windows Path : <NONE>", confirmation.text())
             box.keys("y")
             status, _ = box.wait_ended()
             installed = os.path.join(self.dir, "installed.img")

@@ -83,7 +83,7 @@ class Run:
         all_settings = {"serial": serial}
         for section, values in (settings or {}).items():
             all_settings.setdefault(section, {}).update(values)
-        self.floppy = dosbox_test.Floppy()
+        self.floppy = dosbox_test.Floppy(windows=False)
         tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
         self.box = dosbox.DosBox(
             self.floppy.image, drive_c, settings=all_settings, tools=tools,
@@ -277,13 +277,14 @@ class SerialTest(ResidentTestCase):
 
 class MousetestTest(ResidentTestCase):
     def install(self, port):
-        """INSTALL.EXE from the floppy in DOSBox for `port` ("1"-"3"),
-        without Windows; the driver line it wrote into AUTOEXEC.BAT."""
-        floppy = dosbox_test.Floppy()
+        """INSTALL.EXE from the driver floppy in DOSBox for `port`
+        ("1"-"3"), which asks no Windows question; the driver line it wrote
+        into AUTOEXEC.BAT."""
+        floppy = dosbox_test.Floppy(windows=False)
         try:
             with dosbox.DosBox(floppy.image, self.machine.c) as box:
                 box.start("A:\\INSTALL.EXE")
-                for step in steps.installation(port, False):
+                for step in steps.installation(port, None):
                     if step[0] == "keys":
                         box.keys(*step[1:])
                 status, _ = box.wait_ended()

@@ -83,13 +83,16 @@ class HostPane(tmux.Pane):
 
 class Floppy:
     """The driver floppy, laid out by scripts/make-floppy.sh from the DOS
-    build, in a folder of its own."""
+    build, in a folder of its own: the sample disk with Windows drivers, as
+    the demo machines of the host side have it, or with `windows` False the
+    driver disk itself."""
 
-    def __init__(self):
+    def __init__(self, windows=True):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-floppy-")
         self.image = os.path.join(self.dir, "driverdisk.img")
-        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"),
-                        self.image, DOS_BIN_DIR], check=True, capture_output=True)
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh")]
+                       + (["--windows"] if windows else []) + [self.image, DOS_BIN_DIR],
+                       check=True, capture_output=True)
 
     def without(self, name):
         """A copy of the image with `name` deleted from it (mtools)."""

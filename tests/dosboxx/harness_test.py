@@ -31,8 +31,8 @@ class HarnessTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-dosboxx-test-")
         self.floppy = os.path.join(self.dir, "a.img")
-        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), self.floppy,
-                        DOS_BIN_DIR], check=True, capture_output=True)
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), "--windows",
+                        self.floppy, DOS_BIN_DIR], check=True, capture_output=True)
         machine = os.path.join(self.dir, "machine")
         subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-demo-machine.sh"), machine],
                        check=True, capture_output=True)

@@ -71,8 +71,8 @@ class DosRecovery(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-dos-recovery-")
         self.floppy = os.path.join(self.dir, "a.img")
-        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), self.floppy,
-                        DOS_BIN_DIR], check=True, capture_output=True)
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), "--windows",
+                        self.floppy, DOS_BIN_DIR], check=True, capture_output=True)
         self.machines = []
 
     def tearDown(self):
