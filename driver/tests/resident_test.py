@@ -40,6 +40,7 @@ from mousetest_screen import FULL, SHADE  # noqa: E402
 from nullmodem_mouse import NullModemMouse, microsoft_packet, mouse_systems_packet  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
+VERSION = os.environ.get("DRIVERDISK_VERSION", "")  # CMake's project version
 REQUIRED = ("TALVORN.COM", "DRVPROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
 # Block columns of each button in the two- and three-button forms.
 TWO_BUTTONS = {1: range(35, 39), 2: range(44, 48)}
@@ -261,9 +262,25 @@ class SerialTest(ResidentTestCase):
             run.finish()
             self.assertEqual(run.output(1),
                              b"No serial port at COM2; TALVORN not loaded.\r\n" + FAILED)
-            self.assertEqual(run.output(2), b"No mouse answers on COM1 (a Mouse Systems mouse: "
-                             b"TALVORN /1 /S); TALVORN not loaded.\r\n" + FAILED)
+            self.assertEqual(run.output(2), b"No mouse answers on COM1; TALVORN not loaded.\r\n"
+                             b"A Mouse Systems mouse: TALVORN /1 /S. A PS/2 mouse: TALVORN alone."
+                             b"\r\n" + FAILED)
             self.assertEqual(run.output(3), run.output(0))
+
+    def test_the_disk_its_installer_and_its_driver_name_one_version(self):
+        lines = ["type A:\\VERSION.TXT", "A:\\INSTALL.EXE /?", "A:\\TALVORN.COM /?"]
+        with self.run_dos(lines) as run:
+            run.finish()
+            version = VERSION.encode("ascii")
+            self.assertEqual(run.output(0), b"TALVORN driver disk " + version + b"\r\n")
+            self.assertEqual(run.output(1).split(b"\r\n")[0],
+                             b"INSTALL " + version + b": installs the TALVORN mouse driver from "
+                             b"this disk.")
+            self.assertTrue(run.output(1).endswith(b"\r\n") and FAILED not in run.output(1),
+                            run.output(1))
+            self.assertTrue(run.output(2).startswith(b"TALVORN mouse driver " + version +
+                                                     b"\r\nUsage: TALVORN "), run.output(2))
+            self.assertNotIn(FAILED, run.output(2))
 
     def test_bad_option(self):
         with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\DRVPROBE.EXE ASK"]) as run:
