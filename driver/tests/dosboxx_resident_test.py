@@ -26,6 +26,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests"))
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness import fat_image  # noqa: E402
 sys.path.insert(0, HERE)
@@ -63,7 +64,7 @@ class DriverTest(unittest.TestCase):
         AUTOEXEC.BAT."""
         with dosboxx.DosBoxX({"a": self.floppy, "c": self.c},
                                      settings={"dos": {"int33": "false"}},
-                                     calibration_program=os.path.join(DOS_BIN_DIR,
+                                     calibration_program=dos_build.program(DOS_BIN_DIR,
                                                                       "CALIBRAT.EXE")) as box:
             box.start("A:\\INSTALL.EXE")
             box.wait_for("Mouse Port Selection")
@@ -89,7 +90,7 @@ class DriverTest(unittest.TestCase):
         settings = dict(settings, dos={"int33": "false"})
         with dosboxx.DosBoxX({"a": self.floppy, "c": installed}, settings=settings,
                                      tools={"CASE.BAT": case},
-                                     calibration_program=os.path.join(DOS_BIN_DIR,
+                                     calibration_program=dos_build.program(DOS_BIN_DIR,
                                                                       "CALIBRAT.EXE")) as box:
             box.start("call Y:\\CASE.BAT", redirect_output=False)
             screen = box.wait_for(">>>> Press ESC key to quit <<<<")
@@ -129,7 +130,7 @@ class DriverTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    missing = [exe for exe in REQUIRED if not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+    missing = [exe for exe in REQUIRED if not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     why = dosboxx.available()
     if missing or why:
         print("skipped: %s" % (why or "no %s in %r (the dos preset builds them)"

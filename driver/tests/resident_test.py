@@ -31,6 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "..", "tests")
 sys.path.insert(0, TESTS)
 sys.path.insert(0, os.path.join(TESTS, "dosbox"))
+from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
 from harness import steps  # noqa: E402
@@ -85,10 +86,10 @@ class Run:
         for section, values in (settings or {}).items():
             all_settings.setdefault(section, {}).update(values)
         self.floppy = dosbox_test.Floppy(windows=False)
-        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": dos_build.program(DOS_BIN_DIR, "DRVPROBE.EXE")}
         self.box = dosbox.DosBox(
             self.floppy.image, drive_c, settings=all_settings, tools=tools,
-            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
+            calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
 
     def __enter__(self):
         self.box.start("call Y:\\CASE.BAT", redirect_output=False)
@@ -127,7 +128,7 @@ class Run:
 
 def skip_unless_built():
     missing = [exe for exe in REQUIRED
-               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     if missing:
         print("skipped: the DOS executables were not built (no %s in %r); "
               "cmake --preset dos && cmake --build --preset dos builds them"
@@ -285,8 +286,9 @@ class SerialTest(ResidentTestCase):
     def test_bad_option(self):
         with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\DRVPROBE.EXE ASK"]) as run:
             run.finish()
-            self.assertTrue(run.output(0).startswith(b"TALVORN: unknown option.\r\nUsage:"),
-                            run.output(0))
+            self.assertTrue(run.output(0).startswith(
+                b"TALVORN: unknown option.\r\nTALVORN mouse driver " + VERSION.encode("ascii") +
+                b"\r\nUsage:"), run.output(0))
             self.assertTrue(run.output(0).endswith(FAILED))
             self.assertEqual(probe_lines(run.output(1))["mode"][0][0], 0x67,
                              "nothing loaded: DOSBox's own driver answers")

@@ -37,6 +37,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 import differential  # noqa: E402
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness.steps import installation  # noqa: E402
 
@@ -150,7 +151,7 @@ def main():
     parser.add_argument("--keep")
     args = parser.parse_args()
     why = dosboxx.available()
-    if why or not os.path.isfile(os.path.join(differential.DOS_BIN_DIR, "INSTALL.EXE")):
+    if why or not os.path.isfile(dos_build.program(differential.DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built"))
         return 77
     cases = inputs_for(args)
