@@ -118,13 +118,40 @@ def machine_for(fuzzer, data):
     return machine, port
 
 
+WINDOWS_DRIVER_HEADERS = (b"[windows.com1]", b"[windows.com2]", b"[windows.ps2]")
+HEADERS = WINDOWS_DRIVER_HEADERS + (b"[windows.app]", b"[dos.drv]", b"[dos.app]")
+
+
+def names_windows_driver(inf):
+    """Whether the INSTALL.INF bytes `inf` name a Windows driver for some
+    port, read as the installer reads them (pieces of at most 79 characters
+    to a line end, each cut at its first control character, up to a Ctrl-Z):
+    only then does the installer ask the Windows question."""
+    section = None
+    for line in inf.split(b"\x1a")[0].splitlines(keepends=True):
+        for at in range(0, len(line), 79):
+            piece = line[at:at + 79]
+            for i, byte in enumerate(piece):
+                if byte < 0x20 or byte == 0x7F:
+                    piece = piece[:i]
+                    break
+            if piece in HEADERS:
+                section = piece
+            elif len(piece) >= 2 and not piece.startswith(b";") and \
+                    section in WINDOWS_DRIVER_HEADERS:
+                return True
+    return False
+
+
 def run_input(case):
     name, fuzzer, data = case
     machine, port = machine_for(fuzzer, data)
     if machine is None:
         return name, None
     try:
-        host, dos = differential.run_both(machine, "install", installation(port, True))
+        with open(os.path.join(machine.a, "INSTALL.INF"), "rb") as f:
+            windows = True if names_windows_driver(f.read()) else None
+        host, dos = differential.run_both(machine, "install", installation(port, windows))
         differential.record(name, host, dos)
         return name, differential.compare(host, dos)
     except (AssertionError, dosboxx.Failure) as e:
