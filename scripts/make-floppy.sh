@@ -5,6 +5,8 @@
 # README and VERSION.TXT; every file with a fixed date and time.
 #   --windows  the sample disk instead, whose INSTALL.INF also lists Windows
 #           drivers (stand-ins), for the suites that test those rewrites
+#   --tree DIR  also leaves the files as they stand on the image in DIR (with
+#           their dates), for the disk the package carries beside the image
 #   IMAGE   the image to write (default build/dos/driverdisk.img)
 #   BINDIR  where the DOS build put INSTALL.EXE, MOUSETST.EXE and TALVORN.COM
 #           (default build/dos/bin)
@@ -12,8 +14,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 disk=()
-if [ "${1:-}" = --windows ]; then disk=(--windows); shift; fi
-[ $# -le 2 ] || { echo "usage: $0 [--windows] [IMAGE [BINDIR]]" >&2; exit 2; }
+tree=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --windows) disk=(--windows); shift ;;
+    --tree) [ $# -ge 2 ] || { echo "$0: --tree needs a folder" >&2; exit 2; }
+            tree=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -le 2 ] || { echo "usage: $0 [--windows] [--tree DIR] [IMAGE [BINDIR]]" >&2; exit 2; }
 image=${1:-$root/build/dos/driverdisk.img}
 bin=${2:-$root/build/dos/bin}
 
@@ -45,4 +55,8 @@ mkfs.fat -C -F 12 -n TALVORN --invariant -i 19940315 "$image.tmp" 1440 >/dev/nul
   mcopy -m -i "$image.tmp" "$files/$name" "::$name"
 done
 mv -- "$image.tmp" "$image"
+if [ -n "$tree" ]; then
+  mkdir -p "$tree"
+  cp -p -- "$files"/* "$tree"/
+fi
 echo "Driver floppy written: $image"
