@@ -20,7 +20,10 @@ Exits with status 77, CTest's skip, when the DOS executables were not built.
 """
 
 import os
+import re
+import shlex
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -392,6 +395,57 @@ class MousetestTest(ResidentTestCase):
             found = probe_lines(run.output(1))
             self.assertEqual(found["mode"], [[0xFFFF, 2]], "the vendor query: our driver")
             self.assertEqual(found["version"], [[0x020A, 0x0400]], "the PS/2 port")
+
+
+def readme_blocks(section):
+    """The code blocks of the README's `section`, each a list of lines."""
+    with open(os.path.join(dosbox_test.SOURCE_DIR, "README.md")) as f:
+        readme = f.read()
+    text = readme[readme.index("## " + section):]
+    text = text[:text.index("\n## ", 1)]
+    return [block.strip().split("\n") for block in re.findall(r"```\w*\n(.*?)```", text, re.S)]
+
+
+class QuickStartTest(unittest.TestCase):
+    README_IMAGE = "dist/talvorn-1.0.img"
+
+    def test_the_readme_dosbox_quick_start(self):
+        # The README's lines as they stand: the folder made, DOSBox's own
+        # commands (the image's path the only change), the keys the README
+        # names, then the driver and the test program started by hand.
+        (make, start), by_hand = readme_blocks("Quick start: DOSBox")
+        words = shlex.split(start)
+        self.assertEqual(words[0], "dosbox")
+        self.assertEqual(words[1::2], ["-c"] * (len(words) // 2))
+        commands = words[2::2]
+        self.assertEqual(commands[2:], ["a:", "install"])
+        floppy = dosbox_test.Floppy(windows=False)
+        self.addCleanup(floppy.remove)
+        mounts = [command.replace(self.README_IMAGE, floppy.image) for command in commands[:2]]
+        self.assertNotEqual(mounts, commands[:2], "the README's image is " + self.README_IMAGE)
+        quick = tempfile.mkdtemp(prefix="driverdisk-quick-")
+        self.addCleanup(shutil.rmtree, quick, True)
+        with open(os.path.join(quick, "QUICK.BAT"), "w", newline="\r\n") as f:
+            f.write("install\n%s > Y:\\DRIVER.TXT\n%s\n" % tuple(by_hand))
+        with dosbox.DosBox(floppy.image, None, mounts=mounts,
+                           tools={"QUICK.BAT": os.path.join(quick, "QUICK.BAT")},
+                           calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
+            subprocess.run(["bash", "-c", make], env=dict(os.environ, HOME=box.home()), check=True)
+            c = os.path.join(box.home(), "dos")
+            self.assertTrue(os.path.isdir(c))
+            box.start("call Y:\\QUICK.BAT", redirect_output=False)
+            box.keys("Down", "Down", "Enter")  # the PS/2 port
+            box.wait_for("Path to install TALVORN Driver")
+            box.keys("Enter")
+            box.wait_for("Are the above settings correct ? (Y/N)")
+            box.keys("y")
+            box.wait_for(">>>> Press ESC key to quit <<<<")
+            box.keys("Escape")
+            box.wait_ended()
+            with open(os.path.join(box.drive_y, "DRIVER.TXT"), "rb") as f:
+                self.assertEqual(f.read(), b"TALVORN driver loaded: the PS/2 port.\r\n")
+            with open(os.path.join(c, "AUTOEXEC.BAT"), "rb") as f:
+                self.assertEqual(f.read().split(b"\r\n")[1], b"C:\\TALVORN\\TALVORN.COM")
 
 
 if __name__ == "__main__":
