@@ -44,6 +44,8 @@ FILES = PROGRAMS | {"usr/share/man/man1/driverdisk.1.gz",
 LINKS = {"usr/share/man/man1/driverdisk-install.1.gz": "driverdisk.1.gz",
          "usr/share/man/man1/driverdisk-mousetest.1.gz": "driverdisk.1.gz"}
 HAS_DISK = os.path.isfile(os.path.join(BUILD_DIR, "disk", "talvorn.img"))
+# The build is hardened as Debian builds its programs (cmake/Hardening.cmake).
+HARDENED = os.environ.get("HARDENED", "") in ("ON", "1", "TRUE")
 
 
 def run(*argv, **kwargs):
@@ -124,21 +126,28 @@ class DebianPackage(unittest.TestCase):
         self.assertTrue(copyright_text.startswith("Format: https://www.debian.org/doc/"))
         self.assertIn("Copyright: 2026 The driverdisk developers\nLicense: Expat\n",
                       copyright_text)
-        # Hardened and stripped as Debian builds its programs.
+        # Stripped of the symbols and the compiler's notes in any build.
+        for program in PROGRAMS:
+            sections = run("readelf", "-SW", os.path.join(unpacked, program))
+            self.assertNotIn(".comment", sections, program)
+            self.assertNotIn(".symtab", sections, program)
+
+    @unittest.skipUnless(HARDENED, "not a hardened build (sanitizers, or not optimised)")
+    def test_the_programs_are_hardened_as_debian_builds_its_own(self):
+        unpacked = os.path.join(self.work, "hardened")
+        run("dpkg-deb", "-x", self.deb, unpacked)
         for program in PROGRAMS:
             with self.subTest(program=program):
                 path = os.path.join(unpacked, program)
-                header = run("readelf", "-hdSlW", path)
+                header = run("readelf", "-hdlW", path)
                 self.assertIn("DYN (Position-Independent Executable file)", header)
                 self.assertIn("BIND_NOW", header)
                 self.assertIn("GNU_RELRO", header)
-                self.assertNotIn(".comment", header)
-                self.assertNotIn(".symtab", header)
-                symbols = run("nm", "-D", path)
+                symbols = [line.split()[-1].split("@")[0]
+                           for line in run("nm", "-D", path).splitlines()]
                 self.assertIn("__stack_chk_fail", symbols)
-                self.assertTrue(any(line.split()[-1].split("@")[0].endswith("_chk")
-                                    and line.split()[-1] != "__stack_chk_fail"
-                                    for line in symbols.splitlines()), "no fortified call")
+                self.assertTrue([s for s in symbols if s.endswith("_chk")
+                                 and s != "__stack_chk_fail"], "no fortified call")
 
     def test_a_second_packing_gives_the_same_bytes(self):
         if not os.environ.get("SOURCE_DATE_EPOCH"):
@@ -150,9 +159,12 @@ class DebianPackage(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian not installed")
     def test_lintian_finds_no_error_and_no_warning(self):
+        # A sanitizer build lacks the hardening lintian asks for: there only
+        # errors count.
         done = subprocess.run(["lintian", "--allow-root", "--display-info", self.deb],
                               capture_output=True, text=True)
-        errors = [line for line in done.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        kinds = ("E:", "W:") if HARDENED else ("E:",)
+        errors = [line for line in done.stdout.splitlines() if line[:2] in kinds]
         self.assertEqual(errors, [], done.stdout)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
