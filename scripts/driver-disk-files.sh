@@ -139,8 +139,8 @@ TALVORN.COM
 MOUSETST
   Run MOUSETST with a mouse driver loaded. It draws the mouse with its two
   or three buttons: each button lights up while it is held, with a tone as
-  it goes down and up, and the pointer's position is shown as it moves. Esc ends it. Without a
-  driver it says so and ends.
+  it goes down and up, and the pointer's position is shown as it moves.
+  Esc ends it. Without a driver it says so and ends.
 TXT
 fi
 stamp "1994-03-14 16:45:00" "$a/README.TXT"
