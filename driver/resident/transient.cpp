@@ -311,10 +311,10 @@ int load(const Options& options) {
     }
     if (buttons == 0) {
       restoreUart(port);
-      print(com1 ? "No mouse answers on COM1 (a Mouse Systems mouse: TALVORN /1 /S); "
-                   "TALVORN not loaded.\r\n"
-                 : "No mouse answers on COM2 (a Mouse Systems mouse: TALVORN /2 /S); "
-                   "TALVORN not loaded.\r\n");
+      print(com1 ? "No mouse answers on COM1; TALVORN not loaded.\r\n"
+                   "A Mouse Systems mouse: TALVORN /1 /S. A PS/2 mouse: TALVORN alone.\r\n"
+                 : "No mouse answers on COM2; TALVORN not loaded.\r\n"
+                   "A Mouse Systems mouse: TALVORN /2 /S. A PS/2 mouse: TALVORN alone.\r\n");
       return Failed;
     }
     const bool microsoft = options.protocol != ProtocolChoice::MouseSystems;
@@ -387,9 +387,7 @@ int unload() {
     return Failed;
   }
   if (port.uartBase != 0 && !sameAddress(vectorOf(port.vector), irqEntry)) {
-    print(
-        "TALVORN not unloaded: another program has taken the serial port's interrupt over "
-        "since.\r\n");
+    print("TALVORN not unloaded: another program has taken the serial IRQ over since.\r\n");
     return Failed;
   }
   if (port.uartBase == 0) {
@@ -437,11 +435,12 @@ int talvornMain() {
   const Options options = readOptions();
   if (options.bad || options.help) {
     if (options.bad) print("TALVORN: unknown option.\r\n");
-    print(
-        "Usage: TALVORN [/1 | /2] [/M | /S] | /U\r\n"
-        "  /1, /2  the mouse on COM1 or COM2 (without: the PS/2 port)\r\n"
-        "  /M, /S  the Microsoft or the Mouse Systems protocol, whatever the mouse says\r\n"
-        "  /U      unload the driver\r\n");
+    print("TALVORN mouse driver " DRIVERDISK_VERSION
+          "\r\n"
+          "Usage: TALVORN [/1 | /2] [/M | /S] | /U\r\n"
+          "  /1, /2  the mouse on COM1 or COM2 (without: the PS/2 port)\r\n"
+          "  /M, /S  the Microsoft or the Mouse Systems protocol, whatever the mouse says\r\n"
+          "  /U      unload the driver\r\n");
     return options.bad ? Failed : 0;
   }
   if (options.unload) return unload();

@@ -26,6 +26,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests"))
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness import fat_image  # noqa: E402
 sys.path.insert(0, HERE)
@@ -57,20 +58,21 @@ class DriverTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def install(self, port):
-        """INSTALL.EXE for `port` (1, 2 or 3 for PS/2), without Windows: the
-        installed C: image and the driver line of its AUTOEXEC.BAT."""
+        """INSTALL.EXE from the driver floppy for `port` (1, 2 or 3 for
+        PS/2): no Windows question comes, the confirmation shows <NONE> for
+        Windows; the installed C: image and the driver line of its
+        AUTOEXEC.BAT."""
         with dosboxx.DosBoxX({"a": self.floppy, "c": self.c},
                                      settings={"dos": {"int33": "false"}},
-                                     calibration_program=os.path.join(DOS_BIN_DIR,
+                                     calibration_program=dos_build.program(DOS_BIN_DIR,
                                                                       "CALIBRAT.EXE")) as box:
             box.start("A:\\INSTALL.EXE")
             box.wait_for("Mouse Port Selection")
             box.keys(*PORT_KEYS[port], "Enter")
             box.wait_for("C:\\TALVORN")
             box.keys("Enter")
-            box.wait_for("for Windows ? (Y/N)")
-            box.keys("n")
-            box.wait_for("settings correct ? (Y/N)")
+            confirmation = box.wait_for("settings correct ? (Y/N)")
+            self.assertIn("3. Windows Path : <NONE>", confirmation.text())
             box.keys("y")
             status, _ = box.wait_ended()
             installed = os.path.join(self.dir, "installed.img")
@@ -88,7 +90,7 @@ class DriverTest(unittest.TestCase):
         settings = dict(settings, dos={"int33": "false"})
         with dosboxx.DosBoxX({"a": self.floppy, "c": installed}, settings=settings,
                                      tools={"CASE.BAT": case},
-                                     calibration_program=os.path.join(DOS_BIN_DIR,
+                                     calibration_program=dos_build.program(DOS_BIN_DIR,
                                                                       "CALIBRAT.EXE")) as box:
             box.start("call Y:\\CASE.BAT", redirect_output=False)
             screen = box.wait_for(">>>> Press ESC key to quit <<<<")
@@ -128,7 +130,7 @@ class DriverTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    missing = [exe for exe in REQUIRED if not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+    missing = [exe for exe in REQUIRED if not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     why = dosboxx.available()
     if missing or why:
         print("skipped: %s" % (why or "no %s in %r (the dos preset builds them)"

@@ -20,7 +20,10 @@ Exits with status 77, CTest's skip, when the DOS executables were not built.
 """
 
 import os
+import re
+import shlex
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -31,6 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "..", "tests")
 sys.path.insert(0, TESTS)
 sys.path.insert(0, os.path.join(TESTS, "dosbox"))
+from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
 from harness import steps  # noqa: E402
@@ -40,6 +44,7 @@ from mousetest_screen import FULL, SHADE  # noqa: E402
 from nullmodem_mouse import NullModemMouse, microsoft_packet, mouse_systems_packet  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
+VERSION = os.environ.get("DRIVERDISK_VERSION", "")  # CMake's project version
 REQUIRED = ("TALVORN.COM", "DRVPROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
 # Block columns of each button in the two- and three-button forms.
 TWO_BUTTONS = {1: range(35, 39), 2: range(44, 48)}
@@ -83,11 +88,11 @@ class Run:
         all_settings = {"serial": serial}
         for section, values in (settings or {}).items():
             all_settings.setdefault(section, {}).update(values)
-        self.floppy = dosbox_test.Floppy()
-        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        self.floppy = dosbox_test.Floppy(windows=False)
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": dos_build.program(DOS_BIN_DIR, "DRVPROBE.EXE")}
         self.box = dosbox.DosBox(
             self.floppy.image, drive_c, settings=all_settings, tools=tools,
-            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
+            calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
 
     def __enter__(self):
         self.box.start("call Y:\\CASE.BAT", redirect_output=False)
@@ -126,7 +131,7 @@ class Run:
 
 def skip_unless_built():
     missing = [exe for exe in REQUIRED
-               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     if missing:
         print("skipped: the DOS executables were not built (no %s in %r); "
               "cmake --preset dos && cmake --build --preset dos builds them"
@@ -261,15 +266,32 @@ class SerialTest(ResidentTestCase):
             run.finish()
             self.assertEqual(run.output(1),
                              b"No serial port at COM2; TALVORN not loaded.\r\n" + FAILED)
-            self.assertEqual(run.output(2), b"No mouse answers on COM1 (a Mouse Systems mouse: "
-                             b"TALVORN /1 /S); TALVORN not loaded.\r\n" + FAILED)
+            self.assertEqual(run.output(2), b"No mouse answers on COM1; TALVORN not loaded.\r\n"
+                             b"A Mouse Systems mouse: TALVORN /1 /S. A PS/2 mouse: TALVORN alone."
+                             b"\r\n" + FAILED)
             self.assertEqual(run.output(3), run.output(0))
+
+    def test_the_disk_its_installer_and_its_driver_name_one_version(self):
+        lines = ["type A:\\VERSION.TXT", "A:\\INSTALL.EXE /?", "A:\\TALVORN.COM /?"]
+        with self.run_dos(lines) as run:
+            run.finish()
+            version = VERSION.encode("ascii")
+            self.assertEqual(run.output(0), b"TALVORN driver disk " + version + b"\r\n")
+            self.assertEqual(run.output(1).split(b"\r\n")[0],
+                             b"INSTALL " + version + b": installs the TALVORN mouse driver from "
+                             b"this disk.")
+            self.assertTrue(run.output(1).endswith(b"\r\n") and FAILED not in run.output(1),
+                            run.output(1))
+            self.assertTrue(run.output(2).startswith(b"TALVORN mouse driver " + version +
+                                                     b"\r\nUsage: TALVORN "), run.output(2))
+            self.assertNotIn(FAILED, run.output(2))
 
     def test_bad_option(self):
         with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\DRVPROBE.EXE ASK"]) as run:
             run.finish()
-            self.assertTrue(run.output(0).startswith(b"TALVORN: unknown option.\r\nUsage:"),
-                            run.output(0))
+            self.assertTrue(run.output(0).startswith(
+                b"TALVORN: unknown option.\r\nTALVORN mouse driver " + VERSION.encode("ascii") +
+                b"\r\nUsage:"), run.output(0))
             self.assertTrue(run.output(0).endswith(FAILED))
             self.assertEqual(probe_lines(run.output(1))["mode"][0][0], 0x67,
                              "nothing loaded: DOSBox's own driver answers")
@@ -277,13 +299,14 @@ class SerialTest(ResidentTestCase):
 
 class MousetestTest(ResidentTestCase):
     def install(self, port):
-        """INSTALL.EXE from the floppy in DOSBox for `port` ("1"-"3"),
-        without Windows; the driver line it wrote into AUTOEXEC.BAT."""
-        floppy = dosbox_test.Floppy()
+        """INSTALL.EXE from the driver floppy in DOSBox for `port`
+        ("1"-"3"), which asks no Windows question; the driver line it wrote
+        into AUTOEXEC.BAT."""
+        floppy = dosbox_test.Floppy(windows=False)
         try:
             with dosbox.DosBox(floppy.image, self.machine.c) as box:
                 box.start("A:\\INSTALL.EXE")
-                for step in steps.installation(port, False):
+                for step in steps.installation(port, None):
                     if step[0] == "keys":
                         box.keys(*step[1:])
                 status, _ = box.wait_ended()
@@ -372,6 +395,57 @@ class MousetestTest(ResidentTestCase):
             found = probe_lines(run.output(1))
             self.assertEqual(found["mode"], [[0xFFFF, 2]], "the vendor query: our driver")
             self.assertEqual(found["version"], [[0x020A, 0x0400]], "the PS/2 port")
+
+
+def readme_blocks(section):
+    """The code blocks of the README's `section`, each a list of lines."""
+    with open(os.path.join(dosbox_test.SOURCE_DIR, "README.md")) as f:
+        readme = f.read()
+    text = readme[readme.index("## " + section):]
+    text = text[:text.index("\n## ", 1)]
+    return [block.strip().split("\n") for block in re.findall(r"```\w*\n(.*?)```", text, re.S)]
+
+
+class QuickStartTest(unittest.TestCase):
+    README_IMAGE = "dist/talvorn-1.0.img"
+
+    def test_the_readme_dosbox_quick_start(self):
+        # The README's lines as they stand: the folder made, DOSBox's own
+        # commands (the image's path the only change), the keys the README
+        # names, then the driver and the test program started by hand.
+        (make, start), by_hand = readme_blocks("Quick start: DOSBox")
+        words = shlex.split(start)
+        self.assertEqual(words[0], "dosbox")
+        self.assertEqual(words[1::2], ["-c"] * (len(words) // 2))
+        commands = words[2::2]
+        self.assertEqual(commands[2:], ["a:", "install"])
+        floppy = dosbox_test.Floppy(windows=False)
+        self.addCleanup(floppy.remove)
+        mounts = [command.replace(self.README_IMAGE, floppy.image) for command in commands[:2]]
+        self.assertNotEqual(mounts, commands[:2], "the README's image is " + self.README_IMAGE)
+        quick = tempfile.mkdtemp(prefix="driverdisk-quick-")
+        self.addCleanup(shutil.rmtree, quick, True)
+        with open(os.path.join(quick, "QUICK.BAT"), "w", newline="\r\n") as f:
+            f.write("install\n%s > Y:\\DRIVER.TXT\n%s\n" % tuple(by_hand))
+        with dosbox.DosBox(floppy.image, None, mounts=mounts,
+                           tools={"QUICK.BAT": os.path.join(quick, "QUICK.BAT")},
+                           calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
+            subprocess.run(["bash", "-c", make], env=dict(os.environ, HOME=box.home()), check=True)
+            c = os.path.join(box.home(), "dos")
+            self.assertTrue(os.path.isdir(c))
+            box.start("call Y:\\QUICK.BAT", redirect_output=False)
+            box.keys("Down", "Down", "Enter")  # the PS/2 port
+            box.wait_for("Path to install TALVORN Driver")
+            box.keys("Enter")
+            box.wait_for("Are the above settings correct ? (Y/N)")
+            box.keys("y")
+            box.wait_for(">>>> Press ESC key to quit <<<<")
+            box.keys("Escape")
+            box.wait_ended()
+            with open(os.path.join(box.drive_y, "DRIVER.TXT"), "rb") as f:
+                self.assertEqual(f.read(), b"TALVORN driver loaded: the PS/2 port.\r\n")
+            with open(os.path.join(c, "AUTOEXEC.BAT"), "rb") as f:
+                self.assertEqual(f.read().split(b"\r\n")[1], b"C:\\TALVORN\\TALVORN.COM")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include "install/flow/installer_start.h"
 #include "install/flow/setup_dialogs.h"
 #include "install/records/install_settings.h"
+#include "install/records/manifest.h"
+#include "install/records/text.h"
 #include "install/sysfiles/run_journal.h"
 #include "install/textui/screen.h"
 #include "platform/machine.h"
@@ -33,6 +35,15 @@ class Interface {
   Interface& operator=(const Interface&) = delete;
 };
 
+// A disk that carries no Windows driver for any port has nothing to install
+// for Windows: asking would only lead to a refusal after Y.
+bool diskHasWindowsDriver() {
+  for (const ManifestName& driver : manifest.windowsDriver) {
+    if (!textOf(driver).empty()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool runDialogPasses() {
@@ -40,7 +51,7 @@ bool runDialogPasses() {
     installSettings.forWindows = 0;
     bool accepted = askPort() != 0;
     if (accepted) accepted = askDosDirectory() != 0;
-    if (accepted && askForWindows() != 0) {
+    if (accepted && diskHasWindowsDriver() && askForWindows() != 0) {
       installSettings.forWindows = 1;
       accepted = askWindowsDirectory() != 0;
     }

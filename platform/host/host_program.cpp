@@ -69,7 +69,11 @@ std::string documentDirectory(std::string_view programFile) {
     const fs::path installed =
         (fs::path(programFile).parent_path() / DRIVERDISK_DOC_FROM_PROGRAM).lexically_normal();
     std::error_code error;
-    if (fs::is_regular_file(installed / "README.md", error)) return installed.string();
+    // A package keeps the README compressed, as Debian does.
+    if (fs::is_regular_file(installed / "README.md", error) ||
+        fs::is_regular_file(installed / "README.md.gz", error)) {
+      return installed.string();
+    }
   }
   return DRIVERDISK_DOC_DIR;
 }

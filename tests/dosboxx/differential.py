@@ -29,6 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosboxx, figures  # noqa: E402
 from harness import fat_image  # noqa: E402
 from harness import tmux  # noqa: E402
@@ -56,7 +57,7 @@ class Machine:
         self.a = os.path.join(self.root, "a")
         self.c = os.path.join(self.root, "c")
         for _, exe in PROGRAMS.values():
-            shutil.copy2(os.path.join(DOS_BIN_DIR, exe), os.path.join(self.a, exe))
+            shutil.copy2(dos_build.program(DOS_BIN_DIR, exe), os.path.join(self.a, exe))
         self.read_only = []
         self.free_c = None
         self.dos_path = "C:\\WINDOWS;C:\\DOS"
@@ -195,7 +196,7 @@ def run_dos_once(machine, program, script, settings, timeout):
     with dosboxx.DosBoxX(
             {"a": machine.images["a"], "c": machine.images["c"]}, settings=settings,
             environment={"PATH": machine.dos_path},
-            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
+            calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
         box.start("A:\\" + PROGRAMS[program][1])
         for step in script:
             if step[0] == "keys":

@@ -37,6 +37,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 import differential  # noqa: E402
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness.steps import installation  # noqa: E402
 
@@ -117,13 +118,40 @@ def machine_for(fuzzer, data):
     return machine, port
 
 
+WINDOWS_DRIVER_HEADERS = (b"[windows.com1]", b"[windows.com2]", b"[windows.ps2]")
+HEADERS = WINDOWS_DRIVER_HEADERS + (b"[windows.app]", b"[dos.drv]", b"[dos.app]")
+
+
+def names_windows_driver(inf):
+    """Whether the INSTALL.INF bytes `inf` name a Windows driver for some
+    port, read as the installer reads them (pieces of at most 79 characters
+    to a line end, each cut at its first control character, up to a Ctrl-Z):
+    only then does the installer ask the Windows question."""
+    section = None
+    for line in inf.split(b"\x1a")[0].splitlines(keepends=True):
+        for at in range(0, len(line), 79):
+            piece = line[at:at + 79]
+            for i, byte in enumerate(piece):
+                if byte < 0x20 or byte == 0x7F:
+                    piece = piece[:i]
+                    break
+            if piece in HEADERS:
+                section = piece
+            elif len(piece) >= 2 and not piece.startswith(b";") and \
+                    section in WINDOWS_DRIVER_HEADERS:
+                return True
+    return False
+
+
 def run_input(case):
     name, fuzzer, data = case
     machine, port = machine_for(fuzzer, data)
     if machine is None:
         return name, None
     try:
-        host, dos = differential.run_both(machine, "install", installation(port, True))
+        with open(os.path.join(machine.a, "INSTALL.INF"), "rb") as f:
+            windows = True if names_windows_driver(f.read()) else None
+        host, dos = differential.run_both(machine, "install", installation(port, windows))
         differential.record(name, host, dos)
         return name, differential.compare(host, dos)
     except (AssertionError, dosboxx.Failure) as e:
@@ -150,7 +178,7 @@ def main():
     parser.add_argument("--keep")
     args = parser.parse_args()
     why = dosboxx.available()
-    if why or not os.path.isfile(os.path.join(differential.DOS_BIN_DIR, "INSTALL.EXE")):
+    if why or not os.path.isfile(dos_build.program(differential.DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built"))
         return 77
     cases = inputs_for(args)

@@ -27,6 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 import differential  # noqa: E402
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness import steps  # noqa: E402
 from harness.steps import field, installation, keys, see  # noqa: E402
@@ -307,7 +308,7 @@ add_hostile_rows()
 
 if __name__ == "__main__":
     why = dosboxx.available()
-    if why or not os.path.isfile(os.path.join(differential.DOS_BIN_DIR, "INSTALL.EXE")):
+    if why or not os.path.isfile(dos_build.program(differential.DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no INSTALL.EXE in %r)"
                                % differential.DOS_BIN_DIR))
         sys.exit(77)

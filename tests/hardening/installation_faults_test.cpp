@@ -711,7 +711,9 @@ TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
     }
     struct Unmount {
       std::string dir;
-      ~Unmount() { (void)std::system(("umount '" + dir + "'").c_str()); }
+      ~Unmount() {
+        [[maybe_unused]] const int status = std::system(("umount '" + dir + "'").c_str());
+      }
     } unmount{c.string()};
     std::filesystem::copy(aside, c, std::filesystem::copy_options::recursive);
     writeHostFile(c / "AUTOEXEC.BAK", "an earlier backup\r\n");

@@ -146,6 +146,24 @@ class InstallTest(unittest.TestCase):
                     self.assertEqual(output, READING + CLOSING)
                     self.assert_installed(port, windows)
 
+    def test_the_driver_disk_asks_no_windows_question(self):
+        # The disk itself names no Windows driver: the DOS directory leads
+        # straight to the confirmation, which shows <NONE> for Windows.
+        self.machine.remove()
+        self.machine = Machine(windows=False)
+        pane = self.start()
+        self.choose_port("3")
+        pane.keys("Enter")
+        pane.wait_for(CONFIRMATION)
+        screen = pane.screen()
+        self.assertNotIn(WINDOWS_QUESTION, screen)
+        self.assertIn("3. Windows Path : <NONE>", screen)
+        pane.keys("y")
+        status, output = pane.wait_result()
+        self.assertEqual(status, 0)
+        self.assertEqual(output, READING + CLOSING)
+        self.assert_installed("3", False)
+
     def test_no_at_the_confirmation_then_a_second_pass(self):
         pane = self.start()
         self.choose_port("2")

@@ -27,17 +27,20 @@ constexpr std::string_view ClosingLines =
 constexpr std::string_view Autoexec = "@ECHO OFF\r\nPATH C:\\WINDOWS;C:\\DOS\r\n";
 constexpr std::string_view SystemIni = "[boot]\r\nmouse.drv=mouse.drv\r\n";
 
-// A small driver disk on A: and a C: with Windows; the installer runs from A:.
+constexpr std::string_view WindowsDisk =
+    "[dos.drv]\r\nTALVORN.COM\r\n[windows.com1]\r\nTALVCOM1.DRV\r\n"
+    "[windows.com2]\r\nTALVCOM2.DRV\r\n[windows.ps2]\r\nTALVPS2.DRV\r\n";
+
+// A small driver disk on A: (by default one with Windows drivers) and a C:
+// with Windows; the installer runs from A:.
 struct MainBench {
   TempDrives drives;
   std::optional<FlowMachine> machine;
   std::string output;
 
-  MainBench() {
+  explicit MainBench(std::string_view installInf = WindowsDisk) {
     drives.write('A', "INSTALL.EXE", "MZ");
-    drives.write('A', "INSTALL.INF",
-                 "[dos.drv]\r\nTALVORN.COM\r\n[windows.com1]\r\nTALVCOM1.DRV\r\n"
-                 "[windows.com2]\r\nTALVCOM2.DRV\r\n[windows.ps2]\r\nTALVPS2.DRV\r\n");
+    drives.write('A', "INSTALL.INF", installInf);
     for (const char* name : {"TALVORN.COM", "TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV"}) {
       drives.write('A', name, name);
     }
@@ -160,6 +163,45 @@ TEST(InstallerMain, AnswerNAtTheConfirmationStartsAFreshPass) {
             "SET PATH=C:\\DRV;%PATH%\r\nC:\\DRV\\TALVORN.COM /1\r\n");
   EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
   EXPECT_EQ(bench.output, std::string(ReadingLine) + std::string(ClosingLines));
+}
+
+TEST(InstallerMain, TheWindowsQuestionIsAskedOnlyOfADiskWithAWindowsDriver) {
+  const struct {
+    const char* what;
+    std::string_view installInf;
+    bool asked;
+  } cases[] = {
+      {"no Windows section", "[dos.drv]\r\nTALVORN.COM\r\n", false},
+      {"Windows files but no driver",
+       "[dos.drv]\r\nTALVORN.COM\r\n[windows.app]\r\nTALVORN.HLP\r\n", false},
+      {"a driver for one port alone",
+       "[dos.drv]\r\nTALVORN.COM\r\n[windows.ps2]\r\nTALVPS2.DRV\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainBench bench(c.installInf);
+    HeadlessMachine& pc = bench.pc();
+    // COM1, C:\TALVORN; then what follows the DOS directory.
+    bench.keys({EnterKey, EnterKey});
+    std::string afterDosDirectory;
+    pc.thenAction([&] { afterDosDirectory = pc.screenText(); });
+    if (c.asked) bench.keys({letterKey('n')});
+    std::string confirmation;
+    pc.thenAction([&] { confirmation = pc.rowText(14, 15, 38); });
+    bench.keys({letterKey('y')});
+    EXPECT_EQ(bench.run(), ExitInstalled);
+    const bool question =
+        afterDosDirectory.find("Do you want to install TALVORN Driver for Windows") !=
+        std::string::npos;
+    EXPECT_EQ(question, c.asked);
+    EXPECT_EQ(afterDosDirectory.find("Make Confirmation") != std::string::npos, !c.asked);
+    EXPECT_EQ(confirmation, "3. Windows Path : <NONE>");
+    EXPECT_EQ(installSettings.forWindows, 0);
+    EXPECT_EQ(bench.drives.read('C', "TALVORN/TALVORN.COM"), "TALVORN.COM");
+    EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
+    EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM.BAK"));
+    EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM/SETUP.BAK"));
+  }
 }
 
 TEST(InstallerMain, F3AbortsFromEachDialogThatCanAbort) {

@@ -728,7 +728,7 @@ TEST_F(HostDosTest, ExitProgramRunsTheHookAndEndsWithTheStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   options.exitProgram = [](int status) {
     const char text[] = "hook ";
-    (void)::write(STDERR_FILENO, text, sizeof text - 1);
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, sizeof text - 1);
     std::_Exit(status + 1);
   };
   EXPECT_EXIT(dos().exitProgram(3), ::testing::ExitedWithCode(4), "hook");
