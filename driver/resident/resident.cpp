@@ -56,28 +56,31 @@ void refreshPointer() {
   r.pointerDrawn = true;
 }
 
-// The user handler, for the conditions its mask takes; never re-entered.
-void callUserHandler(std::uint16_t events) {
-  Resident& r = resident;
-  const core::DriverState& s = r.state;
+// The user handler's call, for the conditions its mask takes: the record
+// the stub calls it with, once back on the stack the interrupt found. Never
+// re-entered. True: the stub is to call it.
+bool prepareUserHandler(std::uint16_t events) {
+  const core::DriverState& s = resident.state;
   events &= s.eventMask;
-  if (events == 0 || r.inUserHandler || (s.handlerOffset | s.handlerSegment) == 0) return;
-  const HandlerCall call{events,
-                         s.buttons,
-                         static_cast<std::uint16_t>(core::reportedX(s)),
-                         static_cast<std::uint16_t>(core::reportedY(s)),
-                         static_cast<std::uint16_t>(s.mickeysX),
-                         static_cast<std::uint16_t>(s.mickeysY),
-                         {s.handlerOffset, s.handlerSegment}};
-  r.inUserHandler = true;
-  driver_call_handler(&call);
-  r.inUserHandler = false;
+  if (events == 0 || driver_in_handler != 0 || (s.handlerOffset | s.handlerSegment) == 0) {
+    return false;
+  }
+  driver_handler_call = HandlerCall{events,
+                                    s.buttons,
+                                    static_cast<std::uint16_t>(core::reportedX(s)),
+                                    static_cast<std::uint16_t>(core::reportedY(s)),
+                                    static_cast<std::uint16_t>(s.mickeysX),
+                                    static_cast<std::uint16_t>(s.mickeysY),
+                                    {s.handlerOffset, s.handlerSegment}};
+  return true;
 }
 
 }  // namespace
 }  // namespace driver::resident
 
 using namespace driver::resident;
+
+HandlerCall driver_handler_call;
 
 void residentMouseCall(driver::core::Registers* registers) {
   resident.state.videoMode = peekByte(BiosData, VideoModeByte);
@@ -90,7 +93,7 @@ void residentMouseCall(driver::core::Registers* registers) {
   refreshPointer();
 }
 
-void residentSerialInterrupt() {
+std::uint32_t residentSerialInterrupt() {
   Resident& r = resident;
   const std::uint16_t base = r.port.uartBase;
   const std::uint16_t now = biosTicks();
@@ -108,20 +111,17 @@ void residentSerialInterrupt() {
     }
   }
   refreshPointer();
-  callUserHandler(events);
-  // Only now: until the end of interrupt the PIC holds back the next one of
-  // ours, so the handler is never entered twice.
-  outPort(PicCommand, EndOfInterrupt);
+  return prepareUserHandler(events);
 }
 
-void residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y) {
+std::uint32_t residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y) {
   Resident& r = resident;
   const std::uint16_t events = driver::core::applyReport(
       r.state,
       driver::core::decodePs2Packet(static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(x),
                                     static_cast<std::uint8_t>(y)));
   refreshPointer();
-  callUserHandler(events);
+  return prepareUserHandler(events);
 }
 
 // GCC's own calls for copying and clearing records.

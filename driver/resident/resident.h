@@ -4,8 +4,9 @@
 // interrupt time.
 //
 // Thread role: every function runs with interrupts off, entered from stub.S
-// on the driver's own stack; the user handler is called from the serial or
-// PS/2 entry, and may call INT 33h itself (nested, on the same stack).
+// on the driver's own stack; the user handler is called by the serial or
+// PS/2 entry back on the stack the interrupt found, and may call INT 33h
+// itself (which takes the driver's stack again).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,6 @@ struct Resident {
   core::PacketDecoder decoder;
   PortSetup port;
   std::uint16_t lastByteTick = 0;
-  bool inUserHandler = false;
   // The text pointer on screen: where, what it replaced, what it drew.
   bool pointerDrawn = false;
   std::uint16_t pointerSegment = 0, pointerOffset = 0;
@@ -49,7 +49,8 @@ struct Resident {
 
 extern Resident resident;
 
-// The user handler's registers and address, for the stub's far call.
+// The user handler's registers and address, for the stub's far call
+// (stub.S reads it by these offsets).
 struct HandlerCall {
   std::uint16_t ax, bx, cx, dx, si, di;
   FarAddress handler;
@@ -65,9 +66,18 @@ void driver_ps2_entry();
 void driver_break_entry();
 void driver_critical_error_entry();
 extern const char driver_signature[8];
+// The driver's stack: its offset and size (the transient part fills it
+// with StackPattern, for measuring how deep it was used).
+extern const std::uint16_t driver_stack_extent[2];
+extern volatile std::uint8_t driver_in_handler;  // set by the stub while the handler runs
+extern driver::resident::HandlerCall driver_handler_call;
 
 void residentMouseCall(driver::core::Registers* registers);
-void residentSerialInterrupt();
-void residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y);
-__attribute__((regparm(0))) void driver_call_handler(const driver::resident::HandlerCall* call);
+// Both return nonzero when the stub is to call the user handler.
+std::uint32_t residentSerialInterrupt();
+std::uint32_t residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y);
+}
+
+namespace driver::resident {
+inline constexpr std::uint8_t StackPattern = 0xA5;
 }

@@ -233,6 +233,27 @@ class SerialTest(ResidentTestCase):
             " /S", b"", MOUSE_SYSTEMS_STREAM,
             b"TALVORN driver loaded: COM1, Mouse Systems mode.\r\n", 3, 3)
 
+    def test_a_handler_deep_in_its_stack_calling_the_driver_leaves_it_whole(self):
+        # 2 KB of the stack the handler is called on written over, and
+        # function 3 called from inside, at each of the stream's events; then
+        # the driver's own stack, measured by the pattern left untouched.
+        lines = ["A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE DEEP", "Y:\\DRVPROBE.EXE STACK",
+                 "A:\\TALVORN.COM /U"]
+        with self.run_dos(lines) as run:
+            run.mouse.wait_received(b"R", 60)
+            play(run.mouse, MICROSOFT_STREAM)
+            run.finish()
+            found = probe_lines(run.output(1))
+            self.assertEqual(found["call"], HANDLER_CALLS, run.output(1))
+            # Function 3's buttons: held, or pressed since it last looked.
+            self.assertEqual(found["inner"], [call[1:4] for call in HANDLER_CALLS])
+            self.assertEqual(found["position"], [[0, 344, 104], [0, 320, 96]])
+            self.assertEqual(found["reset"], [[0xFFFF, 2]], "the driver answers after it all")
+            size, used = probe_lines(run.output(2))["stack"][0]
+            print("\nthe driver's stack: %d of %d bytes used" % (used, size), file=sys.stderr)
+            self.assertLess(used, size - 32, "the driver's stack keeps a margin")
+            self.assertEqual(run.output(3), b"TALVORN unloaded.\r\n")
+
     def test_loaded_high_on_com2_and_a_vector_taken_over(self):
         lines = ["Y:\\DRVPROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\DRVPROBE.EXE STATE",
                  "Y:\\DRVPROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE GIVE",

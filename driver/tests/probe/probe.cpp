@@ -14,6 +14,12 @@
 //   COST     a busy loop's rounds in 36 ticks with the line quiet, then "C"
 //            sent on COM1 and the rounds in 36 ticks while the far end sends
 //            packets: what the driver's interrupts take from a program.
+//   DEEP     as CHECK's handler part, with a handler that uses 2 KB of the
+//            stack it is called on and calls function 3 itself (its
+//            answers printed as "inner"), then reset and function 3 again:
+//            the driver must come through whole.
+//   STACK    how much of the loaded driver's own stack has been used (its
+//            untouched bytes keep the pattern the driver filled it with).
 //   ASK      the answers of reset, the mode query and version alone.
 //   TAKE     takes INT 33h over (keeping the old vector in the BIOS's
 //            inter-application area at 40:F0), as another program would;
@@ -30,7 +36,9 @@
 extern "C" {
 extern volatile std::uint16_t probe_calls;
 extern volatile std::uint16_t probe_records[8][6];
+extern volatile std::uint16_t probe_inner[8][3];
 void probe_handler();
+void probe_deep_handler();
 }
 
 namespace probe {
@@ -113,6 +121,64 @@ int ask() {
   return 0;
 }
 
+// The handler set for every condition; "R" sent on the UART for the far end
+// to play its packets, then the calls it brought.
+unsigned playWithHandler(void (*handler)(), std::uint16_t uart) {
+  Registers set;
+  set.ax = 0x000C;
+  set.cx = 0x007F;
+  set.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
+  set.es = platform::dos::codeSegment();
+  platform::dos::mouseCall(set);
+  machine::outPort(uart, 'R');  // the far end plays its packets now
+  // Every call the stream brings, and any stray ones after the last.
+  for (unsigned waited = 0; waited < 180 && probe_calls < 5; ++waited) waitTicks(1);
+  waitTicks(10);
+  const unsigned calls = probe_calls;
+  say("calls %04x\r\n", calls);
+  for (unsigned i = 0; i < calls && i < 8; ++i) {
+    say("call %04x %04x %04x %04x %04x %04x\r\n", probe_records[i][0], probe_records[i][1],
+        probe_records[i][2], probe_records[i][3], probe_records[i][4], probe_records[i][5]);
+  }
+  return calls;
+}
+
+int deep() {
+  mouse(0x0000);
+  const unsigned calls = playWithHandler(&probe_deep_handler, 0x3F8);
+  for (unsigned i = 0; i < calls && i < 8; ++i) {
+    say("inner %04x %04x %04x\r\n", probe_inner[i][0], probe_inner[i][1], probe_inner[i][2]);
+  }
+  Registers r = mouse(0x0003);
+  say("position %04x %04x %04x\r\n", r.bx, r.cx, r.dx);
+  r = mouse(0x0000);
+  say("reset %04x %04x\r\n", r.ax, r.bx);
+  r = mouse(0x0003);
+  say("position %04x %04x %04x\r\n", r.bx, r.cx, r.dx);
+  return 0;
+}
+
+int stack() {
+  const std::uint16_t segment = static_cast<std::uint16_t>(vector(0x33) >> 16);
+  const char signature[] = "TALVORN";
+  for (std::uint16_t i = 0; i < 8; ++i) {
+    if (machine::peekByte(segment, static_cast<std::uint16_t>(0x103 + i)) !=
+        static_cast<std::uint8_t>(signature[i])) {
+      say("stack none\r\n");
+      return 1;
+    }
+  }
+  const std::uint16_t bottom = machine::peekWord(segment, 0x10B);
+  const std::uint16_t size = machine::peekWord(segment, 0x10D);
+  std::uint16_t untouched = 0;
+  while (untouched < size &&
+         machine::peekByte(segment, static_cast<std::uint16_t>(bottom + untouched)) == 0xA5) {
+    ++untouched;
+  }
+  say("stack %04x %04x\r\n", size, static_cast<unsigned>(size - untouched));
+  return 0;
+}
+
 int check(std::uint16_t uart) {
   ask();
   Registers r;
@@ -127,23 +193,7 @@ int check(std::uint16_t uart) {
   r = mouse(0x0003);
   say("set %04x %04x\r\n", r.cx, r.dx);
   mouse(0x0000);
-
-  Registers handler;
-  handler.ax = 0x000C;
-  handler.cx = 0x007F;
-  handler.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&probe_handler));
-  handler.es = platform::dos::codeSegment();
-  platform::dos::mouseCall(handler);
-  machine::outPort(uart, 'R');  // the far end plays its packets now
-  // Every call the stream brings, and any stray ones after the last.
-  for (unsigned waited = 0; waited < 180 && probe_calls < 5; ++waited) waitTicks(1);
-  waitTicks(10);
-  const unsigned calls = probe_calls;
-  say("calls %04x\r\n", calls);
-  for (unsigned i = 0; i < calls && i < 8; ++i) {
-    say("call %04x %04x %04x %04x %04x %04x\r\n", probe_records[i][0], probe_records[i][1],
-        probe_records[i][2], probe_records[i][3], probe_records[i][4], probe_records[i][5]);
-  }
+  playWithHandler(&probe_handler, uart);
   for (std::uint16_t button = 0; button < 3; ++button) {
     r = mouse(0x0005, button);
     say("presses %04x %04x %04x %04x %04x\r\n", button, r.ax, r.bx, r.cx, r.dx);
@@ -160,7 +210,11 @@ int check(std::uint16_t uart) {
   swap.dx = 0;
   swap.es = 0;
   platform::dos::mouseCall(swap);
-  say("swapped %04x %04x\r\n", swap.cx, swap.dx == handler.dx && swap.es == handler.es ? 1u : 0u);
+  say("swapped %04x %04x\r\n", swap.cx,
+      swap.dx == static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&probe_handler)) &&
+              swap.es == platform::dos::codeSegment()
+          ? 1u
+          : 0u);
   r = mouse(0x0000);
   say("reset %04x %04x\r\n", r.ax, r.bx);
   return 0;
@@ -248,11 +302,14 @@ int probeMain() {
   if (tailIs("CHECK")) return check(0x3F8);
   if (tailIs("CHECK2")) return check(0x2F8);
   if (tailIs("ASK")) return ask();
+  if (tailIs("DEEP")) return deep();
+  if (tailIs("STACK")) return stack();
   if (tailIs("LATENCY")) return latency();
   if (tailIs("COST")) return cost();
   if (tailIs("TAKE")) return take();
   if (tailIs("GIVE")) return give();
-  say("usage: DRVPROBE STATE | CHECK | CHECK2 | ASK | LATENCY | COST | TAKE | GIVE\r\n");
+  say("usage: DRVPROBE STATE | CHECK | CHECK2 | DEEP | STACK | ASK | LATENCY | COST | TAKE | "
+      "GIVE\r\n");
   return 1;
 }
 
