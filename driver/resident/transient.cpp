@@ -331,7 +331,8 @@ int load(const Options& options) {
   core::startDriver(resident.state, identity, peekByte(BiosData, VideoModeByte));
   // The stack's untouched bytes keep the pattern: how deep it was used can
   // be read from the loaded driver.
-  auto* stack = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(driver_stack_extent[0]));
+  auto* stack =
+      reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(driver_stack_extent[0]));
   for (std::uint16_t i = 0; i < driver_stack_extent[1]; ++i) stack[i] = StackPattern;
 
   disableInterrupts();
