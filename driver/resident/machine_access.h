@@ -56,7 +56,9 @@ inline constexpr std::uint16_t BiosData = 0x40;
 inline constexpr std::uint16_t EquipmentWord = 0x10;
 inline constexpr std::uint16_t VideoModeByte = 0x49;
 inline constexpr std::uint16_t ColumnsWord = 0x4A;
+inline constexpr std::uint16_t PageSizeWord = 0x4C;
 inline constexpr std::uint16_t PageStartWord = 0x4E;
+inline constexpr std::uint16_t RowsByte = 0x84;  // rows less one (EGA and later; 0 before)
 inline constexpr std::uint16_t TickCountWord = 0x6C;
 
 inline std::uint16_t biosTicks() { return peekWord(BiosData, TickCountWord); }

@@ -15,11 +15,17 @@ constexpr std::uint16_t PacketGapTicks = 2;
 constexpr std::uint16_t ColourText = 0xB800;
 constexpr std::uint16_t MonoText = 0xB000;
 
-bool textMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+// The mode and the text screen's size as the BIOS data area holds them.
+std::uint8_t biosMode() { return peekByte(BiosData, VideoModeByte) & 0x7F; }
+core::TextSize biosTextSize() {
+  const std::uint8_t rowsLessOne = peekByte(BiosData, RowsByte);
+  return core::TextSize{static_cast<std::uint8_t>(rowsLessOne == 0 ? 25 : rowsLessOne + 1),
+                        static_cast<std::uint8_t>(peekWord(BiosData, ColumnsWord))};
+}
 
 void erasePointer() {
   Resident& r = resident;
-  if (!r.pointerDrawn) return;
+  if (!r.pointerDrawn || driver_video_busy != 0) return;
   // A cell the program wrote over since is left as the program wrote it.
   if (peekWord(r.pointerSegment, r.pointerOffset) == r.cellDrawn) {
     pokeWord(r.pointerSegment, r.pointerOffset, r.cellUnder);
@@ -27,22 +33,29 @@ void erasePointer() {
   r.pointerDrawn = false;
 }
 
-// The text pointer follows the state: drawn at its cell by the attribute
-// masks while the show counter is 0 in a text mode. Graphics pointers are the
-// program's to draw.
+// The pointer follows the state: drawn while visible, in the mode the
+// driver followed last (not in one it does not know, nor in one the program
+// set behind the BIOS's back), never while the BIOS draws.
 void refreshPointer() {
   Resident& r = resident;
-  const core::DriverState& s = r.state;
-  const std::uint8_t mode = peekByte(BiosData, VideoModeByte);
-  if (!core::pointerShown(s) || !textMode(mode)) {
+  core::DriverState& s = r.state;
+  if (driver_video_busy != 0) {
+    r.redrawDue = true;
+    return;
+  }
+  r.redrawDue = false;
+  const std::uint8_t mode = biosMode();
+  if (!core::pointerVisible(s) || mode != s.videoMode ||
+      s.screen.pointer != core::PointerKind::Text) {
     erasePointer();
     return;
   }
   const std::uint16_t segment = mode == 7 ? MonoText : ColourText;
   const auto column = static_cast<std::uint16_t>(core::reportedX(s) / s.screen.cellWidth);
   const auto row = static_cast<std::uint16_t>(core::reportedY(s) / s.screen.cellHeight);
-  const auto offset = static_cast<std::uint16_t>(
-      peekWord(BiosData, PageStartWord) + (row * peekWord(BiosData, ColumnsWord) + column) * 2);
+  const auto offset =
+      static_cast<std::uint16_t>(s.displayPage * peekWord(BiosData, PageSizeWord) +
+                                 (row * peekWord(BiosData, ColumnsWord) + column) * 2);
   if (r.pointerDrawn && r.pointerOffset == offset && r.pointerSegment == segment &&
       peekWord(segment, offset) == r.cellDrawn) {
     return;
@@ -80,17 +93,50 @@ bool prepareUserHandler(std::uint16_t events) {
 
 using namespace driver::resident;
 
-HandlerCall driver_handler_call;
+HandlerCall driver_handler_call{};
 
 void residentMouseCall(driver::core::Registers* registers) {
-  resident.state.videoMode = peekByte(BiosData, VideoModeByte);
-  if (registers->ax == driver::core::ResetFunction ||
-      registers->ax == driver::core::SoftwareResetFunction) {
-    // After a mode change the cell it drew is gone, and nothing is put back.
-    erasePointer();
+  namespace core = driver::core;
+  core::DriverState& s = resident.state;
+  switch (registers->ax) {
+    case core::ResetFunction:
+    case core::SoftwareResetFunction:
+      // A reset takes the mode as the BIOS has it now.
+      s.videoMode = biosMode();
+      s.text = biosTextSize();
+      erasePointer();
+      break;
+    case core::TextPointerFunction:
+    case core::SetPageFunction:
+      erasePointer();  // drawn again at once, with the new masks or on the new page
+      break;
+    default:
+      break;
   }
-  driver::core::callMouseFunction(resident.state, *registers);
+  core::callMouseFunction(s, *registers);
+  if (registers->ax == core::DisableFunction) {
+    registers->bx = resident.port.previousMouseVector.offset;
+    registers->es = resident.port.previousMouseVector.segment;
+  }
   refreshPointer();
+}
+
+void residentVideoChanging(std::uint32_t ax) {
+  if (!driver::core::changesVideoMode(static_cast<std::uint16_t>(ax))) return;
+  // Still inside the call, but before the BIOS has touched anything.
+  driver_video_busy = static_cast<std::uint8_t>(driver_video_busy - 1);
+  erasePointer();
+  driver_video_busy = static_cast<std::uint8_t>(driver_video_busy + 1);
+}
+
+void residentVideoDone(std::uint32_t ax) {
+  if (driver_video_busy != 0) return;  // a call the BIOS made of itself
+  if (driver::core::changesVideoMode(static_cast<std::uint16_t>(ax))) {
+    resident.pointerDrawn = false;  // what it drew went with the old mode
+    driver::core::followVideoMode(resident.state, biosMode(), biosTextSize());
+    resident.redrawDue = true;
+  }
+  if (resident.redrawDue) refreshPointer();
 }
 
 std::uint32_t residentSerialInterrupt() {

@@ -30,7 +30,7 @@ struct PortSetup {
   std::uint8_t irq = 0;
   std::uint8_t vector = 0;  // the IRQ's interrupt vector
   FarAddress previousMouseVector;
-  FarAddress previousIrqVector;
+  FarAddress previousIrqVector;      // INT 10h's is the stub's driver_previous_video
   std::uint8_t previousPicMask = 0;  // the IRQ's bit as it was
   std::uint8_t previousInterruptEnable = 0, previousModemControl = 0, previousLineControl = 0;
   std::uint8_t previousDivisorLow = 0, previousDivisorHigh = 0;
@@ -45,6 +45,7 @@ struct Resident {
   bool pointerDrawn = false;
   std::uint16_t pointerSegment = 0, pointerOffset = 0;
   std::uint16_t cellUnder = 0, cellDrawn = 0;
+  bool redrawDue = false;  // asked for while the BIOS drew
 };
 
 extern Resident resident;
@@ -63,6 +64,7 @@ extern "C" {
 void driver_mouse_entry();
 void driver_irq_entry();
 void driver_ps2_entry();
+void driver_video_entry();
 void driver_break_entry();
 void driver_critical_error_entry();
 extern const char driver_signature[8];
@@ -71,11 +73,16 @@ extern const char driver_signature[8];
 extern const std::uint16_t driver_stack_extent[2];
 extern volatile std::uint8_t driver_in_handler;  // set by the stub while the handler runs
 extern driver::resident::HandlerCall driver_handler_call;
+extern volatile std::uint8_t driver_video_busy;             // inside INT 10h
+extern driver::resident::FarAddress driver_previous_video;  // INT 10h before ours
 
 void residentMouseCall(driver::core::Registers* registers);
 // Both return nonzero when the stub is to call the user handler.
 std::uint32_t residentSerialInterrupt();
 std::uint32_t residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y);
+// Around an INT 10h call: AX as the caller gave it.
+void residentVideoChanging(std::uint32_t ax);
+void residentVideoDone(std::uint32_t ax);
 }
 
 namespace driver::resident {

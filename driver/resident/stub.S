@@ -1,6 +1,6 @@
 /* TALVORN.COM's resident entries: the program's first bytes, the signature
    a second copy looks for, INT 33h, the serial port's IRQ, the BIOS's PS/2
-   callback, which far call the user handler. Each entry saves every
+   callback, which far call the user handler, and INT 10h. Each entry saves every
    register, takes the driver's segment (CS: a .COM is one segment) and,
    unless it already runs on it, the driver's own stack, then calls its C++
    side (resident.cpp). C++ here is GCC's 16-bit code: near calls push 32-bit
@@ -164,6 +164,43 @@ driver_ps2_entry:
         popf
         lret
 
+/* INT 10h, followed: the pointer is taken off the screen before a call that
+   changes the mode or the rows (AH 00h, 11h, 4Fh: the C++ side tells which),
+   the call is passed on, and the mode followed after it. While the BIOS
+   draws (driver_video_busy) the driver does not touch video memory; a
+   pointer due meanwhile is drawn once the call is over. The BIOS's flags
+   and registers go back to the caller. */
+        .globl  driver_video_entry
+driver_video_entry:
+        push    %ax                     /* the call's AX, for after it */
+        incb    %cs:driver_video_busy
+        cmp     $0x00, %ah
+        je      1f
+        cmp     $0x11, %ah
+        je      1f
+        cmp     $0x4F, %ah
+        jne     2f
+1:      SAVE_ALL
+        ENTER_DRIVER
+        calll   residentVideoChanging
+        LEAVE_DRIVER
+        RESTORE_ALL
+2:      pushf
+        lcallw  *%cs:driver_previous_video
+        pushf
+        cli
+        decb    %cs:driver_video_busy
+        SAVE_ALL
+        mov     %sp, %bp
+        movzwl  42(%bp), %eax           /* past the 40 bytes saved and the flags */
+        ENTER_DRIVER
+        calll   residentVideoDone
+        LEAVE_DRIVER
+        RESTORE_ALL
+        popf
+        lea     2(%esp), %esp           /* the call's AX, the flags kept */
+        lret    $2
+
 /* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
    runs: between taking the vectors and going resident, DOS must not end the
    program and free the memory they lead to. Ctrl-C is ignored, a failing
@@ -185,6 +222,13 @@ driver_depth:
         .globl  driver_in_handler
 driver_in_handler:
         .byte   0
+        .globl  driver_video_busy
+driver_video_busy:
+        .byte   0
+        .balign 2
+        .globl  driver_previous_video
+driver_previous_video:
+        .word   0, 0
 
         .bss
         .balign 16

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int Failed = 1;
 constexpr std::uint8_t MouseVector = 0x33;
+constexpr std::uint8_t VideoVector = 0x10;
 constexpr std::uint16_t PspCommandTail = 0x80;
 constexpr std::uint16_t PspEnvironment = 0x2C;
 // 115200 / 1200 baud.
@@ -338,6 +339,8 @@ int load(const Options& options) {
   disableInterrupts();
   port.previousMouseVector = vectorOf(MouseVector);
   setVector(MouseVector, ours(&driver_mouse_entry));
+  driver_previous_video = vectorOf(VideoVector);
+  setVector(VideoVector, ours(&driver_video_entry));
   if (port.uartBase != 0) {
     const std::uint16_t base = port.uartBase;
     const auto bit = static_cast<std::uint8_t>(1u << port.irq);
@@ -391,8 +394,13 @@ int unload() {
   const PortSetup port = readFrom(copy, resident.port);
   const FarAddress mouseEntry{offsetOf(reinterpret_cast<const void*>(&driver_mouse_entry)), copy};
   const FarAddress irqEntry{offsetOf(reinterpret_cast<const void*>(&driver_irq_entry)), copy};
+  const FarAddress videoEntry{offsetOf(reinterpret_cast<const void*>(&driver_video_entry)), copy};
   if (!sameAddress(vectorOf(MouseVector), mouseEntry)) {
     print("TALVORN not unloaded: another program has taken interrupt 33h over since.\r\n");
+    return Failed;
+  }
+  if (!sameAddress(vectorOf(VideoVector), videoEntry)) {
+    print("TALVORN not unloaded: another program has taken interrupt 10h over since.\r\n");
     return Failed;
   }
   if (port.uartBase != 0 && !sameAddress(vectorOf(port.vector), irqEntry)) {
@@ -418,6 +426,7 @@ int unload() {
     setVector(port.vector, port.previousIrqVector);
   }
   setVector(MouseVector, port.previousMouseVector);
+  setVector(VideoVector, readFrom(copy, driver_previous_video));
   // The pointer, if it stands on the screen, goes with the driver.
   const bool drawn = peekByte(copy, offsetOf(&resident.pointerDrawn)) != 0;
   if (drawn) {

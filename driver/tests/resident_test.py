@@ -275,6 +275,34 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(run.output(6), b"TALVORN unloaded.\r\n")
             self.assertEqual(run.output(7), run.output(0))
 
+    def test_the_video_mode_followed_and_int_10h_kept_for_unloading(self):
+        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE VIDEO",
+                 "Y:\\DRVPROBE.EXE TAKEVIDEO", "A:\\TALVORN.COM /U",
+                 "Y:\\DRVPROBE.EXE GIVEVIDEO", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE"]
+        with self.run_dos(lines) as run:
+            run.finish()
+            found = probe_lines(run.output(2))
+            self.assertEqual(found["mode12"], [[639, 479]], "12h set without a reset: 640x480")
+            self.assertEqual(found["maximum"], [[0, 639, 479], [0, 639, 399]])
+            self.assertEqual(found["info"], [[0x2000], [0]], "a graphics, then a text pointer")
+            self.assertEqual(found["mode3"], [[632, 192]], "13h, then 3: 80x25 cells again")
+            under, drawn = found["corner"][0]
+            self.assertEqual(drawn, under ^ 0x7700, "the pointer at row 24, column 79: %s"
+                             % found["corner"])
+            self.assertEqual(found["rows"], [[50]])
+            self.assertEqual(found["last"], [[8, 392]], "the 50th row reachable")
+            under, drawn = found["lastcell"][0]
+            self.assertEqual(drawn, under ^ 0x7700, "drawn on the 50th row")
+            self.assertEqual(found["masks"], [[0x0F41]], "0Ah's masks drawn at once")
+            self.assertEqual(found["hidden"], [[under]], "and taken off again")
+            drawn, after = found["kept"][0]
+            self.assertEqual(drawn, (0x1E58 & 0x77FF) ^ 0x7700)
+            self.assertEqual(after, 0x1E58, "the pointer taken off before the mode set")
+            self.assertEqual(run.output(4), b"TALVORN not unloaded: another program has taken "
+                             b"interrupt 10h over since.\r\n" + FAILED)
+            self.assertEqual(run.output(6), b"TALVORN unloaded.\r\n")
+            self.assertEqual(run.output(7), run.output(0), "INT 10h given back too")
+
     def test_no_port_and_no_mouse_leave_everything_as_it_was(self):
         lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /2", "A:\\TALVORN.COM /1",
                  "Y:\\DRVPROBE.EXE STATE"]

@@ -1,5 +1,5 @@
 // What the probe does, by the command tail's word:
-//   STATE    the interrupt vectors the driver hooks (33h, 0Bh, 0Ch), the
+//   STATE    the interrupt vectors the driver hooks (33h, 10h, 0Bh, 0Ch), the
 //            PIC's mask, both UARTs' interrupt enable, modem and line control
 //            and divisor, and the largest free memory block: before loading
 //            and after /U they must be the same.
@@ -20,10 +20,20 @@
 //            the driver must come through whole.
 //   STACK    how much of the loaded driver's own stack has been used (its
 //            untouched bytes keep the pattern the driver filled it with).
+//   VIDEO    the video mode followed: after a reset in 3, mode 12h set
+//            without one (function 3 at the far corner, 26h, 25h); after
+//            13h, mode 3 (the pointer's cell at the corner); 50 lines
+//            (INT 10h 1112h: 26h, the last row's cell); 0Ah redrawing at
+//            once; the pointer taken off before a mode set that keeps the
+//            memory (AL bit 7).
 //   ASK      the answers of reset, the mode query and version alone.
 //   TAKE     takes INT 33h over (keeping the old vector in the BIOS's
 //            inter-application area at 40:F0), as another program would;
 //   GIVE     gives it back.
+//   TAKEVIDEO  takes INT 10h over, passing every call on: a far jump to the
+//            old vector in the inter-application area (40:F4), the vector
+//            leading to it;
+//   GIVEVIDEO  gives it back.
 #include "driver/tests/probe/probe.h"
 
 #include <cstdint>
@@ -78,7 +88,9 @@ std::uint32_t vector(std::uint8_t number) {
 
 int state() {
   const std::uint32_t v33 = vector(0x33), v0b = vector(0x0B), v0c = vector(0x0C);
+  const std::uint32_t v10 = vector(0x10);
   say("int33 %04x:%04x\r\n", v33 >> 16, v33 & 0xFFFF);
+  say("int10 %04x:%04x\r\n", v10 >> 16, v10 & 0xFFFF);
   say("int0b %04x:%04x\r\n", v0b >> 16, v0b & 0xFFFF);
   say("int0c %04x:%04x\r\n", v0c >> 16, v0c & 0xFFFF);
   say("pic %02x\r\n", machine::inPort(0x21));
@@ -176,6 +188,67 @@ int stack() {
     ++untouched;
   }
   say("stack %04x %04x\r\n", size, static_cast<unsigned>(size - untouched));
+  return 0;
+}
+
+void setMode(std::uint16_t ax) {
+  Registers r;
+  r.ax = ax;
+  platform::dos::videoBios(r);
+}
+
+// A cell of the text page, its word.
+unsigned cell(unsigned row, unsigned column) {
+  return machine::peekWord(0xB800, static_cast<std::uint16_t>((row * 80 + column) * 2));
+}
+
+int video() {
+  setMode(0x0003);
+  mouse(0x0000);
+  setMode(0x0012);
+  mouse(0x0004, 0, 639, 479);
+  Registers r = mouse(0x0003);
+  say("mode12 %04x %04x\r\n", r.cx, r.dx);
+  r = mouse(0x0026);
+  say("maximum %04x %04x %04x\r\n", r.bx, r.cx, r.dx);
+  say("info %04x\r\n", mouse(0x0025).ax);
+
+  setMode(0x0013);
+  mouse(0x0000);
+  setMode(0x0003);
+  mouse(0x0004, 0, 639, 199);
+  r = mouse(0x0003);
+  say("mode3 %04x %04x\r\n", r.cx, r.dx);
+  say("info %04x\r\n", mouse(0x0025).ax);
+  const unsigned before = cell(24, 79);
+  mouse(0x0001);
+  say("corner %04x %04x\r\n", before, cell(24, 79));
+  mouse(0x0002);
+
+  setMode(0x1112);  // the 8x8 font: 50 rows
+  say("rows %04x\r\n", machine::peekByte(0x40, 0x84) + 1u);
+  r = mouse(0x0026);
+  say("maximum %04x %04x %04x\r\n", r.bx, r.cx, r.dx);
+  mouse(0x0004, 0, 8, 399);
+  r = mouse(0x0003);
+  say("last %04x %04x\r\n", r.cx, r.dx);
+  const unsigned under = cell(49, 1);
+  mouse(0x0001);
+  say("lastcell %04x %04x\r\n", under, cell(49, 1));
+  mouse(0x000A, 0, 0x0000, 0x0F41);  // an 'A', white on black, at once
+  say("masks %04x\r\n", cell(49, 1));
+  mouse(0x0002);
+  say("hidden %04x\r\n", cell(49, 1));
+
+  setMode(0x0003);
+  mouse(0x0000);
+  machine::pokeWord(0xB800, (10 * 80 + 40) * 2, 0x1E58);  // an 'X', yellow on blue
+  mouse(0x0004, 0, 320, 80);
+  mouse(0x0001);
+  const unsigned drawn = cell(10, 40);
+  setMode(0x0083);  // mode 3 again, the memory kept
+  say("kept %04x %04x\r\n", drawn, cell(10, 40));
+  setMode(0x0003);
   return 0;
 }
 
@@ -283,6 +356,30 @@ int give() {
   return 0;
 }
 
+constexpr std::uint16_t VideoJump = 0xF4;
+
+int takeVideo() {
+  const std::uint32_t old = vector(0x10);
+  machine::disableInterrupts();
+  platform::dos::pokeByte(0x40, VideoJump, 0xEA);  // JMP FAR
+  machine::pokeWord(0x40, VideoJump + 1, static_cast<std::uint16_t>(old));
+  machine::pokeWord(0x40, VideoJump + 3, static_cast<std::uint16_t>(old >> 16));
+  machine::pokeWord(0, 0x10 * 4, VideoJump);
+  machine::pokeWord(0, 0x10 * 4 + 2, 0x40);
+  machine::enableInterrupts();
+  say("taken\r\n");
+  return 0;
+}
+
+int giveVideo() {
+  machine::disableInterrupts();
+  machine::pokeWord(0, 0x10 * 4, machine::peekWord(0x40, VideoJump + 1));
+  machine::pokeWord(0, 0x10 * 4 + 2, machine::peekWord(0x40, VideoJump + 3));
+  machine::enableInterrupts();
+  say("given\r\n");
+  return 0;
+}
+
 bool tailIs(const char* word) {
   const std::uint16_t psp = platform::dos::pspSegment();
   const std::uint8_t length = machine::peekByte(psp, 0x80);
@@ -304,12 +401,16 @@ int probeMain() {
   if (tailIs("ASK")) return ask();
   if (tailIs("DEEP")) return deep();
   if (tailIs("STACK")) return stack();
+  if (tailIs("VIDEO")) return video();
   if (tailIs("LATENCY")) return latency();
   if (tailIs("COST")) return cost();
   if (tailIs("TAKE")) return take();
   if (tailIs("GIVE")) return give();
-  say("usage: DRVPROBE STATE | CHECK | CHECK2 | DEEP | STACK | ASK | LATENCY | COST | TAKE | "
-      "GIVE\r\n");
+  if (tailIs("TAKEVIDEO")) return takeVideo();
+  if (tailIs("GIVEVIDEO")) return giveVideo();
+  say("usage: DRVPROBE STATE | CHECK | CHECK2 | DEEP | STACK | VIDEO | ASK | LATENCY | COST | TAKE "
+      "| "
+      "GIVE | TAKEVIDEO | GIVEVIDEO\r\n");
   return 1;
 }
 
