@@ -32,11 +32,23 @@ inline std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset) {
                : "memory");
   return value;
 }
+inline void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+  asm volatile("mov %w0, %%fs\n\tmovb %b2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<std::uint32_t>(offset)), "q"(value)
+               : "memory");
+}
 inline void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   asm volatile("mov %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
                :
                : "r"(segment), "r"(static_cast<std::uint32_t>(offset)), "r"(value)
                : "memory");
+}
+
+// An index register and the data register after it in one write (the
+// EGA/VGA graphics controller and sequencer take them so).
+inline void outIndexed(std::uint16_t port, std::uint8_t index, std::uint8_t value) {
+  asm volatile("outw %w0, %w1" : : "a"(static_cast<std::uint16_t>(index | value << 8)), "Nd"(port));
 }
 
 inline std::uint16_t ownSegment() {
@@ -76,6 +88,16 @@ inline constexpr std::uint8_t ModemControlDtr = 0x01;
 inline constexpr std::uint8_t ModemControlRts = 0x02;
 inline constexpr std::uint8_t ModemControlOut2 = 0x08;  // gates the UART's IRQ line
 inline constexpr std::uint8_t InterruptOnData = 0x01;
+
+// The EGA/VGA's graphics controller and sequencer: index, then data.
+inline constexpr std::uint16_t GraphicsIndex = 0x3CE;
+inline constexpr std::uint16_t SequencerIndex = 0x3C4;
+inline constexpr std::uint8_t SetResetEnableRegister = 1;  // graphics controller
+inline constexpr std::uint8_t FunctionRegister = 3;
+inline constexpr std::uint8_t ReadMapRegister = 4;
+inline constexpr std::uint8_t GraphicsModeRegister = 5;
+inline constexpr std::uint8_t BitMaskRegister = 8;
+inline constexpr std::uint8_t MapMaskRegister = 2;  // sequencer
 
 // The master 8259 PIC.
 inline constexpr std::uint16_t PicCommand = 0x20;

@@ -23,14 +23,127 @@ core::TextSize biosTextSize() {
                         static_cast<std::uint8_t>(peekWord(BiosData, ColumnsWord))};
 }
 
+// The graphics controller's and sequencer's registers the drawing uses, as
+// the program left them.
+struct PlaneRegisters {
+  std::uint8_t graphicsIndex, sequencerIndex;
+  std::uint8_t setResetEnable, function, readMap, mode, bitMask, mapMask;
+};
+
+std::uint8_t readIndexed(std::uint16_t port, std::uint8_t index) {
+  outPort(port, index);
+  return inPort(static_cast<std::uint16_t>(port + 1));
+}
+
+PlaneRegisters takePlanes() {
+  PlaneRegisters saved;
+  saved.graphicsIndex = inPort(GraphicsIndex);
+  saved.sequencerIndex = inPort(SequencerIndex);
+  saved.setResetEnable = readIndexed(GraphicsIndex, SetResetEnableRegister);
+  saved.function = readIndexed(GraphicsIndex, FunctionRegister);
+  saved.readMap = readIndexed(GraphicsIndex, ReadMapRegister);
+  saved.mode = readIndexed(GraphicsIndex, GraphicsModeRegister);
+  saved.bitMask = readIndexed(GraphicsIndex, BitMaskRegister);
+  saved.mapMask = readIndexed(SequencerIndex, MapMaskRegister);
+  // Bytes as the CPU gives them: write mode 0, read mode 0, no set/reset,
+  // no logical function, every bit.
+  outIndexed(GraphicsIndex, SetResetEnableRegister, 0);
+  outIndexed(GraphicsIndex, FunctionRegister, 0);
+  outIndexed(GraphicsIndex, GraphicsModeRegister, saved.mode & 0xF4);
+  outIndexed(GraphicsIndex, BitMaskRegister, 0xFF);
+  return saved;
+}
+
+void givePlanes(const PlaneRegisters& saved) {
+  outIndexed(GraphicsIndex, SetResetEnableRegister, saved.setResetEnable);
+  outIndexed(GraphicsIndex, FunctionRegister, saved.function);
+  outIndexed(GraphicsIndex, ReadMapRegister, saved.readMap);
+  outIndexed(GraphicsIndex, GraphicsModeRegister, saved.mode);
+  outIndexed(GraphicsIndex, BitMaskRegister, saved.bitMask);
+  outIndexed(SequencerIndex, MapMaskRegister, saved.mapMask);
+  outPort(GraphicsIndex, saved.graphicsIndex);
+  outPort(SequencerIndex, saved.sequencerIndex);
+}
+
+// Every byte of the pointer's box on the screen, each plane's: drawn through
+// the masks (the byte under it kept), or put back from what was kept.
+void walkBox(const core::GraphicsLayout& layout, bool draw) {
+  Resident& r = resident;
+  const core::GraphicsPointer& g = r.state.graphics;
+  const unsigned span = core::spanBytes(layout), pixels = core::pixelsPerByte(layout);
+  PlaneRegisters saved{};
+  if (layout.planes > 1) saved = takePlanes();
+  std::uint8_t* kept = r.under;
+  for (unsigned row = 0; row < 16; ++row) {
+    const int y = r.boxRow + static_cast<int>(row);
+    if (y < 0 || y >= layout.rows) continue;
+    const std::uint16_t start = core::rowOffset(layout, static_cast<std::uint16_t>(y));
+    for (unsigned j = 0; j < span; ++j) {
+      const int column = r.boxColumn + static_cast<int>(j);
+      if (column < 0 || column >= layout.bytesPerRow) continue;
+      const auto at = static_cast<std::uint16_t>(start + column);
+      core::MaskByte mask;
+      if (draw) {
+        mask = core::pointerByte(g.screenMask[row], g.cursorMask[row], layout.bitsPerPixel,
+                                 static_cast<int>(j * pixels) - r.boxShift);
+      }
+      for (unsigned plane = 0; plane < layout.planes; ++plane) {
+        if (layout.planes > 1) {
+          outIndexed(GraphicsIndex, ReadMapRegister, static_cast<std::uint8_t>(plane));
+          outIndexed(SequencerIndex, MapMaskRegister, static_cast<std::uint8_t>(1u << plane));
+        }
+        if (draw) {
+          const std::uint8_t byte = peekByte(layout.segment, at);
+          *kept++ = byte;
+          pokeByte(layout.segment, at, static_cast<std::uint8_t>((byte & mask.keep) ^ mask.flip));
+        } else {
+          pokeByte(layout.segment, at, *kept++);
+        }
+      }
+    }
+  }
+  if (layout.planes > 1) givePlanes(saved);
+}
+
 void erasePointer() {
   Resident& r = resident;
-  if (!r.pointerDrawn || driver_video_busy != 0) return;
+  if (driver_video_busy != 0) return;
+  if (r.graphicsDrawn) {
+    // Not into a mode the program set since behind the BIOS's back.
+    if (biosMode() == r.graphicsMode) walkBox(core::graphicsLayoutOf(r.graphicsMode), false);
+    r.graphicsDrawn = false;
+  }
+  if (!r.pointerDrawn) return;
   // A cell the program wrote over since is left as the program wrote it.
   if (peekWord(r.pointerSegment, r.pointerOffset) == r.cellDrawn) {
     pokeWord(r.pointerSegment, r.pointerOffset, r.cellUnder);
   }
   r.pointerDrawn = false;
+}
+
+// The graphics pointer at the position: its box from the hot spot, drawn
+// again only when it moved.
+void drawGraphicsPointer() {
+  Resident& r = resident;
+  const core::DriverState& s = r.state;
+  const core::GraphicsLayout layout = core::graphicsLayoutOf(s.videoMode);
+  const auto pixels = static_cast<int>(core::pixelsPerByte(layout));
+  const int x = (s.x >> layout.xShift) - s.graphics.hotX;
+  int column = x / pixels;
+  if (column * pixels > x) --column;  // down, left of the screen too
+  const auto row = static_cast<std::int16_t>(s.y - s.graphics.hotY);
+  const auto shift = static_cast<std::uint8_t>(x - column * pixels);
+  if (r.graphicsDrawn && r.graphicsMode == s.videoMode && r.boxColumn == column &&
+      r.boxRow == row && r.boxShift == shift) {
+    return;
+  }
+  erasePointer();
+  r.graphicsMode = s.videoMode;
+  r.boxColumn = static_cast<std::int16_t>(column);
+  r.boxRow = row;
+  r.boxShift = shift;
+  walkBox(layout, true);
+  r.graphicsDrawn = true;
 }
 
 // The pointer follows the state: drawn while visible, in the mode the
@@ -46,8 +159,12 @@ void refreshPointer() {
   r.redrawDue = false;
   const std::uint8_t mode = biosMode();
   if (!core::pointerVisible(s) || mode != s.videoMode ||
-      s.screen.pointer != core::PointerKind::Text) {
+      s.screen.pointer == core::PointerKind::None) {
     erasePointer();
+    return;
+  }
+  if (s.screen.pointer == core::PointerKind::Graphics) {
+    drawGraphicsPointer();
     return;
   }
   const std::uint16_t segment = mode == 7 ? MonoText : ColourText;
@@ -106,6 +223,15 @@ void residentMouseCall(driver::core::Registers* registers) {
       s.text = biosTextSize();
       erasePointer();
       break;
+    case core::GraphicsPointerFunction:
+      erasePointer();
+      for (std::uint16_t i = 0; i < 16; ++i) {
+        s.graphics.screenMask[i] =
+            peekWord(registers->es, static_cast<std::uint16_t>(registers->dx + i * 2));
+        s.graphics.cursorMask[i] =
+            peekWord(registers->es, static_cast<std::uint16_t>(registers->dx + 32 + i * 2));
+      }
+      break;
     case core::TextPointerFunction:
     case core::SetPageFunction:
       erasePointer();  // drawn again at once, with the new masks or on the new page
@@ -132,7 +258,7 @@ void residentVideoChanging(std::uint32_t ax) {
 void residentVideoDone(std::uint32_t ax) {
   if (driver_video_busy != 0) return;  // a call the BIOS made of itself
   if (driver::core::changesVideoMode(static_cast<std::uint16_t>(ax))) {
-    resident.pointerDrawn = false;  // what it drew went with the old mode
+    resident.pointerDrawn = resident.graphicsDrawn = false;  // gone with the old mode
     driver::core::followVideoMode(resident.state, biosMode(), biosTextSize());
     resident.redrawDue = true;
   }

@@ -46,6 +46,14 @@ struct Resident {
   std::uint16_t pointerSegment = 0, pointerOffset = 0;
   std::uint16_t cellUnder = 0, cellDrawn = 0;
   bool redrawDue = false;  // asked for while the BIOS drew
+  // The graphics pointer on screen: the mode it was drawn in, its box's
+  // first byte column, the pixels into that byte, its first pixel row, and
+  // the bytes under it (every plane's), as the drawing walked them.
+  bool graphicsDrawn = false;
+  std::uint8_t graphicsMode = 0;
+  std::int16_t boxColumn = 0, boxRow = 0;
+  std::uint8_t boxShift = 0;
+  std::uint8_t under[256] = {};
 };
 
 extern Resident resident;

@@ -21,6 +21,7 @@ struct CallRegisters {
 extern "C" {
 __attribute__((regparm(0))) void transient_int_15(CallRegisters* registers);
 __attribute__((regparm(0))) void transient_int_21(CallRegisters* registers);
+__attribute__((regparm(0))) void transient_int_33(CallRegisters* registers);
 extern char driver_resident_end[];
 int talvornMain();
 }
@@ -417,6 +418,11 @@ int unload() {
     r.ax = 0xC207;  // no handler
     pointingBios(r);
   }
+  // The pointer, if it stands on the screen, goes with the driver: taken off
+  // by the loaded copy itself (function 02h), whatever the mode.
+  CallRegisters hide;
+  hide.ax = 0x0002;
+  transient_int_33(&hide);
   disableInterrupts();
   if (port.uartBase != 0) {
     restoreUart(port);
@@ -427,15 +433,6 @@ int unload() {
   }
   setVector(MouseVector, port.previousMouseVector);
   setVector(VideoVector, readFrom(copy, driver_previous_video));
-  // The pointer, if it stands on the screen, goes with the driver.
-  const bool drawn = peekByte(copy, offsetOf(&resident.pointerDrawn)) != 0;
-  if (drawn) {
-    const std::uint16_t segment = peekWord(copy, offsetOf(&resident.pointerSegment));
-    const std::uint16_t offset = peekWord(copy, offsetOf(&resident.pointerOffset));
-    if (peekWord(segment, offset) == peekWord(copy, offsetOf(&resident.cellDrawn))) {
-      pokeWord(segment, offset, peekWord(copy, offsetOf(&resident.cellUnder)));
-    }
-  }
   enableInterrupts();
   CallRegisters r;
   r.ax = 0x4900;

@@ -1,5 +1,5 @@
 /* TALVORN.COM's start and the software interrupts its transient part makes
-   (DOS and the BIOS's pointing-device services), through a register record.
+   (DOS, the BIOS's pointing-device services, and the loaded driver's INT 33h), through a register record.
    None of this stays resident. */
 #undef i386
         .code16
@@ -55,5 +55,6 @@ transient_int_\number:
 
         INTERRUPT_CALL 15
         INTERRUPT_CALL 21
+        INTERRUPT_CALL 33
 
         .section .note.GNU-stack, "", @progbits

@@ -28,12 +28,13 @@ SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests"))
 from harness import dosboxx  # noqa: E402
 from harness import fat_image  # noqa: E402
+from harness.dosbox_screen import read_png  # noqa: E402
 sys.path.insert(0, HERE)
 import mousetest_screen  # noqa: E402
 from mousetest_screen import FULL, SHADE  # noqa: E402
 
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
-REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "TALVORN.COM", "CALIBRAT.EXE")
+REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "TALVORN.COM", "CALIBRAT.EXE", "DRVPROBE.EXE")
 SKIP = 77
 # By the emulator's button number: its 1 is the right button (seen: the right
 # block lights), whatever the harness's note says of 1 and 2.
@@ -125,6 +126,97 @@ class DriverTest(unittest.TestCase):
     def test_ps2_mouse(self):
         self.check_driver(3, "C:\\TALVORN\\TALVORN.COM", {"keyboard": {"aux": "true"}},
                           b"TALVORN driver loaded: the PS/2 port.\r\n")
+
+
+# The default arrow, row by row: B black, W white, blank the screen kept.
+ARROW = ["B", "BB", "BWB", "BWWB", "BWWWB", "BWWWWB", "BWWWWWB", "BWWWWWWB", "BWWWWWWWB",
+         "BWWWWWBBBB", "BWWBWWB", "BWB BWWB", "BB  BWWB", "B    BWWB", "     BWWB", "      BB"]
+# The modes DRVPROBE GRAPHICS goes through: their pixels across and down.
+GRAPHICS_MODES = {0x04: (320, 200), 0x05: (320, 200), 0x06: (640, 200), 0x0D: (320, 200),
+                  0x0E: (640, 200), 0x10: (640, 350), 0x11: (640, 480), 0x12: (640, 480),
+                  0x13: (320, 200)}
+
+
+class Frame:
+    """A screenshot read as the mode's own pixels (the emulator may scale)."""
+
+    def __init__(self, path, size):
+        width, height, self.rows = read_png(path)
+        self.sx, self.sy = width // size[0], height // size[1]
+        self.size = size
+        if self.sx * size[0] != width or self.sy * size[1] != height:
+            raise AssertionError("a %dx%d frame for a %dx%d mode" % (width, height) + size)
+
+    def at(self, x, y):
+        return self.rows[y * self.sy][x * self.sx]
+
+
+class GraphicsPointerTest(unittest.TestCase):
+    """TALVORN's graphics pointer in each mode, read back from DOSBox-X's
+    screenshots: the arrow where the position says, and the screen under it
+    exact once it is hidden, also after the program drew under it while it
+    was hidden, and after it moved."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="driverdisk-dosboxx-pointer-")
+        self.floppy = os.path.join(self.dir, "a.img")
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), self.floppy,
+                        DOS_BIN_DIR], check=True, capture_output=True)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def check_arrow(self, frame, under, x, y, what):
+        black, white = frame.at(2, 2), frame.at(6, 2)
+        self.assertNotEqual(black, white)
+        wrong = []
+        for row in range(-4, 20):
+            line = ARROW[row] if 0 <= row < 16 else ""
+            for column in range(-4, 20):
+                char = line[column] if 0 <= column < len(line) else " "
+                want = {"B": black, "W": white}.get(char, under.at(x + column, y + row))
+                if frame.at(x + column, y + row) != want:
+                    wrong.append((column, row))
+        self.assertEqual(wrong, [], "%s: pixels of the arrow's box (column, row) wrong" % what)
+
+    def assertSameFrame(self, a, b, what):
+        differing = [(x, y) for y in range(a.size[1]) for x in range(a.size[0])
+                     if a.at(x, y) != b.at(x, y)]
+        self.assertEqual(differing[:8], [], "%s: %d pixels differ" % (what, len(differing)))
+
+    def test_the_arrow_drawn_and_the_screen_under_it_put_back_in_every_mode(self):
+        case = os.path.join(self.dir, "CASE.BAT")
+        with open(case, "w", newline="\r\n") as f:
+            f.write("@echo off\nA:\\TALVORN.COM /1 > Y:\\LOAD.TXT\n"
+                    "Y:\\DRVPROBE.EXE GRAPHICS > Y:\\OUT.TXT\n")
+        settings = {"dos": {"int33": "false"}, "serial": {"serial1": "serialmouse"}}
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        with dosboxx.DosBoxX({"a": self.floppy}, settings=settings, tools=tools) as box:
+            box.start("call Y:\\CASE.BAT", redirect_output=False)
+            frames = {}
+            for mode, size in GRAPHICS_MODES.items():
+                for number in range(1, 8):
+                    wanted = b"%02x %d" % (mode, number)
+                    end = time.monotonic() + 60
+                    while box.read_file("y/STEP.TXT") != wanted:
+                        self.assertLess(time.monotonic(), end, "DRVPROBE to reach %r" % wanted)
+                        time.sleep(0.1)
+                    frames[mode, number] = Frame(box.screenshot(), size)
+                    box.keys("Space", gap=0.2)
+            box.wait_program_ended()
+            self.assertEqual(box.read_file("y/LOAD.TXT"),
+                             b"TALVORN driver loaded: COM1, Microsoft mode.\r\n")
+            self.assertEqual(box.read_file("y/OUT.TXT"), b"done\r\n")
+        for mode, size in GRAPHICS_MODES.items():
+            with self.subTest(mode="%02Xh" % mode):
+                f = {n: frames[mode, n] for n in range(1, 8)}
+                x, y = 200 * size[0] // 640, 100
+                moved = (220 * size[0] // 640, 110)
+                self.check_arrow(f[2], f[1], x, y, "shown")
+                self.assertSameFrame(f[3], f[1], "hidden")
+                self.check_arrow(f[5], f[4], x, y, "shown over what was drawn while hidden")
+                self.check_arrow(f[6], f[4], *moved, "moved")
+                self.assertSameFrame(f[7], f[4], "hidden after moving")
 
 
 if __name__ == "__main__":

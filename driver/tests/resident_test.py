@@ -295,6 +295,10 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(drawn, under ^ 0x7700, "drawn on the 50th row")
             self.assertEqual(found["masks"], [[0x0F41]], "0Ah's masks drawn at once")
             self.assertEqual(found["hidden"], [[under]], "and taken off again")
+            self.assertEqual(found["planes"], [[8, 2, 0x5A, 2, 0x08, 0x03]],
+                             "indices, bit mask, read map, function, set/reset as they were")
+            self.assertEqual(found["mapmask"], [[0x0C]])
+            self.assertEqual(found["arrow"], [[0x0F]], "drawn over them, white inside")
             drawn, after = found["kept"][0]
             self.assertEqual(drawn, (0x1E58 & 0x77FF) ^ 0x7700)
             self.assertEqual(after, 0x1E58, "the pointer taken off before the mode set")

@@ -24,8 +24,16 @@
 //            without one (function 3 at the far corner, 26h, 25h); after
 //            13h, mode 3 (the pointer's cell at the corner); 50 lines
 //            (INT 10h 1112h: 26h, the last row's cell); 0Ah redrawing at
-//            once; the pointer taken off before a mode set that keeps the
+//            once; the graphics controller's and sequencer's registers as
+//            a program set them, after the pointer was drawn over them in
+//            12h; the pointer taken off before a mode set that keeps the
 //            memory (AL bit 7).
+//   GRAPHICS in each graphics mode the driver draws in (4, 5, 6, 0Dh, 0Eh,
+//            10h, 11h, 12h, 13h), seven steps, each announced in Y:\STEP.TXT
+//            ("mode step") and held until a key, for the suite's screenshot:
+//            a pattern painted, the pointer shown, hidden, another pattern
+//            painted under it while hidden, shown, moved, hidden. Pixel (2,2)
+//            is colour 0, (6,2) the mode's white, for the suite to read.
 //   ASK      the answers of reset, the mode query and version alone.
 //   TAKE     takes INT 33h over (keeping the old vector in the BIOS's
 //            inter-application area at 40:F0), as another program would;
@@ -240,6 +248,38 @@ int video() {
   mouse(0x0002);
   say("hidden %04x\r\n", cell(49, 1));
 
+  // The graphics controller and sequencer as a program left them, drawn
+  // over in mode 12h, and what they hold after the pointer was drawn.
+  setMode(0x0012);
+  mouse(0x0000);
+  machine::outIndexed(0x3CE, 8, 0x5A);  // bit mask
+  machine::outIndexed(0x3CE, 4, 2);     // read map
+  machine::outIndexed(0x3CE, 3, 0x08);  // function: AND
+  machine::outIndexed(0x3CE, 1, 0x03);  // set/reset enable
+  machine::outIndexed(0x3C4, 2, 0x0C);  // map mask
+  machine::outPort(0x3CE, 8);
+  machine::outPort(0x3C4, 2);
+  mouse(0x0001);
+  const unsigned graphicsIndex = machine::inPort(0x3CE), sequencerIndex = machine::inPort(0x3C4);
+  unsigned held[5];
+  const std::uint8_t registers[] = {8, 4, 3, 1};
+  for (unsigned i = 0; i < 4; ++i) {
+    machine::outPort(0x3CE, registers[i]);
+    held[i] = machine::inPort(0x3CF);
+  }
+  machine::outPort(0x3C4, 2);
+  held[4] = machine::inPort(0x3C5);
+  say("planes %02x %02x %02x %02x %02x %02x\r\n", graphicsIndex, sequencerIndex, held[0], held[1],
+      held[2], held[3]);
+  say("mapmask %02x\r\n", held[4]);
+  Registers read;
+  read.ax = 0x0D00;  // the pixel at the arrow's row 2, column 1: white
+  read.cx = 321;
+  read.dx = 242;
+  platform::dos::videoBios(read);
+  say("arrow %02x\r\n", read.ax & 0xFFu);
+  mouse(0x0002);
+
   setMode(0x0003);
   mouse(0x0000);
   machine::pokeWord(0xB800, (10 * 80 + 40) * 2, 0x1E58);  // an 'X', yellow on blue
@@ -249,6 +289,79 @@ int video() {
   setMode(0x0083);  // mode 3 again, the memory kept
   say("kept %04x %04x\r\n", drawn, cell(10, 40));
   setMode(0x0003);
+  return 0;
+}
+
+void pixel(unsigned x, unsigned y, unsigned colour) {
+  Registers r;
+  r.ax = static_cast<std::uint16_t>(0x0C00 | colour);
+  r.bx = 0;
+  r.cx = static_cast<std::uint16_t>(x);
+  r.dx = static_cast<std::uint16_t>(y);
+  platform::dos::videoBios(r);
+}
+
+// A pattern of the mode's colours over the square around the pointer.
+void paint(unsigned left, unsigned top, unsigned colours, unsigned seed) {
+  for (unsigned y = top; y < top + 56; ++y) {
+    for (unsigned x = left; x < left + 56; ++x) pixel(x, y, ((x / 3) ^ (y / 2) ^ seed) % colours);
+  }
+}
+
+// "mode step" into Y:\STEP.TXT, then a key awaited.
+void step(unsigned mode, unsigned number) {
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%02x %u", mode, number);
+  Registers r;
+  r.ax = 0x3C00;
+  r.cx = 0;
+  r.dx = platform::dos::offsetOf("Y:\\STEP.TXT");
+  platform::dos::dosCall(r);
+  const std::uint16_t handle = r.ax;
+  r = Registers{};
+  r.ax = 0x4000;
+  r.bx = handle;
+  r.cx = static_cast<std::uint16_t>(length);
+  r.dx = platform::dos::offsetOf(text);
+  platform::dos::dosCall(r);
+  r = Registers{};
+  r.ax = 0x3E00;
+  r.bx = handle;
+  platform::dos::dosCall(r);
+  r = Registers{};
+  r.ax = 0x0000;
+  platform::dos::keyboardBios(r);
+}
+
+int graphics() {
+  const struct {
+    std::uint8_t mode;
+    unsigned colours, xShift;
+  } modes[] = {{0x04, 4, 1},  {0x05, 4, 1}, {0x06, 2, 0},  {0x0D, 16, 1}, {0x0E, 16, 0},
+               {0x10, 16, 0}, {0x11, 2, 0}, {0x12, 16, 0}, {0x13, 256, 1}};
+  for (const auto& m : modes) {
+    setMode(m.mode);
+    mouse(0x0000);
+    const unsigned x = 200 >> m.xShift, y = 100;
+    pixel(6, 2, m.colours == 256 ? 15 : m.colours - 1);
+    paint(x - 8, y - 8, m.colours, 0);
+    mouse(0x0004, 0, 200, 100);
+    step(m.mode, 1);
+    mouse(0x0001);
+    step(m.mode, 2);
+    mouse(0x0002);
+    step(m.mode, 3);
+    paint(x - 8, y - 8, m.colours, 5);
+    step(m.mode, 4);
+    mouse(0x0001);
+    step(m.mode, 5);
+    mouse(0x0004, 0, 200 + 20, 100 + 10);
+    step(m.mode, 6);
+    mouse(0x0002);
+    step(m.mode, 7);
+  }
+  setMode(0x0003);
+  say("done\r\n");
   return 0;
 }
 
@@ -402,13 +515,15 @@ int probeMain() {
   if (tailIs("DEEP")) return deep();
   if (tailIs("STACK")) return stack();
   if (tailIs("VIDEO")) return video();
+  if (tailIs("GRAPHICS")) return graphics();
   if (tailIs("LATENCY")) return latency();
   if (tailIs("COST")) return cost();
   if (tailIs("TAKE")) return take();
   if (tailIs("GIVE")) return give();
   if (tailIs("TAKEVIDEO")) return takeVideo();
   if (tailIs("GIVEVIDEO")) return giveVideo();
-  say("usage: DRVPROBE STATE | CHECK | CHECK2 | DEEP | STACK | VIDEO | ASK | LATENCY | COST | TAKE "
+  say("usage: DRVPROBE STATE | CHECK | CHECK2 | DEEP | STACK | VIDEO | GRAPHICS | ASK | LATENCY | "
+      "COST | TAKE "
       "| "
       "GIVE | TAKEVIDEO | GIVEVIDEO\r\n");
   return 1;
