@@ -185,20 +185,25 @@ driver_video_entry:
         calll   residentVideoChanging
         LEAVE_DRIVER
         RESTORE_ALL
-2:      pushf
+        /* The BIOS is called with the caller's own flags (its IF among
+           them), as its IRET puts them back. */
+2:      push    %bp
+        mov     %sp, %bp
+        pushw   8(%bp)                  /* past BP, AX, IP and CS */
+        mov     0(%bp), %bp
         lcallw  *%cs:driver_previous_video
         pushf
         cli
         decb    %cs:driver_video_busy
         SAVE_ALL
         mov     %sp, %bp
-        movzwl  42(%bp), %eax           /* past the 40 bytes saved and the flags */
+        movzwl  44(%bp), %eax           /* past the 40 bytes saved, the flags and BP */
         ENTER_DRIVER
         calll   residentVideoDone
         LEAVE_DRIVER
         RESTORE_ALL
         popf
-        lea     2(%esp), %esp           /* the call's AX, the flags kept */
+        lea     4(%esp), %esp           /* BP and the call's AX, the flags kept */
         lret    $2
 
 /* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part

@@ -188,7 +188,8 @@ class GraphicsPointerTest(unittest.TestCase):
         case = os.path.join(self.dir, "CASE.BAT")
         with open(case, "w", newline="\r\n") as f:
             f.write("@echo off\nA:\\TALVORN.COM /1 > Y:\\LOAD.TXT\n"
-                    "Y:\\DRVPROBE.EXE GRAPHICS > Y:\\OUT.TXT\n")
+                    "Y:\\DRVPROBE.EXE GRAPHICS > Y:\\OUT.TXT\n"
+                    "Y:\\DRVPROBE.EXE STACK > Y:\\STACK.TXT\n")
         settings = {"dos": {"int33": "false"}, "serial": {"serial1": "serialmouse"}}
         tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
         with dosboxx.DosBoxX({"a": self.floppy}, settings=settings, tools=tools) as box:
@@ -207,6 +208,10 @@ class GraphicsPointerTest(unittest.TestCase):
             self.assertEqual(box.read_file("y/LOAD.TXT"),
                              b"TALVORN driver loaded: COM1, Microsoft mode.\r\n")
             self.assertEqual(box.read_file("y/OUT.TXT"), b"done\r\n")
+            size, used = (int(w, 16) for w in box.read_file("y/STACK.TXT").split()[1:])
+            print("\nthe driver's stack after drawing in every mode: %d of %d bytes used"
+                  % (used, size), file=sys.stderr)
+            self.assertLess(used, size - 32, "the driver's stack keeps a margin")
         for mode, size in GRAPHICS_MODES.items():
             with self.subTest(mode="%02Xh" % mode):
                 f = {n: frames[mode, n] for n in range(1, 8)}
@@ -217,6 +222,77 @@ class GraphicsPointerTest(unittest.TestCase):
                 self.check_arrow(f[5], f[4], x, y, "shown over what was drawn while hidden")
                 self.check_arrow(f[6], f[4], *moved, "moved")
                 self.assertSameFrame(f[7], f[4], "hidden after moving")
+
+
+def probe_answers(text):
+    """DRVPROBE SAME's lines as [(name, fields)], in order."""
+    return [(line.split()[0], line.split()[1:]) for line in text.decode("ascii").splitlines()
+            if line.strip()]
+
+
+# Where TALVORN answers otherwise than DOSBox-X's own driver, and why (the
+# README's table says the same): by the probe's line and the field in it.
+KNOWN_DIFFERENCES = {
+    ("reset", 1): "the buttons the mouse itself announces: DOSBox-X's serial mouse says M, two",
+    ("softreset", 1): "the same, for 21h",
+    ("version", 1): "TALVORN's own release, 2.10",
+    ("version", 2): "CH the port type, CL the IRQ of TALVORN's port",
+    ("vendor", 0): "the vendor query 67h, which DOSBox-X's driver does not know",
+    ("vendor", 1): "its mode, 2 Microsoft",
+    ("hotspot", 0): "2Ah's show counter as the whole word (FFFFh), DOSBox-X gives its low byte",
+    ("hotspot", 3): "2Ah's mouse type is the port's: 2 serial; DOSBox-X always says 4 (PS/2)",
+    ("drawn", 1): "TALVORN's own arrow, 46 white pixels; DOSBox-X's arrow has 54",
+    ("info", 0): "25h: TALVORN says a graphics pointer (bits 13-12 10b), a .COM, no display "
+                 "drivers; DOSBox-X says 4101h whatever the mode",
+}
+
+
+class DifferentialTest(unittest.TestCase):
+    """The same probe calls (DRVPROBE SAME) against DOSBox-X's own driver
+    (int33=true) and against TALVORN with its serial mouse and its PS/2
+    mouse (int33=false)."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="driverdisk-dosboxx-same-")
+        self.floppy = os.path.join(self.dir, "a.img")
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), self.floppy,
+                        DOS_BIN_DIR], check=True, capture_output=True)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def answers(self, load, settings):
+        case = os.path.join(self.dir, "CASE.BAT")
+        with open(case, "w", newline="\r\n") as f:
+            f.write("@echo off\n%sY:\\DRVPROBE.EXE SAME > Y:\\OUT.TXT\n"
+                    % ("%s > Y:\\LOAD.TXT\n" % load if load else ""))
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        with dosboxx.DosBoxX({"a": self.floppy}, settings=settings, tools=tools) as box:
+            box.start("call Y:\\CASE.BAT", redirect_output=False)
+            box.wait_program_ended(120)
+            if load:
+                self.assertTrue(box.read_file("y/LOAD.TXT").startswith(b"TALVORN driver loaded"))
+            return probe_answers(box.read_file("y/OUT.TXT"))
+
+    def compare(self, ours):
+        theirs = self.answers(None, {"dos": {"int33": "true"}})
+        self.assertEqual([n for n, _ in ours], [n for n, _ in theirs], "the same calls")
+        unexplained = []
+        for (name, mine), (_, other) in zip(ours, theirs):
+            for field, (a, b) in enumerate(zip(mine, other)):
+                if a != b and (name, field) not in KNOWN_DIFFERENCES:
+                    unexplained.append("%s %d: TALVORN %s, DOSBox-X %s" % (name, field, a, b))
+        print("\n".join("%-14s %-24s %s" % (n, " ".join(a), " ".join(b))
+                        for (n, a), (_, b) in zip(ours, theirs)), file=sys.stderr)
+        self.assertEqual(unexplained, [], "differences neither fixed nor named")
+
+    def test_serial_mouse(self):
+        self.compare(self.answers("A:\\TALVORN.COM /1", {
+            "dos": {"int33": "false"}, "serial": {"serial1": "serialmouse"}}))
+
+    def test_ps2_mouse(self):
+        self.compare(self.answers("A:\\TALVORN.COM", {
+            "dos": {"int33": "false"}, "keyboard": {"aux": "true"}}))
 
 
 if __name__ == "__main__":

@@ -282,6 +282,7 @@ class SerialTest(ResidentTestCase):
         with self.run_dos(lines) as run:
             run.finish()
             found = probe_lines(run.output(2))
+            self.assertEqual(found["interrupts"], [[1]], "INT 10h gives the caller its flags")
             self.assertEqual(found["mode12"], [[639, 479]], "12h set without a reset: 640x480")
             self.assertEqual(found["maximum"], [[0, 639, 479], [0, 639, 399]])
             self.assertEqual(found["info"], [[0x2000], [0]], "a graphics, then a text pointer")

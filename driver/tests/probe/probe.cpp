@@ -13,14 +13,18 @@
 //            it moved, the line's round trip included.
 //   COST     a busy loop's rounds in 36 ticks with the line quiet, then "C"
 //            sent on COM1 and the rounds in 36 ticks while the far end sends
-//            packets: what the driver's interrupts take from a program.
+//            packets (until "E"): what the driver's interrupts take from a
+//            program, the pointer hidden;
+//   COSTTEXT the same with the pointer shown in mode 3,
+//   COSTVGA   and in mode 12h.
 //   DEEP     as CHECK's handler part, with a handler that uses 2 KB of the
 //            stack it is called on and calls function 3 itself (its
 //            answers printed as "inner"), then reset and function 3 again:
 //            the driver must come through whole.
 //   STACK    how much of the loaded driver's own stack has been used (its
 //            untouched bytes keep the pattern the driver filled it with).
-//   VIDEO    the video mode followed: after a reset in 3, mode 12h set
+//   VIDEO    the video mode followed: interrupts still enabled after an
+//            INT 10h call; after a reset in 3, mode 12h set
 //            without one (function 3 at the far corner, 26h, 25h); after
 //            13h, mode 3 (the pointer's cell at the corner); 50 lines
 //            (INT 10h 1112h: 26h, the last row's cell); 0Ah redrawing at
@@ -34,6 +38,11 @@
 //            a pattern painted, the pointer shown, hidden, another pattern
 //            painted under it while hidden, shown, moved, hidden. Pixel (2,2)
 //            is colour 0, (6,2) the mode's white, for the suite to read.
+//   SAME     the calls the differential suite makes of any driver, each
+//            answer a line: reset, the functions' answers in text mode,
+//            ranges and clipping, rounding, the video mode followed, 50
+//            lines, and how many pixels or cells showing the pointer
+//            changes in modes 3, 4, 6, 12h and 13h.
 //   ASK      the answers of reset, the mode query and version alone.
 //   TAKE     takes INT 33h over (keeping the old vector in the BIOS's
 //            inter-application area at 40:F0), as another program would;
@@ -68,7 +77,8 @@ namespace machine = driver::resident;
 void say(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0, unsigned d = 0,
          unsigned e = 0, unsigned f = 0) {
   char line[96];
-  const int length = std::snprintf(line, sizeof line, format, a, b, c, d, e, f);
+  int length = std::snprintf(line, sizeof line, format, a, b, c, d, e, f);
+  if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;  // cut, not overrun
   Registers r;
   r.ax = 0x4000;
   r.bx = 1;
@@ -214,6 +224,9 @@ int video() {
   setMode(0x0003);
   mouse(0x0000);
   setMode(0x0012);
+  std::uint32_t flags;
+  asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
+  say("interrupts %x\r\n", (flags >> 9) & 1);  // as they were before the call
   mouse(0x0004, 0, 639, 479);
   Registers r = mouse(0x0003);
   say("mode12 %04x %04x\r\n", r.cx, r.dx);
@@ -365,6 +378,129 @@ int graphics() {
   return 0;
 }
 
+void answer(const char* name, const Registers& r) {
+  char format[64];
+  std::snprintf(format, sizeof format, "%s %%04x %%04x %%04x %%04x\r\n", name);
+  say(format, r.ax, r.bx, r.cx, r.dx);
+}
+
+unsigned readPixel(unsigned x, unsigned y) {
+  Registers r;
+  r.ax = 0x0D00;
+  r.bx = 0;
+  r.cx = static_cast<std::uint16_t>(x);
+  r.dx = static_cast<std::uint16_t>(y);
+  platform::dos::videoBios(r);
+  return r.ax & 0xFF;
+}
+
+// Pixels of the 24x24 square from (x, y) that showing the pointer changed.
+unsigned pixelsDrawn(unsigned x, unsigned y) {
+  static std::uint8_t before[24][24];
+  for (unsigned i = 0; i < 24; ++i) {
+    for (unsigned j = 0; j < 24; ++j)
+      before[i][j] = static_cast<std::uint8_t>(readPixel(x + j, y + i));
+  }
+  mouse(0x0001);
+  unsigned changed = 0;
+  for (unsigned i = 0; i < 24; ++i) {
+    for (unsigned j = 0; j < 24; ++j) changed += readPixel(x + j, y + i) != before[i][j];
+  }
+  mouse(0x0002);
+  unsigned back = 0;
+  for (unsigned i = 0; i < 24; ++i) {
+    for (unsigned j = 0; j < 24; ++j) back += readPixel(x + j, y + i) != before[i][j];
+  }
+  say("left %04x\r\n", back);
+  return changed;
+}
+
+int same() {
+  setMode(0x0003);
+  Registers r = mouse(0x0000);
+  say("reset %04x %04x\r\n", r.ax, r.bx);
+  answer("version", mouse(0x0024));
+  answer("vendor", mouse(0x0067, 0x1234, 0x5678, 0x9ABC));
+  answer("state", mouse(0x0003));
+  answer("maximum", mouse(0x0026));
+  answer("ranges", mouse(0x0031));
+  answer("hotspot", mouse(0x002A));
+  answer("sensitivity", mouse(0x001B));
+  answer("page", mouse(0x001E));
+  mouse(0x0007, 0, 400, 100);
+  mouse(0x0008, 0, 48, 16);
+  answer("clipped", mouse(0x0003));
+  answer("ranges", mouse(0x0031));
+  mouse(0x0007, 0, static_cast<std::uint16_t>(-200), 200);
+  mouse(0x0004, 0, static_cast<std::uint16_t>(-100), 20);
+  answer("negative", mouse(0x0003));
+  mouse(0x0000);
+  mouse(0x0004, 0, 700, 300);
+  answer("beyond", mouse(0x0003));
+  mouse(0x0004, 0, 13, 21);
+  answer("cells", mouse(0x0003));
+  mouse(0x001A, 0, 30, 70);
+  mouse(0x001A, 200, 30, 70);
+  answer("sensitivity", mouse(0x001B));
+  mouse(0x001D, 1);
+  answer("page", mouse(0x001E));
+  mouse(0x001D, 0);
+  answer("motion", mouse(0x000B));
+  answer("presses", mouse(0x0005, 0));
+  answer("releases", mouse(0x0006, 1));
+  mouse(0x0001);
+  answer("hotspot", mouse(0x002A));
+  mouse(0x0001);
+  answer("hotspot", mouse(0x002A));
+  mouse(0x0002);
+  mouse(0x0002);
+  answer("hotspot", mouse(0x002A));
+  answer("softreset", mouse(0x0021));
+
+  // The text pointer's cell.
+  mouse(0x0004, 0, 320, 96);
+  const unsigned under = cell(12, 40);
+  mouse(0x0001);
+  say("textcell %04x %04x\r\n", under, cell(12, 40));
+  mouse(0x000A, 0, 0x0000, 0x0F41);
+  say("textmasks %04x\r\n", cell(12, 40));
+  mouse(0x0002);
+  say("texthidden %04x\r\n", cell(12, 40));
+
+  // Modes set without a reset.
+  setMode(0x0012);
+  mouse(0x0004, 0, 639, 479);
+  answer("mode12", mouse(0x0003));
+  answer("maximum", mouse(0x0026));
+  setMode(0x0013);
+  mouse(0x0000);
+  setMode(0x0003);
+  mouse(0x0004, 0, 639, 199);
+  answer("mode3", mouse(0x0003));
+  setMode(0x1112);
+  mouse(0x0000);
+  answer("lines50", mouse(0x0026));
+  mouse(0x0004, 0, 8, 399);
+  answer("lines50", mouse(0x0003));
+  setMode(0x0003);
+
+  // Pixels the pointer changes in graphics modes.
+  const struct {
+    std::uint8_t mode;
+    unsigned xShift;
+  } modes[] = {{0x04, 1}, {0x06, 0}, {0x0D, 1}, {0x10, 0}, {0x12, 0}, {0x13, 1}};
+  for (const auto& m : modes) {
+    setMode(m.mode);
+    mouse(0x0000);
+    mouse(0x0004, 0, 200, 100);
+    const unsigned drawn = pixelsDrawn((200 >> m.xShift) - 4, 96);
+    say("drawn %02x %04x\r\n", m.mode, drawn);
+    answer("info", mouse(0x0025));
+  }
+  setMode(0x0003);
+  return 0;
+}
+
 int check(std::uint16_t uart) {
   ask();
   Registers r;
@@ -434,12 +570,16 @@ unsigned roundsIn(unsigned ticks) {
   return rounds;
 }
 
-int cost() {
+int cost(std::uint16_t mode, bool shown) {
+  setMode(mode);
   mouse(0x0000);
+  if (shown) mouse(0x0001);
   const unsigned quiet = roundsIn(36);
   machine::outPort(0x3F8, 'C');
   const unsigned busy = roundsIn(36);
   machine::outPort(0x3F8, 'E');
+  if (shown) mouse(0x0002);
+  if (mode != 0x0003) setMode(0x0003);
   say("rounds %x %x\r\n", quiet, busy);
   return 0;
 }
@@ -499,7 +639,9 @@ bool tailIs(const char* word) {
   std::uint16_t at = 0x81;
   while (at < 0x81 + length && machine::peekByte(psp, at) == ' ') ++at;
   for (; *word != '\0'; ++word, ++at) {
-    if (at >= 0x81 + length || (machine::peekByte(psp, at) & ~0x20) != *word) return false;
+    std::uint8_t c = machine::peekByte(psp, at);
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');  // letters only
+    if (at >= 0x81 + length || c != *word) return false;
   }
   return at >= 0x81 + length || machine::peekByte(psp, at) == ' ' ||
          machine::peekByte(psp, at) == '\r';
@@ -516,13 +658,17 @@ int probeMain() {
   if (tailIs("STACK")) return stack();
   if (tailIs("VIDEO")) return video();
   if (tailIs("GRAPHICS")) return graphics();
+  if (tailIs("SAME")) return same();
   if (tailIs("LATENCY")) return latency();
-  if (tailIs("COST")) return cost();
+  if (tailIs("COST")) return cost(0x0003, false);
+  if (tailIs("COSTTEXT")) return cost(0x0003, true);
+  if (tailIs("COSTVGA")) return cost(0x0012, true);
   if (tailIs("TAKE")) return take();
   if (tailIs("GIVE")) return give();
   if (tailIs("TAKEVIDEO")) return takeVideo();
   if (tailIs("GIVEVIDEO")) return giveVideo();
-  say("usage: DRVPROBE STATE | CHECK | CHECK2 | DEEP | STACK | VIDEO | GRAPHICS | ASK | LATENCY | "
+  say("usage: DRVPROBE STATE | CHECK | CHECK2 | DEEP | STACK | VIDEO | GRAPHICS | SAME | ASK | "
+      "LATENCY | "
       "COST | TAKE "
       "| "
       "GIVE | TAKEVIDEO | GIVEVIDEO\r\n");
