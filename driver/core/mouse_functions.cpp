@@ -260,8 +260,9 @@ void protocolMode(DriverState& s, Registers& r) {
   r.bx = s.identity.mode;
 }
 
-struct Service {
-  std::uint16_t function;
+// Packed: the resident driver keeps the table, five bytes an entry.
+struct __attribute__((packed)) Service {
+  std::uint8_t function;  // every function number is below 100h
   void (*run)(DriverState&, Registers&);
 };
 
@@ -341,7 +342,7 @@ bool pointerVisible(DriverState& s) {
 
 void callMouseFunction(DriverState& state, Registers& r) {
   for (const Service& service : Services) {
-    if (service.function == r.ax) {
+    if (service.function == r.ax) {  // AX of 100h and above matches none
       service.run(state, r);
       return;
     }

@@ -166,16 +166,21 @@ class GraphicsPointerTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def check_arrow(self, frame, under, x, y, what):
-        black, white = frame.at(2, 2), frame.at(6, 2)
+    def check_arrow(self, frame, under, x, y, what, colours):
+        """The arrow's box from (x, y) over `under`, cut by the screen's
+        edges; `colours` the frame whose (2,2) and (6,2) are black and white."""
+        black, white = colours.at(2, 2), colours.at(6, 2)
         self.assertNotEqual(black, white)
         wrong = []
         for row in range(-4, 20):
             line = ARROW[row] if 0 <= row < 16 else ""
             for column in range(-4, 20):
+                px, py = x + column, y + row
+                if not (0 <= px < frame.size[0] and 0 <= py < frame.size[1]):
+                    continue
                 char = line[column] if 0 <= column < len(line) else " "
-                want = {"B": black, "W": white}.get(char, under.at(x + column, y + row))
-                if frame.at(x + column, y + row) != want:
+                want = {"B": black, "W": white}.get(char, under.at(px, py))
+                if frame.at(px, py) != want:
                     wrong.append((column, row))
         self.assertEqual(wrong, [], "%s: pixels of the arrow's box (column, row) wrong" % what)
 
@@ -196,7 +201,7 @@ class GraphicsPointerTest(unittest.TestCase):
             box.start("call Y:\\CASE.BAT", redirect_output=False)
             frames = {}
             for mode, size in GRAPHICS_MODES.items():
-                for number in range(1, 8):
+                for number in range(1, 11):
                     wanted = b"%02x %d" % (mode, number)
                     end = time.monotonic() + 60
                     while box.read_file("y/STEP.TXT") != wanted:
@@ -214,14 +219,19 @@ class GraphicsPointerTest(unittest.TestCase):
             self.assertLess(used, size - 32, "the driver's stack keeps a margin")
         for mode, size in GRAPHICS_MODES.items():
             with self.subTest(mode="%02Xh" % mode):
-                f = {n: frames[mode, n] for n in range(1, 8)}
+                f = {n: frames[mode, n] for n in range(1, 11)}
                 x, y = 200 * size[0] // 640, 100
                 moved = (220 * size[0] // 640, 110)
-                self.check_arrow(f[2], f[1], x, y, "shown")
+                self.check_arrow(f[2], f[1], x, y, "shown", f[1])
                 self.assertSameFrame(f[3], f[1], "hidden")
-                self.check_arrow(f[5], f[4], x, y, "shown over what was drawn while hidden")
-                self.check_arrow(f[6], f[4], *moved, "moved")
+                self.check_arrow(f[5], f[4], x, y, "shown over what was drawn while hidden", f[1])
+                self.check_arrow(f[6], f[4], *moved, "moved", f[1])
                 self.assertSameFrame(f[7], f[4], "hidden after moving")
+                # Hot spot (8, 8): the box 8 pixels up and left of the position.
+                self.check_arrow(f[8], f[7], -8, -8, "cut at the top left", f[1])
+                self.check_arrow(f[9], f[7], size[0] - 9, size[1] - 9, "cut at the bottom right",
+                                 f[1])
+                self.assertSameFrame(f[10], f[7], "hidden after both corners")
 
 
 def probe_answers(text):

@@ -36,7 +36,10 @@
 //            10h, 11h, 12h, 13h), seven steps, each announced in Y:\STEP.TXT
 //            ("mode step") and held until a key, for the suite's screenshot:
 //            a pattern painted, the pointer shown, hidden, another pattern
-//            painted under it while hidden, shown, moved, hidden. Pixel (2,2)
+//            painted under it while hidden, shown, moved, hidden; then an
+//            arrow of the probe's own (function 09h, hot spot 8,8) shown at
+//            the top left corner and moved to the bottom right one, both
+//            cut by the screen's edges, and hidden (ten steps). Pixel (2,2)
 //            is colour 0, (6,2) the mode's white, for the suite to read.
 //   SAME     the calls the differential suite makes of any driver, each
 //            answer a line: reset, the functions' answers in text mode,
@@ -346,6 +349,12 @@ void step(unsigned mode, unsigned number) {
   platform::dos::keyboardBios(r);
 }
 
+// The suite's arrow as function 09h takes it: screen masks, then cursor masks.
+const std::uint16_t ProbeArrow[32] = {
+    0x7FFF, 0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F, 0x003F, 0x01FF,
+    0x10FF, 0x30FF, 0x787F, 0xF87F, 0xFCFF, 0x0000, 0x0000, 0x4000, 0x6000, 0x7000, 0x7800,
+    0x7C00, 0x7E00, 0x7F00, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000};
+
 int graphics() {
   const struct {
     std::uint8_t mode;
@@ -372,6 +381,20 @@ int graphics() {
     step(m.mode, 6);
     mouse(0x0002);
     step(m.mode, 7);
+    Registers shape;
+    shape.ax = 0x0009;
+    shape.bx = 8;
+    shape.cx = 8;
+    shape.dx = platform::dos::offsetOf(ProbeArrow);
+    platform::dos::mouseCall(shape);
+    mouse(0x0004, 0, 0, 0);
+    mouse(0x0001);
+    step(m.mode, 8);
+    const Registers largest = mouse(0x0026);
+    mouse(0x0004, 0, largest.cx, largest.dx);
+    step(m.mode, 9);
+    mouse(0x0002);
+    step(m.mode, 10);
   }
   setMode(0x0003);
   say("done\r\n");
