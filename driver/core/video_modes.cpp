@@ -75,17 +75,27 @@ std::uint16_t rowOffset(const GraphicsLayout& layout, std::uint16_t y) {
 
 MaskByte pointerByte(std::uint16_t screenMask, std::uint16_t cursorMask, std::uint8_t bitsPerPixel,
                      int firstPixel) {
+  // Pixel by pixel from the byte's left, each bitsPerPixel bits; the masks'
+  // bits taken from their top as the pixels reach the pointer.
   MaskByte byte{0, 0};
-  const unsigned pixels = 8u / bitsPerPixel;
   const auto field = static_cast<std::uint8_t>((1u << bitsPerPixel) - 1);
-  for (unsigned k = 0; k < pixels; ++k) {
-    const unsigned shift = (pixels - 1 - k) * bitsPerPixel;
-    const int p = firstPixel + static_cast<int>(k);
-    const auto bits = static_cast<std::uint8_t>(field << shift);
-    if (p < 0 || p > 15 || ((screenMask >> (15 - p)) & 1) != 0) byte.keep |= bits;
-    if (p >= 0 && p <= 15 && ((cursorMask >> (15 - p)) & 1) != 0) {
-      byte.flip |= bitsPerPixel == 8 ? 0x0F : bits;
+  const std::uint8_t flip = bitsPerPixel == 8 ? 0x0F : field;
+  auto p = static_cast<std::int16_t>(firstPixel);
+  if (p > 0) {
+    screenMask = static_cast<std::uint16_t>(screenMask << p);
+    cursorMask = static_cast<std::uint16_t>(cursorMask << p);
+  }
+  for (std::uint8_t k = 0; k < 8; k = static_cast<std::uint8_t>(k + bitsPerPixel), ++p) {
+    byte.keep = static_cast<std::uint8_t>(byte.keep << bitsPerPixel);
+    byte.flip = static_cast<std::uint8_t>(byte.flip << bitsPerPixel);
+    if (p < 0 || p > 15) {
+      byte.keep |= field;
+      continue;
     }
+    if ((screenMask & 0x8000) != 0) byte.keep |= field;
+    if ((cursorMask & 0x8000) != 0) byte.flip |= flip;
+    screenMask = static_cast<std::uint16_t>(screenMask << 1);
+    cursorMask = static_cast<std::uint16_t>(cursorMask << 1);
   }
   return byte;
 }

@@ -24,43 +24,45 @@ core::TextSize biosTextSize() {
 }
 
 // The graphics controller's and sequencer's registers the drawing uses, as
-// the program left them.
+// the program left them: both index registers, then each register by its
+// index.
 struct PlaneRegisters {
   std::uint8_t graphicsIndex, sequencerIndex;
-  std::uint8_t setResetEnable, function, readMap, mode, bitMask, mapMask;
+  std::uint8_t values[6];
 };
-
-std::uint8_t readIndexed(std::uint16_t port, std::uint8_t index) {
-  outPort(port, index);
-  return inPort(static_cast<std::uint16_t>(port + 1));
-}
+struct PlaneRegister {
+  std::uint16_t port;
+  std::uint8_t index;
+  std::uint8_t drawing;  // the value the drawing wants: bytes as the CPU gives them
+};
+constexpr PlaneRegister PlaneRegisterList[6] = {
+    {GraphicsIndex, SetResetEnableRegister, 0},  // no set/reset
+    {GraphicsIndex, FunctionRegister, 0},        // no logical function
+    {GraphicsIndex, GraphicsModeRegister, 0},    // write mode 0, read mode 0 (and kept bits)
+    {GraphicsIndex, BitMaskRegister, 0xFF},      // every bit
+    {GraphicsIndex, ReadMapRegister, 0},         // set for each plane
+    {SequencerIndex, MapMaskRegister, 0},        // set for each plane
+};
 
 PlaneRegisters takePlanes() {
   PlaneRegisters saved;
   saved.graphicsIndex = inPort(GraphicsIndex);
   saved.sequencerIndex = inPort(SequencerIndex);
-  saved.setResetEnable = readIndexed(GraphicsIndex, SetResetEnableRegister);
-  saved.function = readIndexed(GraphicsIndex, FunctionRegister);
-  saved.readMap = readIndexed(GraphicsIndex, ReadMapRegister);
-  saved.mode = readIndexed(GraphicsIndex, GraphicsModeRegister);
-  saved.bitMask = readIndexed(GraphicsIndex, BitMaskRegister);
-  saved.mapMask = readIndexed(SequencerIndex, MapMaskRegister);
-  // Bytes as the CPU gives them: write mode 0, read mode 0, no set/reset,
-  // no logical function, every bit.
-  outIndexed(GraphicsIndex, SetResetEnableRegister, 0);
-  outIndexed(GraphicsIndex, FunctionRegister, 0);
-  outIndexed(GraphicsIndex, GraphicsModeRegister, saved.mode & 0xF4);
-  outIndexed(GraphicsIndex, BitMaskRegister, 0xFF);
+  for (std::uint8_t i = 0; i < 6; ++i) {
+    const PlaneRegister& reg = PlaneRegisterList[i];
+    outPort(reg.port, reg.index);
+    const std::uint8_t value = inPort(static_cast<std::uint16_t>(reg.port + 1));
+    saved.values[i] = value;
+    // The mode register's other bits (odd/even, shift modes) stay.
+    outIndexed(reg.port, reg.index, static_cast<std::uint8_t>(i == 2 ? value & 0xF4 : reg.drawing));
+  }
   return saved;
 }
 
 void givePlanes(const PlaneRegisters& saved) {
-  outIndexed(GraphicsIndex, SetResetEnableRegister, saved.setResetEnable);
-  outIndexed(GraphicsIndex, FunctionRegister, saved.function);
-  outIndexed(GraphicsIndex, ReadMapRegister, saved.readMap);
-  outIndexed(GraphicsIndex, GraphicsModeRegister, saved.mode);
-  outIndexed(GraphicsIndex, BitMaskRegister, saved.bitMask);
-  outIndexed(SequencerIndex, MapMaskRegister, saved.mapMask);
+  for (std::uint8_t i = 0; i < 6; ++i) {
+    outIndexed(PlaneRegisterList[i].port, PlaneRegisterList[i].index, saved.values[i]);
+  }
   outPort(GraphicsIndex, saved.graphicsIndex);
   outPort(SequencerIndex, saved.sequencerIndex);
 }
@@ -70,39 +72,38 @@ void givePlanes(const PlaneRegisters& saved) {
 void walkBox(const core::GraphicsLayout& layout, bool draw) {
   Resident& r = resident;
   const core::GraphicsPointer& g = r.state.graphics;
-  const unsigned span = core::spanBytes(layout), pixels = core::pixelsPerByte(layout);
+  const auto span = static_cast<std::int16_t>(core::spanBytes(layout));
+  const auto pixels = static_cast<std::int16_t>(core::pixelsPerByte(layout));
+  const bool planar = layout.planes > 1;
   PlaneRegisters saved{};
-  if (layout.planes > 1) saved = takePlanes();
+  if (planar) saved = takePlanes();
   std::uint8_t* kept = r.under;
-  for (unsigned row = 0; row < 16; ++row) {
-    const int y = r.boxRow + static_cast<int>(row);
-    if (y < 0 || y >= layout.rows) continue;
+  for (std::int16_t row = 0; row < 16; ++row) {
+    const auto y = static_cast<std::int16_t>(r.boxRow + row);
+    if (y < 0 || y >= static_cast<std::int16_t>(layout.rows)) continue;
     const std::uint16_t start = core::rowOffset(layout, static_cast<std::uint16_t>(y));
-    for (unsigned j = 0; j < span; ++j) {
-      const int column = r.boxColumn + static_cast<int>(j);
-      if (column < 0 || column >= layout.bytesPerRow) continue;
+    for (std::int16_t j = 0; j < span; ++j) {
+      const auto column = static_cast<std::int16_t>(r.boxColumn + j);
+      if (column < 0 || column >= static_cast<std::int16_t>(layout.bytesPerRow)) continue;
       const auto at = static_cast<std::uint16_t>(start + column);
-      core::MaskByte mask;
-      if (draw) {
-        mask = core::pointerByte(g.screenMask[row], g.cursorMask[row], layout.bitsPerPixel,
-                                 static_cast<int>(j * pixels) - r.boxShift);
-      }
-      for (unsigned plane = 0; plane < layout.planes; ++plane) {
-        if (layout.planes > 1) {
-          outIndexed(GraphicsIndex, ReadMapRegister, static_cast<std::uint8_t>(plane));
+      const core::MaskByte mask = core::pointerByte(g.screenMask[row], g.cursorMask[row],
+                                                    layout.bitsPerPixel, j * pixels - r.boxShift);
+      for (std::uint8_t plane = 0; plane < layout.planes; ++plane) {
+        if (planar) {
+          outIndexed(GraphicsIndex, ReadMapRegister, plane);
           outIndexed(SequencerIndex, MapMaskRegister, static_cast<std::uint8_t>(1u << plane));
         }
+        std::uint8_t byte = *kept;
         if (draw) {
-          const std::uint8_t byte = peekByte(layout.segment, at);
-          *kept++ = byte;
-          pokeByte(layout.segment, at, static_cast<std::uint8_t>((byte & mask.keep) ^ mask.flip));
-        } else {
-          pokeByte(layout.segment, at, *kept++);
+          *kept = byte = peekByte(layout.segment, at);
+          byte = static_cast<std::uint8_t>((byte & mask.keep) ^ mask.flip);
         }
+        ++kept;
+        pokeByte(layout.segment, at, byte);
       }
     }
   }
-  if (layout.planes > 1) givePlanes(saved);
+  if (planar) givePlanes(saved);
 }
 
 void erasePointer() {
