@@ -86,8 +86,11 @@ void walkBox(const core::GraphicsLayout& layout, bool draw) {
       const auto column = static_cast<std::int16_t>(r.boxColumn + j);
       if (column < 0 || column >= static_cast<std::int16_t>(layout.bytesPerRow)) continue;
       const auto at = static_cast<std::uint16_t>(start + column);
-      const core::MaskByte mask = core::pointerByte(g.screenMask[row], g.cursorMask[row],
-                                                    layout.bitsPerPixel, j * pixels - r.boxShift);
+      core::MaskByte mask;
+      if (draw) {
+        mask = core::pointerByte(g.screenMask[row], g.cursorMask[row], layout.bitsPerPixel,
+                                 j * pixels - r.boxShift);
+      }
       for (std::uint8_t plane = 0; plane < layout.planes; ++plane) {
         if (planar) {
           outIndexed(GraphicsIndex, ReadMapRegister, plane);
