@@ -22,13 +22,22 @@ using platform::dos::pokeWord;
 
 // The one segment of the .COM: code, data and stack.
 inline std::uint16_t ownSegment() { return platform::dos::codeSegment(); }
+using platform::dos::pokeByte;
+
+// An index register and the data register after it in one write (the
+// EGA/VGA graphics controller and sequencer take them so).
+inline void outIndexed(std::uint16_t port, std::uint8_t index, std::uint8_t value) {
+  asm volatile("outw %w0, %w1" : : "a"(static_cast<std::uint16_t>(index | value << 8)), "Nd"(port));
+}
 
 // The BIOS data area.
 inline constexpr std::uint16_t BiosData = 0x40;
 inline constexpr std::uint16_t EquipmentWord = 0x10;
 inline constexpr std::uint16_t VideoModeByte = 0x49;
 inline constexpr std::uint16_t ColumnsWord = 0x4A;
+inline constexpr std::uint16_t PageSizeWord = 0x4C;
 inline constexpr std::uint16_t PageStartWord = 0x4E;
+inline constexpr std::uint16_t RowsByte = 0x84;  // rows less one (EGA and later; 0 before)
 inline constexpr std::uint16_t TickCountWord = 0x6C;
 
 inline std::uint16_t biosTicks() { return peekWord(BiosData, TickCountWord); }
@@ -46,6 +55,16 @@ inline constexpr std::uint8_t ModemControlDtr = 0x01;
 inline constexpr std::uint8_t ModemControlRts = 0x02;
 inline constexpr std::uint8_t ModemControlOut2 = 0x08;  // gates the UART's IRQ line
 inline constexpr std::uint8_t InterruptOnData = 0x01;
+
+// The EGA/VGA's graphics controller and sequencer: index, then data.
+inline constexpr std::uint16_t GraphicsIndex = 0x3CE;
+inline constexpr std::uint16_t SequencerIndex = 0x3C4;
+inline constexpr std::uint8_t SetResetEnableRegister = 1;  // graphics controller
+inline constexpr std::uint8_t FunctionRegister = 3;
+inline constexpr std::uint8_t ReadMapRegister = 4;
+inline constexpr std::uint8_t GraphicsModeRegister = 5;
+inline constexpr std::uint8_t BitMaskRegister = 8;
+inline constexpr std::uint8_t MapMaskRegister = 2;  // sequencer
 
 // The master 8259 PIC.
 inline constexpr std::uint16_t PicCommand = 0x20;

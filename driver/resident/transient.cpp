@@ -25,6 +25,7 @@ namespace {
 
 constexpr int Failed = 1;
 constexpr std::uint8_t MouseVector = 0x33;
+constexpr std::uint8_t VideoVector = 0x10;
 constexpr std::uint16_t PspCommandTail = 0x80;
 constexpr std::uint16_t PspEnvironment = 0x2C;
 // 115200 / 1200 baud.
@@ -325,10 +326,17 @@ int load(const Options& options) {
 
   resident.decoder.protocol = port.protocol;
   core::startDriver(resident.state, identity, peekByte(BiosData, VideoModeByte));
+  // The stack's untouched bytes keep the pattern: how deep it was used can
+  // be read from the loaded driver.
+  auto* stack =
+      reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(driver_stack_extent[0]));
+  for (std::uint16_t i = 0; i < driver_stack_extent[1]; ++i) stack[i] = StackPattern;
 
   disableInterrupts();
   port.previousMouseVector = vectorOf(MouseVector);
   setVector(MouseVector, ours(&driver_mouse_entry));
+  driver_previous_video = vectorOf(VideoVector);
+  setVector(VideoVector, ours(&driver_video_entry));
   if (port.uartBase != 0) {
     const std::uint16_t base = port.uartBase;
     const auto bit = static_cast<std::uint8_t>(1u << port.irq);
@@ -382,8 +390,13 @@ int unload() {
   const PortSetup port = readFrom(copy, resident.port);
   const FarAddress mouseEntry{offsetOf(reinterpret_cast<const void*>(&driver_mouse_entry)), copy};
   const FarAddress irqEntry{offsetOf(reinterpret_cast<const void*>(&driver_irq_entry)), copy};
+  const FarAddress videoEntry{offsetOf(reinterpret_cast<const void*>(&driver_video_entry)), copy};
   if (!sameAddress(vectorOf(MouseVector), mouseEntry)) {
     print("TALVORN not unloaded: another program has taken interrupt 33h over since.\r\n");
+    return Failed;
+  }
+  if (!sameAddress(vectorOf(VideoVector), videoEntry)) {
+    print("TALVORN not unloaded: another program has taken interrupt 10h over since.\r\n");
     return Failed;
   }
   if (port.uartBase != 0 && !sameAddress(vectorOf(port.vector), irqEntry)) {
@@ -398,6 +411,11 @@ int unload() {
     r.ax = 0xC207;  // no handler
     pointingBios(r);
   }
+  // The pointer, if it stands on the screen, goes with the driver: taken off
+  // by the loaded copy itself (function 02h), whatever the mode.
+  CallRegisters hide;
+  hide.ax = 0x0002;
+  platform::dos::mouseCall(hide);
   disableInterrupts();
   if (port.uartBase != 0) {
     restoreUart(port);
@@ -407,15 +425,7 @@ int unload() {
     setVector(port.vector, port.previousIrqVector);
   }
   setVector(MouseVector, port.previousMouseVector);
-  // The pointer, if it stands on the screen, goes with the driver.
-  const bool drawn = peekByte(copy, offsetOf(&resident.pointerDrawn)) != 0;
-  if (drawn) {
-    const std::uint16_t segment = peekWord(copy, offsetOf(&resident.pointerSegment));
-    const std::uint16_t offset = peekWord(copy, offsetOf(&resident.pointerOffset));
-    if (peekWord(segment, offset) == peekWord(copy, offsetOf(&resident.cellDrawn))) {
-      pokeWord(segment, offset, peekWord(copy, offsetOf(&resident.cellUnder)));
-    }
-  }
+  setVector(VideoVector, readFrom(copy, driver_previous_video));
   enableInterrupts();
   CallRegisters r;
   r.ax = 0x4900;

@@ -1,5 +1,5 @@
 /* TALVORN.COM's start and the software interrupts its transient part makes
-   (DOS and the BIOS's pointing-device services), through a register record.
+   (DOS, the BIOS's pointing-device services, and the loaded driver's INT 33h), through a register record.
    None of this stays resident. */
 #undef i386
         .code16
@@ -19,5 +19,6 @@ transient_start:
 #include "platform/dos/runtime/interrupt_call.inc"
         INTERRUPT_CALL 15
         INTERRUPT_CALL 21
+        INTERRUPT_CALL 33
 
         .section .note.GNU-stack, "", @progbits

@@ -238,6 +238,27 @@ class SerialTest(ResidentTestCase):
             " /S", b"", MOUSE_SYSTEMS_STREAM,
             b"TALVORN driver loaded: COM1, Mouse Systems mode.\r\n", 3, 3)
 
+    def test_a_handler_deep_in_its_stack_calling_the_driver_leaves_it_whole(self):
+        # 2 KB of the stack the handler is called on written over, and
+        # function 3 called from inside, at each of the stream's events; then
+        # the driver's own stack, measured by the pattern left untouched.
+        lines = ["A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE DEEP", "Y:\\DRVPROBE.EXE STACK",
+                 "A:\\TALVORN.COM /U"]
+        with self.run_dos(lines) as run:
+            run.mouse.wait_received(b"R", 60)
+            play(run.mouse, MICROSOFT_STREAM)
+            run.finish()
+            found = probe_lines(run.output(1))
+            self.assertEqual(found["call"], HANDLER_CALLS, run.output(1))
+            # Function 3's buttons: held, or pressed since it last looked.
+            self.assertEqual(found["inner"], [call[1:4] for call in HANDLER_CALLS])
+            self.assertEqual(found["position"], [[0, 344, 104], [0, 320, 96]])
+            self.assertEqual(found["reset"], [[0xFFFF, 2]], "the driver answers after it all")
+            size, used = probe_lines(run.output(2))["stack"][0]
+            print("\nthe driver's stack: %d of %d bytes used" % (used, size), file=sys.stderr)
+            self.assertLess(used, size - 32, "the driver's stack keeps a margin")
+            self.assertEqual(run.output(3), b"TALVORN unloaded.\r\n")
+
     def test_loaded_high_on_com2_and_a_vector_taken_over(self):
         lines = ["Y:\\DRVPROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\DRVPROBE.EXE STATE",
                  "Y:\\DRVPROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE GIVE",
@@ -258,6 +279,39 @@ class SerialTest(ResidentTestCase):
                              b"interrupt 33h over since.\r\n" + FAILED)
             self.assertEqual(run.output(6), b"TALVORN unloaded.\r\n")
             self.assertEqual(run.output(7), run.output(0))
+
+    def test_the_video_mode_followed_and_int_10h_kept_for_unloading(self):
+        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE VIDEO",
+                 "Y:\\DRVPROBE.EXE TAKEVIDEO", "A:\\TALVORN.COM /U",
+                 "Y:\\DRVPROBE.EXE GIVEVIDEO", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE"]
+        with self.run_dos(lines) as run:
+            run.finish()
+            found = probe_lines(run.output(2))
+            self.assertEqual(found["interrupts"], [[1]], "INT 10h gives the caller its flags")
+            self.assertEqual(found["mode12"], [[639, 479]], "12h set without a reset: 640x480")
+            self.assertEqual(found["maximum"], [[0, 639, 479], [0, 639, 399]])
+            self.assertEqual(found["info"], [[0x2000], [0]], "a graphics, then a text pointer")
+            self.assertEqual(found["mode3"], [[632, 192]], "13h, then 3: 80x25 cells again")
+            under, drawn = found["corner"][0]
+            self.assertEqual(drawn, under ^ 0x7700, "the pointer at row 24, column 79: %s"
+                             % found["corner"])
+            self.assertEqual(found["rows"], [[50]])
+            self.assertEqual(found["last"], [[8, 392]], "the 50th row reachable")
+            under, drawn = found["lastcell"][0]
+            self.assertEqual(drawn, under ^ 0x7700, "drawn on the 50th row")
+            self.assertEqual(found["masks"], [[0x0F41]], "0Ah's masks drawn at once")
+            self.assertEqual(found["hidden"], [[under]], "and taken off again")
+            self.assertEqual(found["planes"], [[8, 2, 0x5A, 2, 0x08, 0x03]],
+                             "indices, bit mask, read map, function, set/reset as they were")
+            self.assertEqual(found["mapmask"], [[0x0C]])
+            self.assertEqual(found["arrow"], [[0x0F]], "drawn over them, white inside")
+            drawn, after = found["kept"][0]
+            self.assertEqual(drawn, (0x1E58 & 0x77FF) ^ 0x7700)
+            self.assertEqual(after, 0x1E58, "the pointer taken off before the mode set")
+            self.assertEqual(run.output(4), b"TALVORN not unloaded: another program has taken "
+                             b"interrupt 10h over since.\r\n" + FAILED)
+            self.assertEqual(run.output(6), b"TALVORN unloaded.\r\n")
+            self.assertEqual(run.output(7), run.output(0), "INT 10h given back too")
 
     def test_no_port_and_no_mouse_leave_everything_as_it_was(self):
         lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /2", "A:\\TALVORN.COM /1",
