@@ -66,6 +66,10 @@ TICK = 0.055
 # one key a timer tick never finds more than a few waiting.
 KEY_HOLD_MS = 40
 KEY_GAP = float(os.environ.get("DRIVERDISK_QEMU_KEY_GAP", "0.08"))
+# At the prompt the shell echoes what it takes: keys go in a few at a time,
+# held briefly, the next few once the echo shows them taken.
+PROMPT_CHUNK = 10
+PROMPT_HOLD_MS = 10
 # QEMU 7.2's serial mouse wraps a move to 8 bits: larger ones go in steps.
 MOUSE_STEP = 100
 
@@ -128,16 +132,18 @@ def flush_program():
     return bytes([0xB4, 0x0D, 0xCD, 0x21, 0xC3])
 
 
-def status_batch_lines(redirect):
+def status_batch_lines(redirect, hold=False):
     """The lines of D:\\R.BAT (redirected) or D:\\S.BAT: %1 numbers the
-    command, the rest is its command line. The ERRORLEVEL is found by IF
-    ERRORLEVEL, 0 to 255 asked in rising order, so that the last that holds
-    is the value (FreeCOM takes it modulo 256); DOS writes its buffers, then
-    the closing line shows the number and the ERRORLEVEL on the screen."""
+    command, the rest is its command line. FreeCOM's %ERRORLEVEL% is taken
+    at once; DOS writes its buffers, then the closing line shows the number
+    and the ERRORLEVEL on the screen. D:\\H.BAT, with `hold`, is R.BAT that
+    holds the screen the program left until Space (HOLD.EXE of the tools)."""
     d = HARNESS_DRIVE + ":\\"
     lines = ["@echo off",
-             "%2 %3 %4 %5 %6 %7 %8 %9" + (" > %sOUT%%1.TXT" % d if redirect else "")]
-    lines += ["if errorlevel %d set ST=%d" % (n, n) for n in range(256)]
+             "%2 %3 %4 %5 %6 %7 %8 %9" + (" > %sOUT%%1.TXT" % d if redirect else ""),
+             "set ST=%ERRORLEVEL%"]
+    if hold:
+        lines += ["%sHOLD.EXE" % d]
     lines += ["%sFLUSH.COM" % d, "echo.", "echo @@END %1 %ST%@@"]
     return lines
 
@@ -189,6 +195,29 @@ def make_hard_disk(image, megabytes, cluster_sectors, label, folder=None, files=
         with open(image, "r+b") as f:
             f.write(code)
     return image
+
+
+def make_c_image(image, folder=None, megabytes=32, cluster_sectors=4):
+    """A bootable C: of `megabytes` at `image`: `folder`'s tree (dates
+    kept), the kernel, the shell, the machine's FDCONFIG.SYS and the boot
+    loader (SYSTEM_FILES); clusters of `cluster_sectors`."""
+    boot = tempfile.mkdtemp(prefix="driverdisk-qemu-boot-")
+    try:
+        for name in FREEDOS_FILES:
+            shutil.copy(os.path.join(freedos_folder(), name), os.path.join(boot, name))
+        with open(os.path.join(boot, "FDCONFIG.SYS"), "w", newline="\r\n") as f:
+            # The kernel reads FDCONFIG.SYS before CONFIG.SYS: the user's
+            # CONFIG.SYS stays as the case has it.
+            f.write("FILES=30\nBUFFERS=20\nLASTDRIVE=Z\nSHELL=C:\\COMMAND.COM C:\\ /E:1024 /P\n")
+        with open(os.path.join(boot, "SYSLINUX.CFG"), "w") as f:
+            f.write("DEFAULT fd\nPROMPT 0\nTIMEOUT 0\nLABEL fd\n  COM32 chain.c32\n"
+                    "  APPEND boot freedos=KERNEL.SYS\n")
+        files = [os.path.join(boot, n) for n in sorted(os.listdir(boot))]
+        files += [os.path.join(SYSLINUX_MODULES, m) for m in MODULES]
+        return make_hard_disk(image, megabytes, cluster_sectors, "DOSC", folder, files,
+                              bootable=True)
+    finally:
+        shutil.rmtree(boot, ignore_errors=True)
 
 
 class Qemu:
@@ -244,27 +273,12 @@ class Qemu:
 
     # --- the drives --------------------------------------------------------
 
-    def _system_files(self):
-        folder = freedos_folder()
-        boot = self.path("boot")
-        os.makedirs(boot, exist_ok=True)
-        for name in FREEDOS_FILES:
-            shutil.copy(os.path.join(folder, name), os.path.join(boot, name))
-        with open(os.path.join(boot, "FDCONFIG.SYS"), "w", newline="\r\n") as f:
-            # The kernel reads FDCONFIG.SYS before CONFIG.SYS: the user's
-            # CONFIG.SYS stays as the case has it.
-            f.write("FILES=30\nBUFFERS=20\nLASTDRIVE=Z\nSHELL=C:\\COMMAND.COM C:\\ /E:1024 /P\n")
-        with open(os.path.join(boot, "SYSLINUX.CFG"), "w") as f:
-            f.write("DEFAULT fd\nPROMPT 0\nTIMEOUT 0\nLABEL fd\n  COM32 chain.c32\n"
-                    "  APPEND boot freedos=KERNEL.SYS\n")
-        files = [os.path.join(boot, n) for n in sorted(os.listdir(boot))]
-        return files + [os.path.join(SYSLINUX_MODULES, m) for m in MODULES]
-
     def _harness_files(self):
         folder = self.path("harness")
         os.makedirs(folder, exist_ok=True)
-        for name, redirect in (("R.BAT", True), ("S.BAT", False)):
-            lines = status_batch_lines(redirect)
+        for name, redirect, hold in (("R.BAT", True, False), ("S.BAT", False, False),
+                                     ("H.BAT", True, True)):
+            lines = status_batch_lines(redirect, hold)
             if self.heap_log:
                 lines.insert(1, "set %s=%s:\\HEAP.LOG" % (HEAP_LOG_VARIABLE, HARNESS_DRIVE))
             with open(os.path.join(folder, name), "w", newline="") as f:
@@ -279,8 +293,7 @@ class Qemu:
         if self.c_source:
             shutil.copy(self.c_source, self.drive_c)
         else:
-            make_hard_disk(self.drive_c, self.c_megabytes, self.cluster_sectors, "DOSC",
-                           self.c_folder, self._system_files(), bootable=True)
+            make_c_image(self.drive_c, self.c_folder, self.c_megabytes, self.cluster_sectors)
         make_hard_disk(self.drive_d, 8, 1, "HARNESS", self._harness_files())
 
     # --- start -------------------------------------------------------------
@@ -438,15 +451,46 @@ class Qemu:
 
     # --- commands ----------------------------------------------------------
 
-    def command(self, line, redirect_output=True):
+    def command(self, line, redirect_output=True, hold=False):
         """Types `line` (a DOS command line, at most eight words) at the
         prompt through the harness's batch; returns the command's number
-        for wait_command()."""
+        for wait_command(). With `hold` (HOLD.EXE among the tools) the
+        screen the program leaves stays until release()."""
         self.commands += 1
-        batch = "R" if redirect_output else "S"
-        self.literal("%s:\\%s %d %s" % (HARNESS_DRIVE, batch, self.commands, line))
+        batch = "H" if hold else "R" if redirect_output else "S"
+        self.type_at_prompt("%s:\\%s %d %s" % (HARNESS_DRIVE, batch, self.commands, line))
         self.keys("Enter")
         return self.commands
+
+    def type_at_prompt(self, text, timeout=30.0):
+        """Types `text` at the shell's prompt a few keys at a time, each
+        few once the shell has echoed them: the BIOS buffer never holds
+        more than PROMPT_CHUNK."""
+        row, column = self.cursor()
+        start = self.screen().text().split("\n")[row][:column]
+        for at in range(0, len(text), PROMPT_CHUNK):
+            for key in text[at:at + PROMPT_CHUNK]:
+                self.monitor_command("sendkey %s %d" % (sendkey_name(key), PROMPT_HOLD_MS))
+            typed = start + text[:at + PROMPT_CHUNK]
+
+            def echoed(screen, typed=typed):
+                r, c = self.cursor()
+                return r == row and screen.text().split("\n")[r][:c] == typed
+            self.wait_until(echoed, "the shell to echo %r" % typed, timeout)
+
+    def change_drive(self, drive, timeout=30.0):
+        """Makes `drive` ("A:") the shell's current drive."""
+        self.literal(drive)
+        self.keys("Enter")
+
+        def prompt_there(screen):
+            row, column = self.cursor()
+            return row < 25 and screen.text().split("\n")[row][:column] == drive + "\\>"
+        self.wait_until(prompt_there, "the prompt on " + drive, timeout)
+
+    def release(self):
+        """Ends HOLD.EXE's hold."""
+        self.keys("Space")
 
     def command_ended(self, number):
         """The command's ERRORLEVEL once its batch has closed, else None."""
