@@ -273,6 +273,16 @@ class HostileTest(DifferentialTestCase):
                                     keys("Space"), see(DOS_DIALOG), keys("F3")])
         self.assertEqual(host.status, 3)
 
+    def test_40_kb_free_on_2_kb_clusters_refused(self):
+        # The files' bytes and the 8000 fit in 40 KB; their 2 KB clusters do not.
+        self.machine.c_cluster_sectors = 4
+        self.machine.free_c = 40 * 1024
+        host, _ = self.assert_same([see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
+                                    keys("Enter"),
+                                    see("You do not have enough free disk space."),
+                                    keys("Space"), see(DOS_DIALOG), keys("F3")])
+        self.assertEqual(host.status, 3)
+
     def test_nearly_full_c_that_still_takes_the_installation(self):
         # The manifest's total (its files and 8000 bytes) and 16 KB for the
         # new boot files and the directory.

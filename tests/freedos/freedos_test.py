@@ -18,8 +18,9 @@ Each case boots once (a reboot is part of a case where it says so):
   - F3 leaving C: unchanged, to the byte;
   - the floppy ejected before the copies: the failed run, undone;
   - a write-protected floppy: the installation passes;
-  - a nearly full C: counted in clusters of 2 KB: 40 KB free refused as
-    the host refuses it, room for the files' clusters taken.
+  - a nearly full C: counted in clusters of 2 KB: room for the files'
+    clusters taken (40 KB refused, in hostile_test.py, the DOSBox-X
+    differential suite's hostile class on FreeDOS).
 
 Usage: freedos_test.py [unittest arguments]
   (DOS_BIN_DIR, INSTALL_BIN, EXPECTED_SCREENS, SOURCE_DIR, TMUX_PROGRAM;
@@ -222,14 +223,6 @@ class MachineTest(FreeDosTestCase):
 
 class FreeSpaceTest(FreeDosTestCase):
     """A nearly full C: of 2 KB clusters, as DOS allocates them."""
-
-    def test_40_kb_on_2_kb_clusters_is_refused(self):
-        self.machine.free_c = 40 * 1024
-        host, _ = self.assert_same([see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
-                                    keys("Enter"),
-                                    see("You do not have enough free disk space."),
-                                    keys("Space"), see(DOS_DIALOG), keys("F3")])
-        self.assertEqual(host.status, 3)
 
     def test_room_for_the_clusters_takes_the_installation(self):
         self.machine.free_c = clusters_needed(self.machine, 2048) * 2048 + 16 * 1024
