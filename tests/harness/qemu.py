@@ -466,6 +466,8 @@ class Qemu:
         """Types `text` at the shell's prompt a few keys at a time, each
         few once the shell has echoed them: the BIOS buffer never holds
         more than PROMPT_CHUNK."""
+        # The batch's last line shows before the shell writes its prompt.
+        self.wait_prompt(timeout)
         row, column = self.cursor()
         start = self.screen().text().split("\n")[row][:column]
         for at in range(0, len(text), PROMPT_CHUNK):
