@@ -630,10 +630,11 @@ class Qemu:
         return [] if not log else log.decode("ascii", "replace").splitlines()
 
     def _record_times(self):
-        # For the measuring script: the boot and the whole run, one line.
+        # For the measuring script (scripts/run-times.awk): the boot and the
+        # whole run, one line.
         path = os.environ.get("DRIVERDISK_QEMU_TIMES")
         if path and self.booted_at:
-            figures.append(path, "boot %.3f run %.3f\n" % (self.booted_at - self.started_at,
+            figures.append(path, "FreeDOS %.3f %.3f\n" % (self.booted_at - self.started_at,
                                                           self.ended_at - self.started_at))
 
     def describe(self):
