@@ -55,11 +55,13 @@ EXPECTED_SCREENS = os.environ.get("EXPECTED_SCREENS", "")
 REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "TALVORN.COM", "DRVPROBE.EXE", "HOLD.EXE")
 TWO_BUTTONS = {1: range(35, 39), 2: range(44, 48)}
 QUIT_LINE = ">>>> Press ESC key to quit <<<<"
-# (the installer's port key, QEMU's mouse, TALVORN's option, what it says)
+# (the installer's port key, QEMU's mouse, how TALVORN is first loaded, what
+# it says). COM2's goes through LH: with the kernel and shell alone there is
+# no upper memory, so the shell loads it low; LH is accepted and /U finds it.
 PORTS = {
-    "com1": ("1", "com1", " /1", "TALVORN driver loaded: COM1, Microsoft mode."),
-    "com2": ("2", "com2", " /2", "TALVORN driver loaded: COM2, Microsoft mode."),
-    "ps2": ("3", "ps2", "", "TALVORN driver loaded: the PS/2 port."),
+    "com1": ("1", "com1", "A:\\TALVORN.COM /1", "TALVORN driver loaded: COM1, Microsoft mode."),
+    "com2": ("2", "com2", "LH A:\\TALVORN.COM /2", "TALVORN driver loaded: COM2, Microsoft mode."),
+    "ps2": ("3", "ps2", "A:\\TALVORN.COM", "TALVORN driver loaded: the PS/2 port."),
 }
 
 
@@ -96,7 +98,7 @@ class PortTest(FreeDosTestCase):
     """An installation for a port, then the driver it installed."""
 
     def check_port(self, name, windows):
-        port, mouse, option, loaded = PORTS[name]
+        port, mouse, load, loaded = PORTS[name]
         self.machine.mouse = mouse
         seen = {}
 
@@ -110,7 +112,7 @@ class PortTest(FreeDosTestCase):
             # TALVORN from the floppy, loaded and unloaded: the machine as
             # it was.
             run(pc, "state", "D:\\DRVPROBE.EXE STATE")
-            run(pc, "load", "A:\\TALVORN.COM" + option)
+            run(pc, "load", load)
             run(pc, "unload", "A:\\TALVORN.COM /U")
             run(pc, "after unload", "D:\\DRVPROBE.EXE STATE")
 
