@@ -60,6 +60,8 @@ class Machine:
         # FreeDOS's: the mouse QEMU gives ("ps2", "com1", "com2"), A:
         # write-protected, the files put on the harness's drive.
         self.mouse, self.a_read_only, self.tools = "ps2", False, {}
+        # The drive the driver disk is in (FreeDOS's "a" or "b"), on both.
+        self.floppy_drive = "a"
         self.root = tmux.demo_machine("driverdisk-differential-")
         self.a = os.path.join(self.root, "a")
         self.c = os.path.join(self.root, "c")
@@ -123,7 +125,8 @@ class Machine:
             fat_image.make(image, self.c, C_KILOBYTES, cluster_sectors=self.c_cluster_sectors)
 
     def host_environment(self):
-        env = {"DOS_DRIVE_A": self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": "A:\\",
+        floppy = self.floppy_drive.upper()
+        env = {"DOS_DRIVE_" + floppy: self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": floppy + ":\\",
                "DOS_ENV_PATH": self.dos_path, "DOS_SPEAKER": "off",
                "TERM": "tmux-256color", "LANG": "C.UTF-8", "ESCDELAY": "25",
                "DOS_CLUSTER_C": str(self.c_cluster_bytes)}
@@ -239,17 +242,18 @@ def run_dos_once(machine, program, script, settings, timeout):
 
 def run_freedos(machine, program, script, before=None, after=None, timeout=90.0):
     """The DOS executable on FreeDOS in QEMU, booted from the machine's C:,
-    started from A:\\ (after `before(pc)`, if given), the checkpoints read
-    on its screen. C: is taken as the program left it; `after(pc)` then goes
+    started from the floppy's root, A:\\ or B:\\ (after `before(pc)`, if
+    given), the checkpoints read on its screen. C: is taken as the program left it; `after(pc)` then goes
     on in the same machine (a reboot, more commands) before the power-off."""
-    with qemu.Qemu(c_image=machine.images["c"], floppies={"a": machine.images["a"]},
-                   read_only="a" if machine.a_read_only else "", mouse=machine.mouse,
+    floppy = machine.floppy_drive
+    with qemu.Qemu(c_image=machine.images["c"], floppies={floppy: machine.images["a"]},
+                   read_only=floppy if machine.a_read_only else "", mouse=machine.mouse,
                    tools=machine.tools) as pc:
         pc.boot()
         if before:
             before(pc)
-        pc.change_drive("A:")
-        number = pc.command("A:\\" + PROGRAMS[program][1])
+        pc.change_drive(floppy.upper() + ":")
+        number = pc.command(floppy.upper() + ":\\" + PROGRAMS[program][1])
         pc.walk(script)
         status = pc.wait_command(number, timeout)
         out_of_memory = shows_with_pointer(pc.screen().text(), NOT_ENOUGH_MEMORY.decode())

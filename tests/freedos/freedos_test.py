@@ -17,7 +17,8 @@ Each case boots once (a reboot is part of a case where it says so):
     cell;
   - F3 leaving C: unchanged, to the byte;
   - the floppy ejected before the copies: the failed run, undone;
-  - a write-protected floppy: the installation passes;
+  - a write-protected floppy: the installation passes; the driver disk
+    in B:;
   - a nearly full C: counted in clusters of 2 KB: room for the files'
     clusters taken (40 KB refused, in hostile_test.py, the DOSBox-X
     differential suite's hostile class on FreeDOS).
@@ -206,6 +207,11 @@ class MachineTest(FreeDosTestCase):
         self.assertEqual({p: v for p, v in after.items() if v[0] is not None},
                          {p: v for p, v in before.items() if v[0] is not None})
         self.assertEqual(sorted(p for p in after if p not in before), ["TALVORN"])
+
+    def test_installation_from_b(self):
+        self.machine.floppy_drive = "b"
+        host, _ = self.assert_same(installation("3", False))
+        self.assertEqual(host.status, 0)
 
     def test_write_protected_floppy_passes(self):
         self.machine.a_read_only = True
