@@ -452,8 +452,10 @@ class Qemu:
     # --- commands ----------------------------------------------------------
 
     def command(self, line, redirect_output=True, hold=False):
-        """Types `line` (a DOS command line, at most eight words) at the
-        prompt through the harness's batch; returns the command's number
+        """Types `line` (a DOS command line, at most eight words; a batch
+        file's with CALL, so that the harness's batch goes on after it; no
+        redirection, which would be the harness batch's own) at the prompt
+        through the harness's batch; returns the command's number
         for wait_command(). With `hold` (HOLD.EXE among the tools) the
         screen the program leaves stays until release()."""
         self.commands += 1
