@@ -23,7 +23,7 @@ if ! DRIVERDISK_QEMU_TIMES=$times \
 fi
 end=$(date +%s%N)
 echo "suite wall time: $(( (end - start) / 1000000 )) ms ($(wc -l <"$times") QEMU runs, $jobs jobs)"
-grep -E '^freedos += ' "$log" | sed 's/^/CPU of the cases: /' || true
+grep -E '^freedos += ' "$log" | sed 's/^/CTest seconds x processors of the cases: /' || true
 awk -v emulator=QEMU -f scripts/run-times.awk "$times"
 
 # One installation on its own, from the driver floppy, COM1 without Windows.
