@@ -1,12 +1,15 @@
 """The same machine and keys through the host build (the reference, in tmux)
-and through the DOS executable in DOSBox-X, and what differs between the two.
+and through the DOS executable in DOSBox-X, or on FreeDOS in QEMU for a
+Machine("freedos") (harness/qemu.py, booted from a C: made from c/), and
+what differs between the two.
 
 A Machine is a pair of host folders, a/ (the floppy: the driver disk's
 files, INSTALL.EXE and MOUSETST.EXE of the DOS build among them, so that A:
 is the same on both) and c/ (the hard disk), with optionally read-only
 files and a filler that leaves C: nearly full. The host build gets the
 folders as its drives (C:'s free space capped at what the DOS image has
-left); DOSBox-X gets FAT images made from them (dates kept). The host and
+left, in clusters of the image's size); the DOS machine gets FAT images
+made from them (dates kept). The host and
 the DOS run go side by side.
 
 After both runs compare(): the ERRORLEVEL against the exit status, the
@@ -199,9 +202,10 @@ def run_host(machine, program, script, timeout=60.0):
 
 def run_dos(machine, program, script, settings=None, timeout=90.0):
     """The DOS executable on the machine's DOS (run_freedos for FreeDOS),
-    else in DOSBox-X, from A:, the checkpoints read on its screen. A run in which the emulator itself crashed (a WebAssembly trap
-    in DOSBox-X, seen under load, now and then twice in a row) is run again,
-    up to two more times (said on standard error)."""
+    else in DOSBox-X, from A:, the checkpoints read on its screen. A run in
+    which the emulator itself crashed (a WebAssembly trap in DOSBox-X, seen
+    under load, now and then twice in a row) is run again, up to two more
+    times (said on standard error)."""
     if machine.dos == "freedos":
         return run_freedos(machine, program, script, timeout=timeout)
     for attempt in range(2):
@@ -243,8 +247,9 @@ def run_dos_once(machine, program, script, settings, timeout):
 def run_freedos(machine, program, script, before=None, after=None, timeout=90.0):
     """The DOS executable on FreeDOS in QEMU, booted from the machine's C:,
     started from the floppy's root, A:\\ or B:\\ (after `before(pc)`, if
-    given), the checkpoints read on its screen. C: is taken as the program left it; `after(pc)` then goes
-    on in the same machine (a reboot, more commands) before the power-off."""
+    given), the checkpoints read on its screen. C: is taken as the program
+    left it; `after(pc)` then goes on in the same machine (a reboot, more
+    commands) before the power-off."""
     floppy = machine.floppy_drive
     with qemu.Qemu(c_image=machine.images["c"], floppies={floppy: machine.images["a"]},
                    read_only=floppy if machine.a_read_only else "", mouse=machine.mouse,

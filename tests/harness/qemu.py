@@ -60,7 +60,6 @@ PARTITION_SECTOR = 2048
 HARNESS_DRIVE = "D"
 HEAP_LOG_VARIABLE = "DRIVERDISK_HEAPLOG"
 
-TICK = 0.055
 # Each key is held this long (QEMU queues the presses and releases in
 # order); the next one follows after the gap, so that a program that takes
 # one key a timer tick never finds more than a few waiting.
