@@ -24,6 +24,7 @@ case ${1:-test} in
                   python3 clang libclang-rt-14-dev clang-format
                   dosbox xvfb xdotool mtools dosfstools  # the DOSBox suite and the floppy
                   strace  # the kill sweep of the real installer
+                  qemu-system-x86 syslinux syslinux-common fdisk  # FreeDOS in QEMU, booted from C:
                   g++-multilib)  # the 32-bit headers that the DOS build's -m16 code uses
         # DOSBox-X runs under Node (npm ci in tests/dosboxx): Debian's
         # where the machine has no node of its own.

@@ -77,7 +77,9 @@ std::optional<ManifestProblem> storeEntry(ManifestSection section, std::string_v
 
   storeText(list[count], name);
   if (ManifestName* slot = driverSlot(section)) storeText(*slot, name);
-  manifest.totalBytes = addedBytes(manifest.totalBytes, manifestFileSize(name));
+  const std::uint32_t size = manifestFileSize(name);
+  manifest.fileBytes[dos ? count : ManifestListSize + count] = size;
+  manifest.totalBytes = addedBytes(manifest.totalBytes, size);
   ++count;
   return std::nullopt;
 }

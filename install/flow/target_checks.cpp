@@ -89,10 +89,22 @@ bool isMissingPath(platform::DosError error) {
   }
 }
 
-std::uint64_t freeDiskBytes(std::uint16_t drive) {
+std::uint64_t freeDiskBytes(std::uint16_t drive, std::uint32_t* clusterBytes) {
   const std::optional<platform::DiskFree> free = platform::dosServices().freeSpace(drive);
-  if (!free) return 0;
-  return std::uint64_t{free->availableClusters} * free->sectorsPerCluster * free->bytesPerSector;
+  const std::uint32_t cluster =
+      free ? std::uint32_t{free->sectorsPerCluster} * free->bytesPerSector : 0;
+  if (clusterBytes) *clusterBytes = cluster;
+  return free ? std::uint64_t{free->availableClusters} * cluster : 0;
+}
+
+std::uint64_t bytesNeeded(std::uint32_t clusterBytes) {
+  std::uint64_t needed = manifest.totalBytes;
+  if (clusterBytes == 0) return needed;
+  for (const std::uint32_t size : manifest.fileBytes) {
+    const std::uint32_t tail = size % clusterBytes;
+    if (tail != 0) needed += clusterBytes - tail;
+  }
+  return needed;
 }
 
 std::uint8_t checkDosDirectory() {
@@ -109,7 +121,9 @@ std::uint8_t checkDosDirectory() {
   if (made != platform::DosError::None && !platform::dosServices().isDirectory(directory)) {
     return refuse(CreateWarning);
   }
-  if (freeDiskBytes(driveNumberOf(directory)) < manifest.totalBytes) {
+  // A disk that passes must hold the files: each takes whole clusters.
+  std::uint32_t cluster = 0;
+  if (freeDiskBytes(driveNumberOf(directory), &cluster) < bytesNeeded(cluster)) {
     return refuse(SpaceWarning);
   }
   return 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/host/dos/free_space.h"
 
 extern char** environ;
 
@@ -43,6 +44,16 @@ ErrorOr<HostSettings, std::string> parseHostSettings(const EnvironmentLookup& lo
     if (auto cap = lookup(free)) {
       s.drives[i].freeBytesCap = parseCount(*cap);
       if (!s.drives[i].freeBytesCap) fail(free + " must be a count of bytes, not \"" + *cap + "\"");
+    }
+    const std::string cluster = std::string("DOS_CLUSTER_") + letter;
+    if (auto size = lookup(cluster)) {
+      const std::optional<std::uint64_t> bytes = parseCount(*size);
+      if (bytes && *bytes != 0 && *bytes <= MaxClusterBytes && (*bytes & (*bytes - 1)) == 0) {
+        s.drives[i].clusterBytes = static_cast<std::uint32_t>(*bytes);
+      } else {
+        fail(cluster + " must be a power of two of bytes up to " + std::to_string(MaxClusterBytes) +
+             ", not \"" + *size + "\"");
+      }
     }
   }
   if (auto cwd = lookup("DOS_CWD"); cwd && !cwd->empty()) s.defaultDirectory = *cwd;

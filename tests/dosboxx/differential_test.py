@@ -85,21 +85,27 @@ HOSTILE = {
 }
 
 
-def manifest_total(machine):
-    """What the installer counts for the free-space check: the sizes of the
-    files INSTALL.INF lists (entries after a header, no comments, each up to
-    its first control character) and 8000."""
+def manifest_sizes(machine):
+    """The sizes of the files INSTALL.INF lists, as the installer finds
+    them (entries after a header, no comments, each up to its first control
+    character; a missing file counts 0)."""
     with open(os.path.join(machine.a, "INSTALL.INF"), "rb") as f:
         lines = f.read().split(b"\n")
-    total, started = 8000, False
+    sizes, started = [], False
     for line in lines:
         entry = bytes(line).split(b"\t")[0].rstrip(b"\r")
         if entry.startswith(b"["):
             started = True
         elif started and len(entry) >= 2 and not entry.startswith(b";"):
             path = os.path.join(machine.a, entry.decode("ascii", "replace"))
-            total += os.path.getsize(path) if os.path.isfile(path) else 0
-    return total
+            sizes.append(os.path.getsize(path) if os.path.isfile(path) else 0)
+    return sizes
+
+
+def manifest_total(machine):
+    """What the installer counts for the free-space check: the sizes of the
+    listed files and 8000."""
+    return 8000 + sum(manifest_sizes(machine))
 
 
 class DifferentialTestCase(unittest.TestCase):
@@ -262,6 +268,16 @@ class HostileTest(DifferentialTestCase):
     def test_nearly_full_c_refused(self):
         # Less free space than the manifest's total: the warning, then F3.
         self.machine.free_c = 12 * 1024
+        host, _ = self.assert_same([see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
+                                    keys("Enter"),
+                                    see("You do not have enough free disk space."),
+                                    keys("Space"), see(DOS_DIALOG), keys("F3")])
+        self.assertEqual(host.status, 3)
+
+    def test_40_kb_free_on_2_kb_clusters_refused(self):
+        # The files' bytes and the 8000 fit in 40 KB; their 2 KB clusters do not.
+        self.machine.c_cluster_sectors = 4
+        self.machine.free_c = 40 * 1024
         host, _ = self.assert_same([see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
                                     keys("Enter"),
                                     see("You do not have enough free disk space."),

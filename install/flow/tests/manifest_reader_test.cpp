@@ -167,6 +167,21 @@ TEST(ReadManifest, TheByteTotalNeverWraps) {
   EXPECT_EQ(manifest.totalBytes, 0xFFFFFFFFu);
 }
 
+// Each entry's size is kept by list and place, for the free-space check's
+// rounding to clusters; a missing file has none.
+TEST(ReadManifest, KeepsEachEntrysSize) {
+  readWholeManifest(
+      "[dos.drv]\r\nTALVORN.COM\r\n[dos.app]\r\nMISSING.TXT\r\nREADME.TXT\r\n"
+      "[windows.com2]\r\nTALVCOM2.DRV\r\n[windows.app]\r\nTALVCOM1.DRV\r\n");
+  EXPECT_EQ(manifest.fileBytes[0], 1000u);
+  EXPECT_EQ(manifest.fileBytes[1], 0u);
+  EXPECT_EQ(manifest.fileBytes[2], 4u);
+  EXPECT_EQ(manifest.fileBytes[3], 0u);
+  EXPECT_EQ(manifest.fileBytes[ManifestListSize], 30u);
+  EXPECT_EQ(manifest.fileBytes[ManifestListSize + 1], 200u);
+  EXPECT_EQ(manifest.totalBytes, 1000u + 4u + 30u + 200u + 8000u);
+}
+
 TEST(ReadManifest, FillsTheRecordByTheFileRules) {
   const std::string seventyNine(79, ';');
   const struct {

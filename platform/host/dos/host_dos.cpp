@@ -88,6 +88,7 @@ ErrorOr<std::unique_ptr<HostDos>, std::string> makeHostDos(const HostSettings& s
     drive.root = std::move(root);
     drive.hostRoot = realPathOf(setting.hostDirectory).value_or(setting.hostDirectory);
     drive.freeBytesCap = setting.freeBytesCap;
+    drive.clusterBytes = setting.clusterBytes;
   }
   dos->environment_ = settings.dosEnvironment;
 
@@ -347,7 +348,8 @@ std::optional<DiskFree> HostDos::freeSpace(std::uint16_t drive) {
   const std::uint64_t blocks = fs.f_bavail;
   const std::uint64_t Max = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t hostBytes = frame != 0 && blocks > Max / frame ? Max : blocks * frame;
-  return diskFreeOf(reportedFreeBytes(hostBytes, drives_[index].freeBytesCap));
+  const std::uint64_t cluster = drives_[index].clusterBytes.value_or(frame);
+  return diskFreeOf(reportedFreeBytes(hostBytes, drives_[index].freeBytesCap), cluster);
 }
 
 DosError HostDos::makeDirectory(std::string_view path) {

@@ -99,6 +99,7 @@ class HostDos final : public DosServices {
     UniqueFd root;
     std::string hostRoot;  // the directory's real path, for mapping host paths
     std::optional<std::uint64_t> freeBytesCap;
+    std::optional<std::uint32_t> clusterBytes;  // else the host file system's
   };
   struct Location {
     int drive = 0;

@@ -500,11 +500,16 @@ TEST_F(HostDosTest, AnOddHostSecondReadsAsTheDosWordHoldsIt) {
   EXPECT_EQ(handle->getDateTime(), stamp);
 }
 
-TEST_F(HostDosTest, FreeSpaceIsExactAndHonoursTheCap) {
+TEST_F(HostDosTest, FreeSpaceIsWholeClustersAndHonoursTheCap) {
   auto bytesOf = [](const DiskFree& free) {
     return std::uint64_t{free.availableClusters} * free.sectorsPerCluster * free.bytesPerSector;
   };
   settings.drives[2].freeBytesCap = 123457;  // odd: only 1-byte clusters hold it
+  settings.drives[2].clusterBytes = 1;
+  tree.makeDirectory("f");
+  settings.drives[5].hostDirectory = tree.at("f");
+  settings.drives[5].freeBytesCap = 40 * 1024 + 2047;  // F: 2 KB clusters, 20 whole
+  settings.drives[5].clusterBytes = 2048;
   settings.drives[3].freeBytesCap = std::uint64_t{1} << 62;
   std::optional<DiskFree> capped = dos().freeSpace(3);
   ASSERT_TRUE(capped);
@@ -513,6 +518,10 @@ TEST_F(HostDosTest, FreeSpaceIsExactAndHonoursTheCap) {
   ASSERT_TRUE(current);
   EXPECT_EQ(bytesOf(*current), 123457u);
   EXPECT_FALSE(dos().freeSpace(5));  // E: is not mapped
+  std::optional<DiskFree> clustered = dos().freeSpace(6);
+  ASSERT_TRUE(clustered);
+  EXPECT_EQ(clustered->availableClusters, 20u);
+  EXPECT_EQ(clustered->sectorsPerCluster * clustered->bytesPerSector, 2048);
   EXPECT_FALSE(dos().freeSpace(27));
 
   // A cap above the host's space leaves the host's, counted without wrapping.
@@ -526,6 +535,8 @@ TEST_F(HostDosTest, FreeSpaceIsExactAndHonoursTheCap) {
   EXPECT_LE(reported, host + slack);
   EXPECT_GE(reported + slack, host);
   EXPECT_EQ(reported % fs.f_frsize, 0u);
+  // Without a setting, the host file system's own cluster.
+  EXPECT_EQ(std::uint64_t{real->sectorsPerCluster} * real->bytesPerSector, fs.f_frsize);
 }
 
 TEST_F(HostDosTest, EnvironmentIsTheDosMachinesOwn) {
