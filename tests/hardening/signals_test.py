@@ -20,6 +20,7 @@ import os
 import shlex
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -356,6 +357,114 @@ class SignalsTest(unittest.TestCase):
         self.assertEqual(self.pane.wait_ended(20), 0)
         self.assert_terminal_restored()
         self.assertIn("Install successfully !", self.pane.screen())
+
+
+def process_gone(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+@unittest.skipUnless(INSTALL_BIN and MOUSETEST_BIN and shutil.which(TMUX),
+                     "needs the programs and tmux")
+class HangUpTest(unittest.TestCase):
+    """The terminal goes away (its tmux server killed) under a program that
+    ignores SIGHUP, as nohup starts it: the end of the terminal is the hang-up,
+    and the program ends as SIGHUP ends it, leaving C: free for the next run."""
+
+    # How SIGHUP comes to be ignored: by nohup, or by a shell's trap, whose
+    # shell (also ignoring it) outlives the pane and writes down the status.
+    STARTS = {
+        "nohup": "nohup {program} > /dev/null 2>&1",
+        "trap": "sh -c {inner}",
+    }
+
+    def setUp(self):
+        self.machine = Machine(large_file="MTEST.EXE")
+        self.addCleanup(self.machine.remove)
+        self.files = tempfile.mkdtemp(prefix="driverdisk-hangup-")
+        self.addCleanup(shutil.rmtree, self.files, True)
+
+    def start(self, program, start):
+        """A pane that runs `program` with SIGHUP ignored; the pane and the
+        program's pid."""
+        q = shlex.quote
+        pid_file = os.path.join(self.files, "pid")
+        self.status_file = os.path.join(self.files, "status")
+        for stale in (pid_file, self.status_file):
+            if os.path.exists(stale):
+                os.remove(stale)
+        run = "sh -c %s" % q("echo $$ > %s; exec %s" % (
+            q(pid_file), tmux.env_command(program, self.machine.environment())))
+        inner = q("trap '' HUP; %s; echo $? > %s.tmp; mv %s.tmp %s"
+                  % (run, q(self.status_file), q(self.status_file), q(self.status_file)))
+        pane = tmux.Pane("driverdisk-hangup-")
+        self.addCleanup(pane.close)
+        pane.start("cd %s; " % q(self.machine.a)
+                   + self.STARTS[start].format(program=run, inner=inner),
+                   options=[("status", "off")])
+        wait_until(lambda: os.path.exists(pid_file) and open(pid_file).read().strip(),
+                   "the program to start")
+        with open(pid_file) as f:
+            pid = int(f.read().strip())
+        self.addCleanup(self.kill_orphan, pid)
+        return pane, pid
+
+    @staticmethod
+    def kill_orphan(pid):
+        """A program that outlived a failed case is ended, not left holding C:."""
+        if not process_gone(pid):
+            os.kill(pid, signal.SIGKILL)
+
+    def hang_up(self, pane, pid, start):
+        subprocess.run([TMUX, "-S", pane.socket, "kill-server"], capture_output=True)
+        wait_until(lambda: process_gone(pid), "the program to end after the hang-up", 20)
+        if start == "trap":
+            wait_until(lambda: os.path.exists(self.status_file), "the shell's status line")
+            with open(self.status_file) as f:
+                self.assertEqual(int(f.read().strip()), 128 + signal.SIGHUP)
+
+    def assert_next_run_installs(self):
+        """C:'s lock is free and the machine whole: a next run installs."""
+        pane, _ = self.start(INSTALL_BIN, "trap")
+        for _, text, key in DIALOGS:
+            pane.wait_for(text, 20)
+            pane.keys(key)
+        pane.wait_for("Install successfully !", 60)
+        for name, directory in COPIED.items():
+            self.assertEqual(self.machine.read(os.path.join(directory, name)),
+                             self.machine.driver_files[name], name)
+        self.assertIsNone(self.machine.read("INSTALL.JNL"), "the journal stays")
+
+    def test_a_hang_up_ends_a_program_that_ignores_sighup(self):
+        # (program, where it is when the terminal goes, how SIGHUP is ignored)
+        cases = [
+            (INSTALL_BIN, "port menu", "nohup"),
+            (INSTALL_BIN, "port menu", "trap"),
+            (INSTALL_BIN, "large copy", "trap"),
+            (MOUSETEST_BIN, "testing", "nohup"),
+            (MOUSETEST_BIN, "testing", "trap"),
+        ]
+        for program, where, start in cases:
+            with self.subTest(program=os.path.basename(program), where=where, start=start):
+                pane, pid = self.start(program, start)
+                if where == "port menu":
+                    pane.wait_for(DIALOGS[0][1], 20)
+                elif where == "large copy":
+                    for _, text, key in DIALOGS:
+                        pane.wait_for(text, 20)
+                        pane.keys(key)
+                    copy = os.path.join(self.machine.c, "TALVORN", "MTEST.$$$")
+                    wait_until(lambda: os.path.exists(copy) and os.path.getsize(copy) > 0,
+                               "the large copy under way", 20)
+                else:
+                    pane.wait_until(lambda: pane.modes()["mouse_any_flag"] == "1",
+                                    "the test screen", 20)
+                self.hang_up(pane, pid, start)
+                if program == INSTALL_BIN:
+                    self.assert_next_run_installs()
 
 
 @unittest.skipUnless(MOUSETEST_BIN and shutil.which(TMUX), "needs mousetest and tmux")
