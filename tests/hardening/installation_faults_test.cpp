@@ -590,6 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
             CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
             CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
                      DosError::PathNotFound},
+            CallKind{"RemoveDirectory", DosCall::RemoveDirectory},
             CallKind{"FindFirst", DosCall::FindFirst}, CallKind{"FreeSpace", DosCall::FreeSpace}),
         ::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall,
                           Scenario::DiskStaysBroken, Scenario::Ps2WithoutWindows)),

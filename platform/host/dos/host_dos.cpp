@@ -362,6 +362,21 @@ DosError HostDos::makeDirectory(std::string_view path) {
   return DosError::None;
 }
 
+DosError HostDos::removeDirectory(std::string_view path) {
+  const Resolution found = resolve(path, false);
+  if (!found) return found.error();
+  if (found->entry.kind == EntryKind::Missing) return DosError::PathNotFound;
+  // Only a directory of the drive's own, never one reached through a link.
+  if (found->entry.kind != EntryKind::Directory || found->entry.viaLink ||
+      found->entry.name.empty())
+    return DosError::AccessDenied;
+  // The host refuses a directory that holds anything, names DOS can't see included.
+  if (::unlinkat(found->entry.directory.get(), found->entry.name.c_str(), AT_REMOVEDIR) != 0) {
+    return errno == ENOENT ? DosError::PathNotFound : DosError::AccessDenied;
+  }
+  return DosError::None;
+}
+
 std::optional<std::string> HostDos::environmentVariable(std::string_view name) {
   const auto it = environment_.find(upperAscii(name));
   if (it == environment_.end()) return std::nullopt;
