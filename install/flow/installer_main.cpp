@@ -4,6 +4,7 @@
 #include "install/flow/installation_run.h"
 #include "install/flow/installer_start.h"
 #include "install/flow/setup_dialogs.h"
+#include "install/flow/target_checks.h"
 #include "install/records/install_settings.h"
 #include "install/sysfiles/run_journal.h"
 #include "install/textui/screen.h"
@@ -107,6 +108,7 @@ int installerMain() {
     if (runDialogPasses()) runInstallation();
   }
   if (installSettings.completed == 0) {
+    removeCreatedDirectory();
     if (installationOutcome.notInstalled.empty() && installationOutcome.refusal.empty())
       return ExitAborted;
     platform::dosServices().writeStandardOutput(failureReport());

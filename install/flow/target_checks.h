@@ -32,4 +32,8 @@ std::uint64_t freeDiskBytes(std::uint16_t drive);
 std::uint8_t checkDosDirectory();
 std::uint8_t checkWindowsDirectory();
 
+// Removes the directory checkDosDirectory made, if it is still empty; one that
+// stood before is never touched.
+void removeCreatedDirectory();
+
 }  // namespace install
