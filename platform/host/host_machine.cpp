@@ -183,7 +183,16 @@ int runOnHostMachine(const HostProgram& program) {
     return refuseStart(program, "no DOS drive is mapped; " + std::string(program.withoutDrives));
   }
   HostParts* running = nullptr;
+  // The view of the running machine follows program code's file operations.
+  struct ViewWhileWorking final : WorkHook {
+    HostParts* const* running = nullptr;
+    void whileWorking() override {
+      if (*running != nullptr) (*running)->view.whileWorking();
+    }
+  } viewWhileWorking;
+  viewWhileWorking.running = &running;
   HostDosOptions dosOptions;
+  dosOptions.work = &viewWhileWorking;
   dosOptions.hostCurrentDirectory = hostPath("/proc/self/cwd");
   dosOptions.hostProgramFile = hostPath("/proc/self/exe");
   dosOptions.defaultProgramName = program.dosFileName;

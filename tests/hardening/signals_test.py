@@ -339,6 +339,44 @@ class SignalsTest(unittest.TestCase):
                          "a short copy stands under the driver's name")
         self.assert_terminal_restored()
 
+    def stopped(self):
+        """Stops the installer and waits until it is stopped: what the pane
+        shows from then on is what it wrote before."""
+        pid = self.pane.pid()
+        os.kill(pid, signal.SIGSTOP)
+        wait_until(lambda: process_state(pid) == "T", "the installer to stop")
+
+    def test_the_screen_follows_a_long_copy_and_a_resize_during_it(self):
+        # Stopped in the middle of the large copy, the installer has already
+        # shown the copy's dialog and the steps of the bar so far.
+        copy, size = self.start_large_copy()
+        self.stopped()
+        self.pane.wait_until(lambda: RUNNING in self.pane.screen()
+                             and 0 < self.pane.screen().count("\u2588") < 30,
+                             "the copy's dialog with a bar partly filled")
+        self.assertTrue(os.path.exists(copy) and os.path.getsize(copy) < size)
+        # Made too small while it is stopped, the pane gets the notice while
+        # the copy is still under way: the installer is let run a little at a
+        # time, and each time stopped again before the pane is read.
+        self.pane.tmux("resize-window", "-t", self.pane.TARGET, "-x", "70", "-y", "25")
+        notice = "This screen needs a terminal of at least 80 columns"
+        pid = self.pane.pid()
+        while True:
+            try:
+                self.pane.wait_until(lambda: notice in self.pane.screen().replace("\n", " "),
+                                     "the notice", 1.0)
+                break
+            except AssertionError:
+                self.assertTrue(os.path.exists(copy), "the copy ended before the resize was seen")
+                os.kill(pid, signal.SIGCONT)
+                self.stopped()
+        self.assertTrue(os.path.exists(copy) and os.path.getsize(copy) < size,
+                        "the resize was shown only after the copy")
+        self.pane.tmux("resize-window", "-t", self.pane.TARGET, "-x", "80", "-y", "25")
+        os.kill(pid, signal.SIGCONT)
+        self.assertEqual(self.pane.wait_ended(60), 0)
+        self.assert_terminal_restored()
+
     def test_kill_during_a_copy_leaves_no_short_file_under_its_name(self):
         # SIGKILL gives the program no say: what is on the disk must be whole
         # under every name that counts, whenever it falls.
@@ -357,6 +395,12 @@ class SignalsTest(unittest.TestCase):
         self.assertEqual(self.pane.wait_ended(20), 0)
         self.assert_terminal_restored()
         self.assertIn("Install successfully !", self.pane.screen())
+
+
+def process_state(pid):
+    """The one-letter state /proc gives the process (\"T\": stopped)."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
 
 
 def process_gone(pid):

@@ -175,6 +175,7 @@ HostDos::Resolution HostDos::resolve(std::string_view path, bool followLast) con
 }
 
 ErrorOr<UniqueFd> HostDos::openForReading(std::string_view path) {
+  working();
   Resolution found = resolve(path, true);
   if (!found) return Error(found.error(), path);
   switch (found->entry.kind) {
@@ -199,6 +200,7 @@ ErrorOr<UniqueFd> HostDos::openForReading(std::string_view path) {
 }
 
 ErrorOr<UniqueFd> HostDos::createNew(std::string_view path) {
+  working();
   Resolution found = resolve(path, true);
   if (!found) return Error(found.error(), path);
   WalkResult& entry = found->entry;
@@ -219,25 +221,25 @@ ErrorOr<UniqueFd> HostDos::createNew(std::string_view path) {
 std::unique_ptr<TextReader> HostDos::openTextForReading(std::string_view path) {
   ErrorOr<UniqueFd> opened = openForReading(path);
   if (!opened) return nullptr;
-  return makeTextReader(std::move(opened).value());
+  return makeTextReader(std::move(opened).value(), options_.work);
 }
 
 std::unique_ptr<TextWriter> HostDos::createTextFile(std::string_view path) {
   ErrorOr<UniqueFd> opened = createNew(path);
   if (!opened) return nullptr;
-  return makeTextWriter(std::move(opened).value());
+  return makeTextWriter(std::move(opened).value(), options_.work);
 }
 
 std::unique_ptr<BinaryFile> HostDos::openBinaryForReading(std::string_view path) {
   ErrorOr<UniqueFd> opened = openForReading(path);
   if (!opened) return nullptr;
-  return makeBinaryFile(std::move(opened).value(), false);
+  return makeBinaryFile(std::move(opened).value(), false, options_.work);
 }
 
 std::unique_ptr<BinaryFile> HostDos::createBinaryFile(std::string_view path) {
   ErrorOr<UniqueFd> opened = createNew(path);
   if (!opened) return nullptr;
-  return makeBinaryFile(std::move(opened).value(), true);
+  return makeBinaryFile(std::move(opened).value(), true, options_.work);
 }
 
 std::unique_ptr<FileHandle> HostDos::openHandle(std::string_view path) {
@@ -247,6 +249,7 @@ std::unique_ptr<FileHandle> HostDos::openHandle(std::string_view path) {
 }
 
 DosError HostDos::deleteFile(std::string_view path) {
+  working();
   // The attribute is the file's (through a link); the name removed is the one
   // DOS sees, the link itself.
   const Resolution target = resolve(path, true);
@@ -267,6 +270,7 @@ DosError HostDos::deleteFile(std::string_view path) {
 }
 
 DosError HostDos::renameFile(std::string_view from, std::string_view to) {
+  working();
   // A link that leads out of the drive is nothing DOS sees, so nothing it renames.
   const Resolution seen = resolve(from, true);
   if (seen && seen->entry.kind == EntryKind::Blocked) return DosError::FileNotFound;

@@ -33,6 +33,9 @@ struct HostDosOptions {
   std::string defaultProgramName;
   // Called before text goes to standard output (the terminal view ends there).
   std::function<void()> beforeStandardOutput;
+  // Told at each file operation, on the program's thread (the terminal view
+  // shows the screen there while program code works); none: nobody is.
+  WorkHook* work = nullptr;
   // Ends the program (the host machine shuts down, then exits). Default: flush
   // the C streams and std::exit.
   std::function<void(int)> exitProgram;
@@ -121,6 +124,9 @@ class HostDos final : public DosServices {
   Resolution resolveSteps(Location where, bool followLast) const;
   ErrorOr<UniqueFd> openForReading(std::string_view path);
   ErrorOr<UniqueFd> createNew(std::string_view path);
+  void working() const {
+    if (options_.work != nullptr) options_.work->whileWorking();
+  }
 
   std::array<Drive, 26> drives_;
   std::map<std::string, std::string> environment_;

@@ -364,5 +364,9 @@ void TerminalSession::endIfRequested() {
 
 bool TerminalSession::takeResized() { return state.resized.exchange(false); }
 bool TerminalSession::takeResumed() { return state.resumed.exchange(false); }
+bool TerminalSession::attentionWanted() {
+  return state.resized.load(std::memory_order_relaxed) ||
+         state.resumed.load(std::memory_order_relaxed);
+}
 
 }  // namespace platform::host::terminal

@@ -84,6 +84,8 @@ class TerminalSession {
   // Set by the handlers, taken by the view (any thread may read them).
   static bool takeResized();
   static bool takeResumed();
+  // Whether either waits to be taken, leaving it.
+  static bool attentionWanted();
 
  private:
   UniqueFd fd_;

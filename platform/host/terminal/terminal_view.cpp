@@ -163,6 +163,18 @@ void TerminalView::end() {
   shownFit_.set(ScreenFit{true, 0});
 }
 
+void TerminalView::whileWorking() {
+  // The pointer's moves alone wait for the next ShowEvery: a copy makes many
+  // calls a millisecond, and only a change of the screen is worth a paint.
+  constexpr std::chrono::milliseconds ShowEvery{50};
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint64_t changes = video_.changeCount();
+  if (changes == workedChanges_ && !TerminalSession::attentionWanted() && now < nextShow_) return;
+  workedChanges_ = changes;
+  nextShow_ = now + ShowEvery;
+  flush();
+}
+
 void TerminalView::flush() {
   const bool resumed = TerminalSession::takeResumed();
   const bool resized = TerminalSession::takeResized();

@@ -13,11 +13,12 @@
 // for terminals that do not switch although their description says so.
 //
 // Thread role: program code only (flush runs at IdleHook::beforeSleep, on the
-// program's thread, just before it waits), except shownFit(), read by the
-// input thread.
+// program's thread, just before it waits, and at WorkHook::whileWorking, at
+// its file operations), except shownFit(), read by the input thread.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -65,7 +66,7 @@ std::string terminalProblem(const TerminalSession& session);
 // The notice shown instead of the screen on a terminal too small for it.
 std::string tooSmallNotice(int columns, int rows);
 
-class TerminalView final : public IdleHook {
+class TerminalView final : public IdleHook, public WorkHook {
  public:
   TerminalView(TerminalSession& session, const Video& video, PointerSource pointer,
                ViewOptions options = {});
@@ -78,6 +79,10 @@ class TerminalView final : public IdleHook {
     TerminalSession::endIfRequested();
     flush();
   }
+  // Program code works without sleeping (a copy, between two of its file
+  // operations): a change of the screen, a resize or a resume is shown at
+  // once, and the pointer at least every ShowEvery.
+  void whileWorking() override;
   // Sends what changed since the last flush, starting the view if program
   // code has drawn.
   void flush();
@@ -103,6 +108,10 @@ class TerminalView final : public IdleHook {
   ViewOptions options_;
   std::uint64_t initialChanges_;
   std::uint64_t lastChanges_ = 0;
+  // While working: the screen's change count at the last flush, and the
+  // latest time for the next one.
+  std::uint64_t workedChanges_ = 0;
+  std::chrono::steady_clock::time_point nextShow_{};
   std::optional<ScreenCell> lastPointer_;
   bool active_ = false;
   bool failed_ = false;
