@@ -140,6 +140,7 @@ struct HostParts {
     interrupts.stopTick();
     input.stop();
     speaker.shutdown();
+    view.dropHeldInput();
     view.end();
     // Joins the serial reader and puts the line's settings back, also on the
     // way out through the DOS program end, which skips the destructors.

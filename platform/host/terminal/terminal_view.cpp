@@ -1,10 +1,12 @@
 #include "platform/host/terminal/terminal_view.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +175,33 @@ void TerminalView::whileWorking() {
   workedChanges_ = changes;
   nextShow_ = now + ShowEvery;
   flush();
+}
+
+void TerminalView::dropHeldInput() {
+  const char* screenSession = std::getenv("STY");
+  if (!everStarted_ || !options_.mouseReporting || screenSession == nullptr || *screenSession == 0)
+    return;
+  // screen passes a DCS string on to the terminal it runs in; that terminal's
+  // answer to the cursor position query comes in after the held Esc, which
+  // it releases. All up to the answer is dropped.
+  write("\x1bP\x1b[6n\x1b\\");
+  std::array<char, 256> buffer;
+  std::string seen;
+  for (int waits = 0; waits < 5;) {
+    pollfd ready{session_.fd(), POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 100);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      ++waits;  // a terminal that does not answer keeps the end waiting 0.5 s at most
+      continue;
+    }
+    const ssize_t count = ::read(session_.fd(), buffer.data(), buffer.size());
+    if (count <= 0) return;
+    seen.append(buffer.data(), static_cast<std::size_t>(count));
+    if (seen.size() > 4096) return;  // keys that never stop: not our answer's to wait for
+    const std::size_t query = seen.rfind("\x1b[");
+    if (query != std::string::npos && seen.find('R', query) != std::string::npos) return;
+  }
 }
 
 void TerminalView::flush() {

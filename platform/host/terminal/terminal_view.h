@@ -88,6 +88,11 @@ class TerminalView final : public IdleHook, public WorkHook {
   void flush();
   // Gives the terminal back (before standard output, at the end).
   void end();
+  // At the end, once nothing else reads the terminal: under
+  // GNU screen, which holds back a lone Esc while the mouse is reported and
+  // passes it on with the next key, the Esc held from the user's last keys is
+  // drawn out and dropped, so that the shell does not get it.
+  void dropHeldInput();
   bool active() const { return active_; }
   // Whether the screen shows now, and how it fits; any thread.
   const ShownFit& shownFit() const { return shownFit_; }
