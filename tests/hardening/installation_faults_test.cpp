@@ -775,7 +775,7 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
        journal,
        {Fault(DosCall::Rename, 1).everyLater()},
        install::ExitFailed,
-       "An interrupted installation could not be undone; C:\\INSTALL.JNL names its files.\n"},
+       "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

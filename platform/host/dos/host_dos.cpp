@@ -81,8 +81,9 @@ ErrorOr<std::unique_ptr<HostDos>, std::string> makeHostDos(const HostSettings& s
     const std::string variable = std::string("DOS_DRIVE_") + static_cast<char>('A' + i);
     UniqueFd root(::open(setting.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
-      return Failure{variable + "=" + setting.hostDirectory + ": not a directory (" +
-                     std::strerror(errno) + ")"};
+      // The reason alone ("Not a directory", "No such file or directory"):
+      // the path takes what room the line has.
+      return Failure{variable + "=" + setting.hostDirectory + ": " + std::strerror(errno)};
     }
     HostDos::Drive& drive = dos->drives_[i];
     drive.root = std::move(root);

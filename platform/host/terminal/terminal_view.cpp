@@ -36,15 +36,19 @@ std::string tooSmallNotice(int width, int height) {
 
 int terminalColourCount(int fd) { return loadTerminalCaps(fd).colours; }
 
+std::string noTerminalProblem(int openError) {
+  return std::string("needs a terminal; /dev/tty: ") + std::strerror(openError);
+}
+
+std::string cursorProblem(const char* term) {
+  return "TERM=" + std::string(term != nullptr ? term : "") +
+         " cannot place the cursor; run it in a terminal that can";
+}
+
 std::string terminalProblem(const TerminalSession& session) {
-  if (!session.available()) {
-    return std::string("needs a terminal, and there is none to open (/dev/tty: ") +
-           std::strerror(session.openError()) + ")";
-  }
+  if (!session.available()) return noTerminalProblem(session.openError());
   if (loadTerminalCaps(session.fd()).canPlaceCursor()) return {};
-  const char* term = std::getenv("TERM");
-  return "the terminal TERM=" + std::string(term != nullptr ? term : "") +
-         " cannot place the cursor; run it in one that can, with TERM naming its type";
+  return cursorProblem(std::getenv("TERM"));
 }
 
 TerminalView::TerminalView(TerminalSession& session, const Video& video, PointerSource pointer,

@@ -62,6 +62,10 @@ int terminalColourCount(int fd);
 // can: there is none (no controlling terminal), or its description cannot
 // place the cursor (TERM=dumb and the like).
 std::string terminalProblem(const TerminalSession& session);
+// Its two reasons: no terminal (the open's errno), and a TERM that can't place
+// the cursor.
+std::string noTerminalProblem(int openError);
+std::string cursorProblem(const char* term);
 
 // The notice shown instead of the screen on a terminal too small for it.
 std::string tooSmallNotice(int columns, int rows);
