@@ -95,18 +95,22 @@ def one_run(program, root):
 number = 0
 print("%-22s %-8s %9s %9s %8s %10s %14s" % ("machine", "build", "median s", "spread s",
                                             "writes", "bytes", "first write s"))
+builds = (("with", with_bin), ("without", without_bin))
 for large in (False, True):
-    for name, program in (("with", with_bin), ("without", without_bin)):
-        results = []
-        for _ in range(runs):
+    # The builds take turns, so that the disk's own ups and downs (the copies
+    # are pushed to it) fall on both alike.
+    results = {name: [] for name, _ in builds}
+    for _ in range(runs):
+        for name, program in builds:
             number += 1
             root = machine(number, large)
-            results.append(one_run(program, root))
+            results[name].append(one_run(program, root))
             subprocess.run(["rm", "-rf", root])
-        times = [r[0] for r in results]
+    for name, _ in builds:
+        times = [r[0] for r in results[name]]
         print("%-22s %-8s %9.3f %9.3f %8d %10d %14.3f" % (
             "demo + 400 MB file" if large else "demo", name, statistics.median(times),
-            max(times) - min(times), statistics.median(r[1] for r in results),
-            statistics.median(r[2] for r in results),
-            statistics.median(r[3] for r in results)))
+            max(times) - min(times), statistics.median(r[1] for r in results[name]),
+            statistics.median(r[2] for r in results[name]),
+            statistics.median(r[3] for r in results[name])))
 PY
