@@ -14,11 +14,8 @@ inline constexpr platform::host::HostProgram HostInstaller{
     "port and the DOS and Windows directories, then copies the driver files from its\n"
     "own directory (with INSTALL.INF) and sets up AUTOEXEC.BAT, SYSTEM.INI and\n"
     "SETUP.INF, keeping each old file as a .BAK file.",
-    "set DOS_DRIVE_A and DOS_DRIVE_C (install --help)",
-    &installerMain,
-    "INSTALL.EXE",
+    "set DOS_DRIVE_A and DOS_DRIVE_C (install --help)", &installerMain, "INSTALL.EXE",
     // The boot files are drive C's: one installer at a time works on them.
-    'C',
-    "is in use by another installer"};
+    'C', "is in use by another installer"};
 
 }  // namespace install

@@ -59,8 +59,8 @@ std::vector<Message> everyMessage() {
   const HostProgram* programs[] = {&install::HostInstaller, &mousetest::HostMouseTest};
   for (const HostProgram* program : programs) {
     const std::string name(program->name);
-    all.push_back({name + " --help", platform::host::usageText(*program,
-                                                               "/usr/local/share/doc/driverdisk")});
+    all.push_back(
+        {name + " --help", platform::host::usageText(*program, "/usr/local/share/doc/driverdisk")});
     all.push_back({name + " --version", platform::host::versionText(*program)});
     const std::vector<std::pair<std::string, std::string>> refusals = {
         {"no terminal", platform::host::terminal::noTerminalProblem(ENXIO)},
@@ -92,8 +92,8 @@ std::vector<Message> everyMessage() {
   const auto opened = platform::host::mouse::openSerialMouse("/dev/ttyS99", serial);
   EXPECT_FALSE(opened);
   if (!opened) {
-    all.push_back({"a serial mouse that can't be opened",
-                   platform::host::noSerialMouseLine(opened.error())});
+    all.push_back(
+        {"a serial mouse that can't be opened", platform::host::noSerialMouseLine(opened.error())});
   }
 
   all.push_back({"install, INSTALL.INF missing", std::string(install::MissingManifestLine)});

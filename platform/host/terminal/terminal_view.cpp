@@ -183,8 +183,10 @@ void TerminalView::whileWorking() {
 
 void TerminalView::dropHeldInput() {
   const char* screenSession = std::getenv("STY");
-  if (!everStarted_ || !options_.mouseReporting || screenSession == nullptr || *screenSession == 0)
+  if (heldInputDropped_ || !everStarted_ || !options_.mouseReporting || screenSession == nullptr ||
+      *screenSession == 0)
     return;
+  heldInputDropped_ = true;  // once: the end may be reached twice
   // screen passes a DCS string on to the terminal it runs in; that terminal's
   // answer to the cursor position query comes in after the held Esc, which
   // it releases. All up to the answer is dropped.

@@ -125,6 +125,7 @@ class TerminalView final : public IdleHook, public WorkHook {
   bool active_ = false;
   bool failed_ = false;
   bool everStarted_ = false;
+  bool heldInputDropped_ = false;
   bool utf8_ = true;  // the locale's character set; else line drawing and ASCII
   int terminalRows_ = 0, terminalColumns_ = 0;
   StyleMode colours_ = StyleMode::NoColour;  // what the terminal offers
