@@ -78,7 +78,9 @@ class Pane(tmux.Pane):
             os.mkdir(screen_dir, 0o700)
             rc = self.path("screenrc")
             with open(rc, "w") as f:
-                f.write("startup_message off\n")
+                # autodetach off: screen ends with the pane instead of staying
+                # detached, with the program's shell, once the pane is closed.
+                f.write("startup_message off\nautodetach off\n")
             status = q(self.status_file)
             inner = ("%s%s; echo $? > %s.tmp; %smv %s.tmp %s; exec sleep 600"
                      % (before, command, status, after, status, status))
