@@ -26,6 +26,7 @@ class ConsoleOnlyDos : public DosServices {
   std::optional<FoundFile> findFirstNormalFile(std::string_view) override { return std::nullopt; }
   std::optional<DiskFree> freeSpace(std::uint16_t) override { return std::nullopt; }
   DosError makeDirectory(std::string_view) override { return DosError::AccessDenied; }
+  DosError removeDirectory(std::string_view) override { return DosError::AccessDenied; }
   std::optional<std::string> environmentVariable(std::string_view) override { return std::nullopt; }
   std::string currentDirectory() override { return std::string(); }
   bool isRegularFile(std::string_view) override { return false; }

@@ -115,6 +115,10 @@ std::uint8_t checkDosDirectory() {
   }
   if (breaksNameRule(directory)) return refuse(NameWarning);
   const platform::DosError made = platform::dosServices().makeDirectory(directory);
+  if (made == platform::DosError::None) {
+    removeCreatedDirectory();  // one made for an earlier answer is no longer wanted
+    installSettings.createdDirectory = installSettings.dosDirectory;
+  }
   if (isMissingPath(made)) return refuse(CreateWarning);
   // "Access denied" is also what an existing name gives: only a directory
   // will take the files.
@@ -127,6 +131,14 @@ std::uint8_t checkDosDirectory() {
     return refuse(SpaceWarning);
   }
   return 1;
+}
+
+void removeCreatedDirectory() {
+  // DOS removes only an empty directory, so one that holds files stays.
+  if (installSettings.createdDirectory[0] != '\0') {
+    (void)platform::dosServices().removeDirectory(textOf(installSettings.createdDirectory));
+  }
+  installSettings.createdDirectory[0] = '\0';
 }
 
 std::uint8_t checkWindowsDirectory() {

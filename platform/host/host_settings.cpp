@@ -92,7 +92,7 @@ ErrorOr<HostSettings, std::string> parseHostSettings(const EnvironmentLookup& lo
   }
   if (auto device = lookup("DOS_MOUSE_DEVICE")) s.serialDevice = *device;
   if (s.mouse == MouseSetting::Serial && s.serialDevice.empty()) {
-    fail("DOS_MOUSE=serial needs DOS_MOUSE_DEVICE, the serial device of the mouse");
+    fail("DOS_MOUSE=serial needs DOS_MOUSE_DEVICE, the mouse's serial device");
   }
   if (auto protocol = lookup("DOS_MOUSE_PROTOCOL")) {
     const std::string v = lower(*protocol);

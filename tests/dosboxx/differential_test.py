@@ -5,7 +5,8 @@ files on C: byte for byte, and the copies' dates.
 
 The machines: those of the DOSBox and tmux suites (every port with and
 without Windows, a second run over the first, F3 in each dialog and at the
-Y/N questions, which ignore it, each directory warning, a missing
+Y/N questions, which ignore it, a directory the check made taken away again
+and one that stood before left, each directory warning, a missing
 INSTALL.INF, a read-only old driver and a directory in the way, a Windows
 directory from WIN.COM on the DOS path, No at the confirmation);
 realistic system files of our own (machines/); and a hostile class, each
@@ -151,6 +152,16 @@ class SuitesMachinesTest(DifferentialTestCase):
                                     keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
                                     see(WINDOWS_DIALOG), keys("F3")])
         self.assertEqual(host.status, 3)
+        # The directory the check made went again, on DOS as on the host.
+        self.assertNotIn("TALVORN", host.tree)
+
+    def test_f3_leaves_a_directory_that_was_there_before(self):
+        os.makedirs(os.path.join(self.machine.c, "TALVORN"))
+        host, _ = self.assert_same([see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
+                                    keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
+                                    see(WINDOWS_DIALOG), keys("F3")])
+        self.assertEqual(host.status, 3)
+        self.assertIn("TALVORN", host.tree)
 
     def test_missing_install_inf(self):
         self.machine.remove_file("a", "INSTALL.INF")
@@ -273,6 +284,7 @@ class HostileTest(DifferentialTestCase):
                                     see("You do not have enough free disk space."),
                                     keys("Space"), see(DOS_DIALOG), keys("F3")])
         self.assertEqual(host.status, 3)
+        self.assertNotIn("TALVORN", host.tree)
 
     def test_40_kb_free_on_2_kb_clusters_refused(self):
         # The files' bytes and the 8000 fit in 40 KB; their 2 KB clusters do not.

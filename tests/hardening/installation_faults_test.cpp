@@ -590,6 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
             CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
             CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
                      DosError::PathNotFound},
+            CallKind{"RemoveDirectory", DosCall::RemoveDirectory},
             CallKind{"FindFirst", DosCall::FindFirst}, CallKind{"FreeSpace", DosCall::FreeSpace}),
         ::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall,
                           Scenario::DiskStaysBroken, Scenario::Ps2WithoutWindows)),
@@ -776,7 +777,7 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
        journal,
        {Fault(DosCall::Rename, 1).everyLater()},
        install::ExitFailed,
-       "An interrupted installation could not be undone; C:\\INSTALL.JNL names its files.\n"},
+       "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -339,13 +339,13 @@ TEST(ReadManifestDeathTest, ARefusedManifestEndsTheProgramWithItsReason) {
     std::string output;
   } cases[] = {
       {"[dos.app]\r\n;\r\nABCDEFGHIJK.COM\r\n",
-       "INSTALL.INF line 3: a file name longer than 14 characters. Run INSTALL from original "
+       "INSTALL.INF line 3: a file name longer than 14 characters.\nRun INSTALL from original "
        "disk.\n"},
       {"[dos.app]\r\n..\\CONFIG.SYS\r\n",
-       "INSTALL.INF line 2: a file outside the installer's directory. Run INSTALL from original "
+       "INSTALL.INF line 2: a file outside the installer's directory.\nRun INSTALL from original "
        "disk.\n"},
       {"[windows.app]\nA\nB0\nB1\nB2\nB3\nB4\nB5\nB6\nB7\nB8\nB9\nC0\n",
-       "INSTALL.INF line 13: more than 10 files for DOS or for Windows. Run INSTALL from original "
+       "INSTALL.INF line 13: more than 10 files for DOS or for Windows.\nRun INSTALL from original "
        "disk.\n"},
   };
   for (const auto& c : cases) {

@@ -262,6 +262,35 @@ TEST_F(HostDosTest, MakeDirectoryReportsAsDosDoes) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+TEST_F(HostDosTest, RemoveDirectoryTakesOnlyAnEmptyDirectoryOfTheDrive) {
+  tree.makeDirectory("c/Empty");
+  tree.writeFile("c/FULL/A.TXT", "a");
+  tree.writeFile("c/HIDDEN/long host name.txt", "unseen by DOS, still there");
+  tree.writeFile("c/FILE.TXT", "f");
+  tree.makeDirectory("outside/TARGET");
+  tree.makeLink("c/LINKED", "../outside/TARGET");
+  tree.makeDirectory("c/REAL");
+  tree.makeLink("c/ALIAS", "REAL");
+  struct Row {
+    const char* path;
+    DosError error;
+  };
+  const Row rows[] = {
+      {"C:\\FULL", DosError::AccessDenied},     {"C:\\HIDDEN", DosError::AccessDenied},
+      {"C:\\FILE.TXT", DosError::AccessDenied}, {"C:\\LINKED", DosError::AccessDenied},
+      {"C:\\ALIAS", DosError::AccessDenied},    {"C:\\", DosError::AccessDenied},
+      {"C:\\MISSING", DosError::PathNotFound},  {"C:\\MISSING\\SUB", DosError::PathNotFound},
+      {"E:\\EMPTY", DosError::InvalidDrive},    {"c:\\empty", DosError::None},
+      {"C:\\EMPTY", DosError::PathNotFound},  // gone now
+  };
+  for (const Row& row : rows) EXPECT_EQ(dos().removeDirectory(row.path), row.error) << row.path;
+  EXPECT_FALSE(tree.exists("c/Empty"));
+  EXPECT_EQ(tree.readFile("c/FULL/A.TXT"), "a");
+  EXPECT_TRUE(tree.exists("c/HIDDEN/long host name.txt"));
+  EXPECT_TRUE(tree.exists("c/REAL"));
+  EXPECT_TRUE(tree.exists("outside/TARGET"));
+}
+
 TEST_F(HostDosTest, TextPiecesFollowLineEndsWidthAndCtrlZ) {
   struct Row {
     std::string bytes;
