@@ -203,11 +203,11 @@ class MachineTest(FreeDosTestCase):
         status, stdout = self.freedos(run)
         self.assertEqual(status, 4, stdout)
         after = self.c_tree()
-        # Every file as it was; nothing new but the directory the DOS
-        # directory's check made.
+        # Every file as it was, and nothing new: the directory the DOS
+        # directory's check made is removed again with the undone run.
         self.assertEqual({p: v for p, v in after.items() if v[0] is not None},
                          {p: v for p, v in before.items() if v[0] is not None})
-        self.assertEqual(sorted(p for p in after if p not in before), ["TALVORN"])
+        self.assertEqual(sorted(p for p in after if p not in before), [])
 
     def test_installation_from_b(self):
         self.machine.floppy_drive = "b"

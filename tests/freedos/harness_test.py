@@ -115,8 +115,12 @@ class QemuTest(unittest.TestCase):
                     break
                 self.assertIn("Error reading from drive A", screen.text())
                 failed += 1
+                # The next question may follow at once, so the answer shows
+                # as any change of the screen or the cursor, not as the
+                # question gone.
+                asked = (screen.text(), pc.cursor())
                 pc.keys("f")
-                pc.wait_until(lambda s: not asking(s), "the answer taken", 60)
+                pc.wait_until(lambda s: (s.text(), pc.cursor()) != asked, "the answer taken", 60)
             self.assertGreater(failed, 0, "no critical error for the empty drive")
             pc.wait_command(number)
             pc.power_off()
