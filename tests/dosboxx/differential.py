@@ -180,18 +180,8 @@ def run_host(machine, program, script, timeout=60.0):
 
 def run_dos(machine, program, script, settings=None, timeout=90.0):
     """The DOS executable in DOSBox-X, from A:, the checkpoints read on its
-    screen. A run in which the emulator itself crashed (a WebAssembly trap
-    in DOSBox-X, seen under load, now and then twice in a row) is run again,
-    up to two more times (said on standard error)."""
-    for attempt in range(2):
-        try:
-            return run_dos_once(machine, program, script, settings, timeout)
-        except dosboxx.EmulatorCrash as e:
-            sys.stderr.write("DOSBox-X crashed; running it again. %s\n" % str(e).splitlines()[0])
-    return run_dos_once(machine, program, script, settings, timeout)
-
-
-def run_dos_once(machine, program, script, settings, timeout):
+    screen. (A run in which the emulator itself traps is taken again by the
+    harness: the whole case under unittest, again_on_trap() elsewhere.)"""
     with dosboxx.DosBoxX(
             {"a": machine.images["a"], "c": machine.images["c"]}, settings=settings,
             environment={"PATH": machine.dos_path},
@@ -219,13 +209,21 @@ def run_dos_once(machine, program, script, settings, timeout):
         return run
 
 
-def run_both(machine, program, script, settings=None):
-    """(host, dos): the two runs of `script` on `machine`, side by side."""
+def run_both(machine, program, script, settings=None, dos_again_on_trap=False):
+    """(host, dos): the two runs of `script` on `machine`, side by side.
+    `dos_again_on_trap`: the DOS run alone is taken again after an emulator
+    trap (outside unittest, which takes the whole case again)."""
     machine.prepare()
-    # The host works on the folders, DOSBox-X on its own copies of the images.
+
+    def dos_run():
+        return run_dos(machine, program, script, settings)
+
+    # The host works on the folders, DOSBox-X on its own copies of the images,
+    # which a trapped run leaves as they were.
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         host = pool.submit(run_host, machine, program, script)
-        dos = pool.submit(run_dos, machine, program, script, settings)
+        dos = pool.submit(lambda: dosboxx.again_on_trap(dos_run, "DOS run of " + program)
+                          if dos_again_on_trap else dos_run())
         return host.result(), dos.result()
 
 

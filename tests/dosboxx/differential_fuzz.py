@@ -123,7 +123,8 @@ def run_input(case):
     if machine is None:
         return name, None
     try:
-        host, dos = differential.run_both(machine, "install", installation(port, True))
+        host, dos = differential.run_both(machine, "install", installation(port, True),
+                                          dos_again_on_trap=True)
         differential.record(name, host, dos)
         return name, differential.compare(host, dos)
     except (AssertionError, dosboxx.Failure) as e:
