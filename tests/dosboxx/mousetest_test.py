@@ -46,7 +46,8 @@ BUTTON_ROWS = range(9, 13)
 # two-button picture).
 BUTTONS = {1: (0, range(35, 39)), 2: (1, range(44, 48)), 3: (2, None)}
 REST = (74, 23)  # the cell the pointer rests on while buttons are pressed
-TIMEOUT = 15.0
+# Each wait's limit, which only a wrong result or a hang reaches.
+TIMEOUT = 60.0
 # A loaded host slows the emulator below real time, and its mixer then
 # stretches what it has: a 300 Hz step came out at 293 Hz once (2.3 %). The
 # nearest other step is 25 % away.
@@ -114,6 +115,27 @@ class MousetestTest(unittest.TestCase):
     def readout(screen):
         return screen.text().split("\n")[21][47:57]
 
+    def wait_tones(self, box, since, count):
+        """Waits until the emulator's recording from sample `since` on holds
+        `count` steps of 20 ms and more, the last one over (40 ms of the
+        recording after it): judged on the emulator's own sound clock, so
+        that the next input comes after them in its time too, however slow a
+        loaded host makes it. The recording's length, the next `since`."""
+        end = time.monotonic() + TIMEOUT
+        path = os.path.join(self.dir, "recording.wav")
+        while True:
+            rate, samples = box.recording()
+            write_wave(path, rate, samples[since:])
+            sounds = [s for s in tones(path) if s[1] >= 20]
+            if len(sounds) >= count:
+                start, length, _ = sounds[count - 1]
+                if (len(samples) - since) / rate > start + length / 1000 + 0.04:
+                    return len(samples)
+            if time.monotonic() > end:
+                self.fail("timed out waiting for %d tones in the recording; it has:\n%s"
+                          % (count, "\n".join("%.3f s %.1f ms %.1f Hz" % t for t in sounds)))
+            time.sleep(0.1)
+
     def measured(self, box):
         rate, samples = box.sound()
         path = os.path.join(self.dir, "sound.wav")
@@ -150,24 +172,26 @@ class MousetestTest(unittest.TestCase):
                                  lambda s, w=wanted: self.readout(s) == w)
 
             # Each button lights its block and puts it back; button 3 has no
-            # block in this picture, only its tones.
+            # block in this picture, only its tones. Each press and release
+            # comes once the tones before it are over in the recording.
+            since = len(box.recording()[1])
             for button in (1, 2, 3):
                 emulator_button, columns = BUTTONS[button]
                 box.mouse_button(emulator_button, True)
                 if columns:
                     self.wait_screen(box, "button %d's block lit" % button,
                                      self.block_shows(button, 219))
-                time.sleep(0.4)
+                since = self.wait_tones(box, since, len(press_tones(button)))
                 box.mouse_button(emulator_button, False)
                 if columns:
                     self.wait_screen(box, "button %d's block released" % button,
                                      self.block_shows(button, 177))
-                time.sleep(0.4)
+                since = self.wait_tones(box, since, len(release_tones(button)))
 
             box.keys("Escape")
             box.wait_program_ended()
-            time.sleep(0.3)
             self.wait_screen(box, "a clear screen after Esc", lambda s: s.text().strip() == "")
+            self.wait_tones(box, since, 2)  # the exit's two
             status, output = box.wait_ended()
             sounds = self.measured(box)
         self.assertEqual((status, output), (0, CLOSING))
@@ -185,6 +209,7 @@ class MousetestTest(unittest.TestCase):
             box.start("A:\\MOUSETST.EXE")
             box.wait_program_ended()
             self.wait_screen(box, "the cleared screen", lambda s: s.text().strip() == "")
+            self.wait_tones(box, 0, 2)
             status, output = box.wait_ended()
             sounds = self.measured(box)
         self.assertEqual((status, output), (0, NO_DRIVER))
