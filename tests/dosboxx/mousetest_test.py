@@ -12,10 +12,10 @@ come from the emulator's 0 (left, the driver's button 1), 1 (right, button
 2) and 2 (middle, button 3, which the two-button picture has no block for:
 its tones still sound).
 
-Tones: the samples are the emulator's mix, mono; they are written out as a
-wave file and measured by the DOSBox suite's tones() (tests/dosbox), steps of
-30 ms and more, within 3 % of the timer's frequency and two periods and
-3 ms of their length.
+Tones: the samples are the emulator's mix, mono, measured by the harness's
+tones (harness/sound.py), a hole the emulator's mixer left in a tone under
+load bridged: steps of 30 ms and more, within 3 % of the timer's frequency
+and two periods and 3 ms of their length.
 
 Usage: mousetest_test.py [unittest arguments]  (DOS_BIN_DIR, SOURCE_DIR)
 Exits with status 77, CTest's skip, without the DOS executables or DOSBox-X.
@@ -29,14 +29,13 @@ import sys
 import tempfile
 import time
 import unittest
-import wave
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 from harness import dosboxx  # noqa: E402
-from harness.sound import pit_hz, tones  # noqa: E402
+from harness.sound import pit_hz, tones_in  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
@@ -65,13 +64,15 @@ def release_tones(button):
     return list(reversed(press_tones(button)))
 
 
-def write_wave(path, rate, samples):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(array.array("h", (int(max(-1.0, min(1.0, v)) * 32767)
-                                        for v in samples)).tobytes())
+def pcm(samples):
+    """The emulator's float samples as 16-bit ones."""
+    return array.array("h", (int(max(-1.0, min(1.0, v)) * 32767) for v in samples))
+
+
+# A hole of up to this long in a tone is the mixer's (a loaded host), not a
+# pause of the program's: the shortest pause between two tones at one
+# frequency is a press's last and its release's first, far longer.
+HOLE = 0.03
 
 
 class MousetestTest(unittest.TestCase):
@@ -122,25 +123,21 @@ class MousetestTest(unittest.TestCase):
         that the next input comes after them in its time too, however slow a
         loaded host makes it. The recording's length, the next `since`."""
         end = time.monotonic() + TIMEOUT
-        path = os.path.join(self.dir, "recording.wav")
         while True:
-            rate, samples = box.recording()
-            write_wave(path, rate, samples[since:])
-            sounds = [s for s in tones(path) if s[1] >= 20]
+            rate, total, samples = box.recording(since)
+            sounds = [s for s in tones_in(rate, pcm(samples), HOLE) if s[1] >= 15]
             if len(sounds) >= count:
                 start, length, _ = sounds[count - 1]
-                if (len(samples) - since) / rate > start + length / 1000 + 0.04:
-                    return len(samples)
+                if len(samples) / rate > start + length / 1000 + 0.04:
+                    return total
             if time.monotonic() > end:
                 self.fail("timed out waiting for %d tones in the recording; it has:\n%s"
                           % (count, "\n".join("%.3f s %.1f ms %.1f Hz" % t for t in sounds)))
-            time.sleep(0.1)
+            time.sleep(0.2)
 
     def measured(self, box):
         rate, samples = box.sound()
-        path = os.path.join(self.dir, "sound.wav")
-        write_wave(path, rate, samples)
-        return tones(path)
+        return tones_in(rate, pcm(samples), HOLE)
 
     def assert_tones(self, sounds, expected):
         """`expected` [(Hz, ms)] are the last steps of 30 ms and more. The
@@ -174,7 +171,7 @@ class MousetestTest(unittest.TestCase):
             # Each button lights its block and puts it back; button 3 has no
             # block in this picture, only its tones. Each press and release
             # comes once the tones before it are over in the recording.
-            since = len(box.recording()[1])
+            since = box.recording()[1]
             for button in (1, 2, 3):
                 emulator_button, columns = BUTTONS[button]
                 box.mouse_button(emulator_button, True)

@@ -564,17 +564,17 @@ class DosBoxX:
             samples.frombytes(f.read())
         return self._sound["rate"], samples
 
-    def recording(self):
-        """(samples a second, [float samples]) of what the emulator has mixed
-        so far, while it runs (`sound`): its own clock, for waits on what it
-        has played."""
+    def recording(self, since=0):
+        """(samples a second, samples so far, [float samples from `since`
+        on]) of what the emulator has mixed while it runs (`sound`): its own
+        clock, for waits on what it has played."""
         import array
         out = self.path("recording.f32")
-        reply = self.request("sound", out=out)
+        reply = self.request("sound", out=out, **{"from": since})
         samples = array.array("f")
         with open(out, "rb") as f:
             samples.frombytes(f.read())
-        return reply["rate"], samples
+        return reply["rate"], reply["samples"], samples
 
     def console(self):
         """What DOSBox-X wrote to its console (the DOS screen's text stream)."""
