@@ -83,8 +83,12 @@ jobs_list = [(p, s, n) for n in range(runs) for p in PROGRAMS for s in SETTINGS]
 counts = collections.defaultdict(collections.Counter)
 seen = collections.Counter()
 try:
-    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        for program, setting, outcome, phase, detail in pool.map(one, jobs_list):
+    # Processes, not threads: reading screens is Python's own work.
+    with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
+        for done, (program, setting, outcome, phase, detail) in enumerate(
+                pool.map(one, jobs_list), 1):
+            if done % 40 == 0:
+                sys.stderr.write("measure-dosboxx-traps: %d of %d runs\n" % (done, len(jobs_list)))
             key = (program, setting)
             counts[key]["runs"] += 1
             if outcome == "trap":
