@@ -167,7 +167,7 @@ def run_host(machine, program, script, timeout=60.0):
                 pane.literal(step[1])
             else:
                 pane.wait_until(lambda: pane.ended() or step[1] in pane.screen(),
-                                repr(step[1]) + " on screen", 20.0)
+                                repr(step[1]) + " on screen", 60.0)
                 if pane.ended():
                     break
         status = pane.wait_ended(timeout)

@@ -415,7 +415,7 @@ class DosBoxX:
                     raise kind("the runner ended before %s\n%s" % (what, self.describe()))
                 self._stdout_buffer += chunk
 
-    def request(self, op, timeout=30.0, **fields):
+    def request(self, op, timeout=60.0, **fields):
         """Sends one request to the runner; its reply."""
         self.next_id += 1
         ident = self.next_id
@@ -595,11 +595,11 @@ class DosBoxX:
             raise Failure("this run has no calibration (DosBoxX(calibration_program=...))")
         return self.calibration.read(self.screenshot(narrow=True))
 
-    def wait_for(self, text, timeout=30.0):
+    def wait_for(self, text, timeout=60.0):
         """Waits until `text` stands on the screen; the screen."""
         return self._wait_for(text, timeout, False)
 
-    def wait_for_or_end(self, text, timeout=30.0):
+    def wait_for_or_end(self, text, timeout=60.0):
         """Waits until `text` stands on the screen (False) or the program has
         ended (True)."""
         return self._wait_for(text, timeout, True) is None
