@@ -15,7 +15,7 @@ its tones still sound).
 Tones: the samples are the emulator's mix, mono, measured by the harness's
 tones (harness/sound.py), a hole the emulator's mixer left in a tone under
 load bridged: steps of 30 ms and more, within 3 % of the timer's frequency
-and two periods and 3 ms of their length.
+and two periods and 3 ms or 20 % of their length.
 
 Usage: mousetest_test.py [unittest arguments]  (DOS_BIN_DIR, SOURCE_DIR)
 Exits with status 77, CTest's skip, without the DOS executables or DOSBox-X.
@@ -51,6 +51,10 @@ TIMEOUT = 60.0
 # stretches what it has: a 300 Hz step came out at 293 Hz once (2.3 %). The
 # nearest other step is 25 % away.
 TONE_TOLERANCE = 0.03
+# And lengths: on a host loaded to two busy threads a core, a 100 ms step
+# came out at 114 ms; the program's lengths differ by 40 % and more (30 and
+# 50 ms, 100 and 150 ms).
+LENGTH_TOLERANCE = 0.2
 CLOSING = b"Thanks for using this mouse testing program ....\r\n"
 NO_DRIVER = b"Mouse Driver not found, please install mouse driver first !\r\n"
 
@@ -150,7 +154,8 @@ class MousetestTest(unittest.TestCase):
         for (_, length, frequency), (hz, ms) in zip(tail, expected):
             self.assertLess(abs(frequency - pit_hz(hz)), pit_hz(hz) * TONE_TOLERANCE,
                             "%d Hz step:\n%s" % (hz, report))
-            self.assertLess(abs(length - ms), 2000 / hz + 3, "%d ms step:\n%s" % (ms, report))
+            self.assertLess(abs(length - ms), max(2000 / hz + 3, ms * LENGTH_TOLERANCE),
+                            "%d ms step:\n%s" % (ms, report))
         return tail
 
     def test_pointer_buttons_mode_tones_and_exit(self):
@@ -199,7 +204,7 @@ class MousetestTest(unittest.TestCase):
         # The exit's pause of 50 ms between its two tones.
         (start_500, length_500, _), (start_800, _, _) = tail[-2:]
         self.assertLess(abs((start_800 - start_500) * 1000 - length_500 - 50),
-                        2000 / 500 + 2000 / 800 + 3)
+                        max(2000 / 500 + 2000 / 800 + 3, 50 * LENGTH_TOLERANCE))
 
     def test_without_a_driver_the_message_and_its_tones(self):
         with self.box(settings={"dos": {"int33": "false"}}) as box:

@@ -223,7 +223,7 @@ def _run_again_on_trap(self, result=None):
         if attempt + 1 == ATTEMPTS:
             held.name_trap(traps[-1])
             break
-        _say_retry(self.id(), traps[-1], attempt + 1)
+        _say_retry("%s %s" % (os.path.basename(sys.argv[0]), self.id()), traps[-1], attempt + 1)
     held.give()
     return result
 
