@@ -172,17 +172,11 @@ TEST(HostInterrupts, StoppingWhileProgramCodeMasksDoesNotHang) {
   // Two periods: a tick has fallen due, however late this thread runs again.
   std::this_thread::sleep_for(2 * TickPeriod);
   EXPECT_EQ(ownTicks.load(), 0) << "no tick runs while program code masks";
-  // A stop that waited for the mask would never return: it is waited for,
-  // with a limit that only ends the hang.
-  std::atomic<bool> stopped{false};
-  std::thread stopper([&] {
-    interrupts.stopTick();
-    stopped = true;
-  });
-  const bool returned = eventually([&] { return stopped.load(); }, milliseconds(30000));
-  interrupts.enableInterrupts();  // and frees a stop that waited
-  stopper.join();
-  EXPECT_TRUE(returned) << "the stop waited for the mask";
+  // A stop that waited for the mask would never return: the case would hang,
+  // and the test's time limit end it. (Program code stops the tick itself,
+  // on its own thread, as here.)
+  interrupts.stopTick();
+  interrupts.enableInterrupts();
   EXPECT_LE(ownTicks.load(), 1) << "at most the tick that waited runs, and none after the stop";
 }
 
