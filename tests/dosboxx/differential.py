@@ -209,10 +209,11 @@ def run_dos(machine, program, script, settings=None, timeout=90.0):
         return run
 
 
-def run_both(machine, program, script, settings=None, dos_again_on_trap=False):
+def run_both(machine, program, script, settings=None, dos_again_on_trap=None):
     """(host, dos): the two runs of `script` on `machine`, side by side.
-    `dos_again_on_trap`: the DOS run alone is taken again after an emulator
-    trap (outside unittest, which takes the whole case again)."""
+    `dos_again_on_trap`: the name of the run, whose DOS side alone is taken
+    again after an emulator trap (outside unittest, which takes the whole
+    case again)."""
     machine.prepare()
 
     def dos_run():
@@ -222,7 +223,7 @@ def run_both(machine, program, script, settings=None, dos_again_on_trap=False):
     # which a trapped run leaves as they were.
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         host = pool.submit(run_host, machine, program, script)
-        dos = pool.submit(lambda: dosboxx.again_on_trap(dos_run, "DOS run of " + program)
+        dos = pool.submit(lambda: dosboxx.again_on_trap(dos_run, dos_again_on_trap)
                           if dos_again_on_trap else dos_run())
         return host.result(), dos.result()
 

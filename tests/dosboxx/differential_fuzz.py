@@ -124,7 +124,7 @@ def run_input(case):
         return name, None
     try:
         host, dos = differential.run_both(machine, "install", installation(port, True),
-                                          dos_again_on_trap=True)
+                                          dos_again_on_trap="input " + name)
         differential.record(name, host, dos)
         return name, differential.compare(host, dos)
     except (AssertionError, dosboxx.Failure) as e:

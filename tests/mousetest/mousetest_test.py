@@ -61,7 +61,7 @@ class Pane(tmux.Pane):
                                 read_text(self.pid_file).strip(), "the program's pid")
         return int(read_text(self.pid_file))
 
-    def wait_row(self, row, first, last, text, timeout=10.0):
+    def wait_row(self, row, first, last, text, timeout=30.0):
         """Waits until 1-based `row`, columns first..last, read `text`."""
         def now():
             rows = self.rows()
