@@ -9,18 +9,21 @@
 # the two programs. No run is taken again: every trap counts.
 #   RUNS  runs of each program and setting (default 200)
 #   JOBS  runs side by side (default 4)
+#   ONLY  one program alone (INSTALL.EXE or HOLD.EXE; default both)
 # Needs the dos preset's executables (build/dos/bin) and the emulator package
 # (npm ci --prefix tests/dosboxx). Prints one line a program and setting:
 # runs, traps by kind, other failures, where the traps came (before the
 # program ended, or after it, while the batch unmounts the images and the
-# harness reads them back); and the first lines of each kind of failure.
+# harness reads them back) and the last step each trapped run had done; and
+# the first lines of each kind of failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-200}
 jobs=${2:-4}
-exec python3 - "$PWD" "$runs" "$jobs" <<'PY'
+only=${3:-}
+exec python3 - "$PWD" "$runs" "$jobs" "$only" <<'PY'
 import collections, concurrent.futures, os, shutil, subprocess, sys, tempfile
-root, runs, jobs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+root, runs, jobs, only = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 sys.path.insert(0, os.path.join(root, "tests"))
 from harness import dosboxx, fat_image
 
@@ -37,22 +40,33 @@ subprocess.run([os.path.join(root, "scripts", "make-demo-machine.sh"), os.path.j
 c_image = fat_image.make(os.path.join(work, "c.img"), os.path.join(work, "m", "c"))
 
 
+STEP = ["none"]  # the last step a run has done, per process
+
+
 def install(box):
+    STEP[0] = "start"
     box.start("A:\\INSTALL.EXE")
+    STEP[0] = "program running"
     for shown, key in (("Mouse Port Selection", "Enter"), ("C:\\TALVORN", "Enter"),
                        ("for Windows ? (Y/N)", "n"), ("settings correct ? (Y/N)", "y")):
         box.wait_for(shown)
         box.keys(key)
+        STEP[0] = "answered " + repr(shown)
     return box.wait_program_ended(120)
 
 
 def hold(box):
+    STEP[0] = "start"
     box.start("Y:\\HOLD.EXE")
+    STEP[0] = "program running"
     box.keys("Space")
+    STEP[0] = "answered Space"
     return box.wait_program_ended(60)
 
 
 PROGRAMS = {"INSTALL.EXE": (install, 0), "HOLD.EXE": (hold, 0)}
+if only:
+    PROGRAMS = {only: PROGRAMS[only]}
 SETTINGS = {"no serial mouse": {}, "serial1=serialmouse": {"serial": {"serial1": "serialmouse"}}}
 
 
@@ -75,7 +89,7 @@ def one(job):
     finally:
         box.close()
     if box.trap:
-        return program, setting, "trap", phase, box.trap
+        return program, setting, "trap", phase + ", last step " + STEP[0], box.trap
     return program, setting, outcome, phase, detail
 
 
