@@ -7,6 +7,10 @@ set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_ASM_COMPILER gcc)
 set(CMAKE_LINKER ld)
+# Archives of link-time optimized objects need the compiler's wrappers of ar
+# and ranlib, which index the symbols inside them.
+set(CMAKE_AR gcc-ar)
+set(CMAKE_RANLIB gcc-ranlib)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # -mpreferred-stack-boundary=2: 4-byte stack slots, no 16-byte realignment;
@@ -20,9 +24,12 @@ set(CMAKE_CXX_FLAGS_INIT "${dos_code_flags} -fno-exceptions -fno-rtti -fno-threa
 set(CMAKE_ASM_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
 
-# Executables: ld with our script into an ELF file beside the program (every
-# library in one group, since the run-time and the program libraries need each
-# other), then the file DOS loads, header included, from its load addresses.
+# Executables: linked through the compiler, which runs the link-time
+# optimization with the compile's flags given again here, by ld with our
+# script and no C library or start files, into an ELF file beside the program
+# (every library in one group, since the run-time and the program libraries
+# need each other), then the file DOS loads, header included, from its load
+# addresses.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_LINKER> -m elf_i386 --gc-sections -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/runtime/small_model.ld <LINK_FLAGS> <OBJECTS> -o <TARGET>.elf --start-group <LINK_LIBRARIES> --end-group"
+    "<CMAKE_CXX_COMPILER> <FLAGS> -nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--build-id=none -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/runtime/small_model.ld <LINK_FLAGS> <OBJECTS> -o <TARGET>.elf -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group"
     "objcopy -O binary <TARGET>.elf <TARGET>")

@@ -28,8 +28,7 @@ int endWithoutDriver() {
   tone(600, 150);
   platform::clock().pauseMilliseconds(20);
   tone(500, 100);
-  platform::dosServices().writeStandardOutput(
-      "Mouse Driver not found, please install mouse driver first !\n");
+  platform::dosServices().writeStandardOutput(NoDriverLine);
   return ExitStatusNoDriver;
 }
 
@@ -51,7 +50,7 @@ void endTestScreen() {
   hidePointer();
   platform::video().setTextAttribute(0x07);
   platform::video().clear(platform::ClearArea::WholeScreen);
-  platform::dosServices().writeStandardOutput("Thanks for using this mouse testing program ....\n");
+  platform::dosServices().writeStandardOutput(ThanksLine);
   tone(500, 100);
   platform::clock().pauseMilliseconds(50);
   tone(800, 100);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/exit_status.h"
 #include "platform/mouse_driver.h"
@@ -40,5 +41,10 @@ bool runTestPass(TestProgramState& state);
 
 // The whole program; returns its exit status.
 int mouseTestMain();
+
+// Its lines on standard output: without a driver, and after Esc.
+inline constexpr std::string_view NoDriverLine =
+    "Mouse Driver not found, please install mouse driver first !\n";
+inline constexpr std::string_view ThanksLine = "Thanks for using this mouse testing program ....\n";
 
 }  // namespace mousetest

@@ -110,6 +110,8 @@ class DosServices {
       std::string_view path) = 0;                                                    // 4Eh
   [[nodiscard]] virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;  // 36h
   [[nodiscard]] virtual DosError makeDirectory(std::string_view path) = 0;           // 39h
+  // Removes an empty directory; one that holds anything is refused (access denied).
+  virtual DosError removeDirectory(std::string_view path) = 0;  // 3Ah
 
   // A value longer than EnvironmentValueLimit comes cut to that length, on
   // every machine: DOS's environment may hold 32 KB, the DOS build's heap not.

@@ -3,13 +3,16 @@
 #   DIR/a  the driver disk (drive A:): INSTALL.INF and the driver files,
 #          from driver-disk-files.sh (the floppy image holds the same): the
 #          DOS build's TALVORN.COM and MOUSETST.EXE when it is there
-#          ($DOS_BIN_DIR, else build/dos/bin), else their stand-ins
+#          ($DOS_BIN_DIR, else build/dos/bin), else their stand-ins; with
+#          --windows the sample disk, whose INSTALL.INF lists Windows drivers
 #   DIR/c  the hard disk (drive C:): AUTOEXEC.BAT, C:\WINDOWS with WIN.COM,
 #          SYSTEM.INI and SYSTEM\SETUP.INF
 # Every file is our own, with fixed dates and times, in DOS text form (CR LF)
 # where DOS would have text. DIR/a and DIR/c are laid out afresh.
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: $0 DIR" >&2; exit 2; }
+disk=()
+if [ "${1:-}" = --windows ]; then disk=(--windows); shift; fi
+[ $# -eq 1 ] || { echo "usage: $0 [--windows] DIR" >&2; exit 2; }
 dir=$1
 mkdir -p "$dir"
 rm -rf -- "$dir/a" "$dir/c"
@@ -21,7 +24,7 @@ stamp() { touch -d "$1" "$2"; }
 
 # --- drive A: the driver disk ------------------------------------------------
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/driver-disk-files.sh" "$dir/a" "${DOS_BIN_DIR:-$root/build/dos/bin}"
+"$root/scripts/driver-disk-files.sh" "${disk[@]}" "$dir/a" "${DOS_BIN_DIR:-$root/build/dos/bin}"
 
 # --- drive C: the hard disk --------------------------------------------------
 c=$dir/c
@@ -79,4 +82,4 @@ vga = 1:vga.drv, "VGA display"
 INF
 stamp "1993-11-01 03:10:00" "$c/WINDOWS/SYSTEM/SETUP.INF"
 
-echo "Demo machine laid out in $dir (A: = $dir/a, C: = $dir/c)"
+echo "Demo machine laid out in $dir (A: = $dir/a${disk:+, the sample disk}, C: = $dir/c)"

@@ -37,7 +37,7 @@ try:
         subprocess.run([os.path.join(root, "scripts", "make-demo-machine.sh"), c], check=True,
                        capture_output=True)
         with dosbox.DosBox(image, os.path.join(c, "c"), calibration_program=os.path.join(
-                root, "build", "dos", "bin", "CALIBRAT.EXE")) as box:
+                root, "build", "dos", "test-bin", "CALIBRAT.EXE")) as box:
             box.start("A:\\INSTALL.EXE")
             start = time.monotonic()
             box.open_gate()

@@ -25,11 +25,13 @@ exec python3 - "$PWD" "$runs" "$jobs" "$only" <<'PY'
 import collections, concurrent.futures, os, shutil, subprocess, sys, tempfile
 root, runs, jobs, only = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 sys.path.insert(0, os.path.join(root, "tests"))
-from harness import dosboxx, fat_image
+from harness import dos_build, dosboxx, fat_image
 
 bin_dir = os.path.join(root, "build", "dos", "bin")
 why = dosboxx.available()
-if why or not os.path.isfile(os.path.join(bin_dir, "HOLD.EXE")):
+hold_program = dos_build.program(bin_dir, "HOLD.EXE")
+calibration_program = dos_build.program(bin_dir, "CALIBRAT.EXE")
+if why or not os.path.isfile(hold_program):
     sys.exit("measure-dosboxx-traps: %s" % (why or "build the dos preset first"))
 work = tempfile.mkdtemp(prefix="driverdisk-traps-")
 floppy = os.path.join(work, "a.img")
@@ -75,8 +77,8 @@ def one(job):
     run, wanted = PROGRAMS[program]
     phase, outcome, detail = "before the program ended", "passed", None
     box = dosboxx.DosBoxX({"a": floppy, "c": c_image}, settings=SETTINGS[setting],
-                          tools={"HOLD.EXE": os.path.join(bin_dir, "HOLD.EXE")},
-                          calibration_program=os.path.join(bin_dir, "CALIBRAT.EXE"))
+                          tools={"HOLD.EXE": hold_program},
+                          calibration_program=calibration_program)
     try:
         status = run(box)
         phase = "after it"

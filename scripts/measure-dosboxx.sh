@@ -41,7 +41,7 @@ try:
                    capture_output=True)
     c = fat_image.make(os.path.join(work, "c.img"), os.path.join(work, "c"))
     with dosboxx.DosBoxX({"a": floppy, "c": c}, calibration_program=os.path.join(
-            root, "build", "dos", "bin", "CALIBRAT.EXE")) as box:
+            root, "build", "dos", "test-bin", "CALIBRAT.EXE")) as box:
         box.start("A:\\INSTALL.EXE")
         box.wait_for("Mouse Port Selection")
         tick = os.sysconf("SC_CLK_TCK")

@@ -1,5 +1,6 @@
 # The emulator suites' run times, from their lines "PROGRAM start-seconds
-# run-seconds" (DRIVERDISK_DOSBOX_TIMES, DRIVERDISK_DOSBOXX_TIMES): min,
+# run-seconds" (DRIVERDISK_DOSBOX_TIMES, DRIVERDISK_DOSBOXX_TIMES,
+# DRIVERDISK_QEMU_TIMES, where the start is FreeDOS's boot to its prompt): min,
 # median, max and mean of each. The variable emulator names the emulator.
 #   awk -v emulator=DOSBox -f scripts/run-times.awk TIMES
 { boot[NR] = $2; run[NR] = $3 }

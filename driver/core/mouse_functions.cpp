@@ -68,24 +68,37 @@ std::int16_t moveWithin(int position, int units, int low, int high, std::int32_t
 // of every field's initialiser.
 constexpr DriverState Defaults{};
 
-void resetSoftware(DriverState& s, Registers& r) {
-  const DriverIdentity identity = s.identity;
-  const std::uint8_t videoMode = s.videoMode;
-  const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
-  s = Defaults;
-  s.identity = identity;
-  s.videoMode = videoMode;
-  s.screen = virtualScreenOf(videoMode);
+// The screen of the mode, the ranges over it, the pointer hidden at its centre.
+void takeScreen(DriverState& s) {
+  s.screen = virtualScreenOf(s.videoMode, s.text);
+  s.minX = s.minY = 0;
   s.maxX = static_cast<std::int16_t>(s.screen.width - 1);
   s.maxY = static_cast<std::int16_t>(s.screen.height - 1);
   s.x = static_cast<std::int16_t>(s.screen.width / 2);
   s.y = static_cast<std::int16_t>(s.screen.height / 2);
+  s.restX = s.restY = 0;
+  s.showCounter = -1;
+  s.excluding = false;
+}
+
+void resetSoftware(DriverState& s, Registers& r) {
+  const DriverIdentity identity = s.identity;
+  const std::uint8_t videoMode = s.videoMode;
+  const TextSize text = s.text;
+  const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
+  s = Defaults;
+  s.identity = identity;
+  s.videoMode = videoMode;
+  s.text = text;
+  takeScreen(s);
   s.buttons = held;
   r.ax = Supported;
   r.bx = identity.buttonCount;
 }
 
+// Showing ends an exclusion area.
 void show(DriverState& s, Registers&) {
+  s.excluding = false;
   if (s.showCounter < 0) ++s.showCounter;  // no higher than 0
 }
 
@@ -138,6 +151,11 @@ void verticalRange(DriverState& s, Registers& r) {
   clipPosition(s);
 }
 
+void graphicsPointer(DriverState& s, Registers& r) {
+  s.graphics.hotX = static_cast<std::int16_t>(r.bx);
+  s.graphics.hotY = static_cast<std::int16_t>(r.cx);
+}
+
 // Only the software pointer is drawn; a request for the hardware cursor
 // keeps the masks it had.
 void textPointer(DriverState& s, Registers& r) {
@@ -172,6 +190,52 @@ void mickeyRatio(DriverState& s, Registers& r) {
   if (r.dx != 0 && r.dx < 0x8000) s.mickeysPer8Y = r.dx;
 }
 
+void exclusion(DriverState& s, Registers& r) {
+  setRange(s.excludeLeft, s.excludeRight, r.cx, r.si);
+  setRange(s.excludeTop, s.excludeBottom, r.dx, r.di);
+  s.excluding = true;
+}
+
+void setPage(DriverState& s, Registers& r) { s.displayPage = r.bx; }
+void getPage(DriverState& s, Registers& r) { r.bx = s.displayPage; }
+
+void disable(DriverState& s, Registers& r) {
+  s.disabled = true;
+  r.ax = DisableFunction;
+}
+void enable(DriverState& s, Registers& r) {
+  s.disabled = false;
+  r.ax = Supported;
+}
+
+// AX: the pointer's kind in bits 13-12 (00 the software text pointer, 10 a
+// graphics pointer); a .COM, no display drivers; BX, CX, DX: not inside the
+// driver, not busy (a program asking is never called from inside it).
+void driverInfo(DriverState& s, Registers& r) {
+  r.ax = s.screen.pointer == PointerKind::Graphics ? 0x2000 : 0;
+  r.bx = r.cx = r.dx = 0;
+}
+
+void maximum(DriverState& s, Registers& r) {
+  r.bx = s.disabled ? 0xFFFF : 0;
+  r.cx = static_cast<std::uint16_t>(s.screen.width - 1);
+  r.dx = static_cast<std::uint16_t>(s.screen.height - 1);
+}
+
+void hotSpot(DriverState& s, Registers& r) {
+  r.ax = static_cast<std::uint16_t>(s.showCounter);
+  r.bx = static_cast<std::uint16_t>(s.graphics.hotX);
+  r.cx = static_cast<std::uint16_t>(s.graphics.hotY);
+  r.dx = s.identity.portType;
+}
+
+void ranges(DriverState& s, Registers& r) {
+  r.ax = static_cast<std::uint16_t>(s.minX);
+  r.bx = static_cast<std::uint16_t>(s.minY);
+  r.cx = static_cast<std::uint16_t>(s.maxX);
+  r.dx = static_cast<std::uint16_t>(s.maxY);
+}
+
 // 0 to 100, 50 the device's own speed.
 void setSensitivity(DriverState& s, Registers& r) {
   s.sensitivityX = r.bx > 100 ? 100 : r.bx;
@@ -196,8 +260,9 @@ void protocolMode(DriverState& s, Registers& r) {
   r.bx = s.identity.mode;
 }
 
-struct Service {
-  std::uint16_t function;
+// Packed: the resident driver keeps the table, five bytes an entry.
+struct __attribute__((packed)) Service {
+  std::uint8_t function;  // every function number is below 100h
   void (*run)(DriverState&, Registers&);
 };
 
@@ -211,39 +276,29 @@ constexpr Service Services[] = {
     {ReleasesFunction, releases},
     {HorizontalRangeFunction, horizontalRange},
     {VerticalRangeFunction, verticalRange},
+    {GraphicsPointerFunction, graphicsPointer},
     {TextPointerFunction, textPointer},
     {MotionFunction, motion},
     {SetHandlerFunction, setHandler},
     {MickeyRatioFunction, mickeyRatio},
+    {ExclusionFunction, exclusion},
     {SwapHandlerFunction, swapHandler},
     {SetSensitivityFunction, setSensitivity},
     {GetSensitivityFunction, getSensitivity},
+    {SetPageFunction, setPage},
+    {GetPageFunction, getPage},
+    {DisableFunction, disable},
+    {EnableFunction, enable},
     {SoftwareResetFunction, resetSoftware},
     {VersionFunction, version},
+    {DriverInfoFunction, driverInfo},
+    {MaximumFunction, maximum},
+    {HotSpotFunction, hotSpot},
+    {RangesFunction, ranges},
     {ProtocolModeFunction, protocolMode},
 };
 
 }  // namespace
-
-VirtualScreen virtualScreenOf(std::uint8_t videoMode) {
-  switch (videoMode) {
-    case 0x00:
-    case 0x01:
-      return VirtualScreen{640, 200, 16, 8, true};  // 40 columns
-    case 0x02:
-    case 0x03:
-    case 0x07:
-      return VirtualScreen{640, 200, 8, 8, true};
-    case 0x0F:
-    case 0x10:
-      return VirtualScreen{640, 350, 1, 1, false};
-    case 0x11:
-    case 0x12:
-      return VirtualScreen{640, 480, 1, 1, false};
-    default:  // CGA, the EGA's 200-line modes, VGA's 256 colours
-      return VirtualScreen{640, 200, 1, 1, false};
-  }
-}
 
 void startDriver(DriverState& state, const DriverIdentity& identity, std::uint8_t videoMode) {
   state.identity = identity;
@@ -253,9 +308,41 @@ void startDriver(DriverState& state, const DriverIdentity& identity, std::uint8_
   resetSoftware(state, r);
 }
 
+void followVideoMode(DriverState& state, std::uint8_t videoMode, TextSize text) {
+  state.videoMode = videoMode;
+  state.text = text;
+  takeScreen(state);
+}
+
+bool pointerVisible(DriverState& s) {
+  if (!pointerShown(s) || s.disabled || s.screen.pointer == PointerKind::None) return false;
+  if (!s.excluding) return true;
+  int left, right, top, bottom;
+  if (s.screen.pointer == PointerKind::Text) {
+    left = reportedX(s);
+    top = reportedY(s);
+    right = left + s.screen.cellWidth - 1;
+    bottom = top + s.screen.cellHeight - 1;
+  } else {
+    const int scale = 1 << graphicsLayoutOf(s.videoMode).xShift;
+    left = s.x - s.graphics.hotX * scale;
+    top = s.y - s.graphics.hotY;
+    right = left + 16 * scale - 1;
+    bottom = top + 15;
+  }
+  if (right < s.excludeLeft || left > s.excludeRight || bottom < s.excludeTop ||
+      top > s.excludeBottom) {
+    return true;
+  }
+  // In the area: hidden until function 01h shows it again.
+  s.excluding = false;
+  s.showCounter = -1;
+  return false;
+}
+
 void callMouseFunction(DriverState& state, Registers& r) {
   for (const Service& service : Services) {
-    if (service.function == r.ax) {
+    if (service.function == r.ax) {  // AX of 100h and above matches none
       service.run(state, r);
       return;
     }
@@ -264,6 +351,7 @@ void callMouseFunction(DriverState& state, Registers& r) {
 
 std::uint16_t applyReport(DriverState& s, const Report& report) {
   std::uint16_t events = 0;
+  if (s.disabled) return 0;
   if (report.dx != 0 || report.dy != 0) {
     s.motionX = static_cast<std::int16_t>(s.motionX + report.dx);
     s.motionY = static_cast<std::int16_t>(s.motionY + report.dy);
@@ -286,12 +374,16 @@ std::uint16_t placePointer(DriverState& s, int x, int y, std::uint16_t buttons) 
   return static_cast<std::uint16_t>(moved | takeButtons(s, buttons));
 }
 
-std::int16_t reportedX(const DriverState& s) {
-  return static_cast<std::int16_t>(s.x / s.screen.cellWidth * s.screen.cellWidth);
+namespace {
+// Down to a whole cell, below 0 too (-100 in cells of 8 is -104).
+std::int16_t wholeCells(int position, int cell) {
+  const int rest = position % cell;
+  return static_cast<std::int16_t>(position - rest - (rest < 0 ? cell : 0));
 }
+}  // namespace
 
-std::int16_t reportedY(const DriverState& s) {
-  return static_cast<std::int16_t>(s.y / s.screen.cellHeight * s.screen.cellHeight);
-}
+std::int16_t reportedX(const DriverState& s) { return wholeCells(s.x, s.screen.cellWidth); }
+
+std::int16_t reportedY(const DriverState& s) { return wholeCells(s.y, s.screen.cellHeight); }
 
 }  // namespace driver::core

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "driver/core/packet_decoder.h"
+#include "driver/core/video_modes.h"
 
 namespace driver::core {
 
@@ -31,15 +32,25 @@ enum MouseFunction : std::uint16_t {
   ReleasesFunction = 0x06,
   HorizontalRangeFunction = 0x07,
   VerticalRangeFunction = 0x08,
+  GraphicsPointerFunction = 0x09,
   TextPointerFunction = 0x0A,
   MotionFunction = 0x0B,
   SetHandlerFunction = 0x0C,
   MickeyRatioFunction = 0x0F,
+  ExclusionFunction = 0x10,
   SwapHandlerFunction = 0x14,
   SetSensitivityFunction = 0x1A,
   GetSensitivityFunction = 0x1B,
+  SetPageFunction = 0x1D,
+  GetPageFunction = 0x1E,
+  DisableFunction = 0x1F,
+  EnableFunction = 0x20,
   SoftwareResetFunction = 0x21,
   VersionFunction = 0x24,
+  DriverInfoFunction = 0x25,
+  MaximumFunction = 0x26,
+  HotSpotFunction = 0x2A,
+  RangesFunction = 0x31,
   ProtocolModeFunction = 0x67,
 };
 
@@ -69,19 +80,10 @@ struct ButtonLatch {
   std::int16_t releaseX = 0, releaseY = 0;
 };
 
-// The virtual screen of a video mode, in the driver's units.
-struct VirtualScreen {
-  std::int16_t width = 640;
-  std::int16_t height = 200;
-  std::uint8_t cellWidth = 8;  // positions are reported in whole cells of text
-  std::uint8_t cellHeight = 8;
-  bool text = true;
-};
-VirtualScreen virtualScreenOf(std::uint8_t videoMode);
-
 struct DriverState {
   DriverIdentity identity;
-  std::uint8_t videoMode = 3;  // the caller keeps it current; reset takes its screen
+  std::uint8_t videoMode = 3;  // the caller keeps both current; reset takes their screen
+  TextSize text;
   VirtualScreen screen;
   std::int16_t x = 320, y = 100;      // the position, unrounded
   std::int32_t restX = 0, restY = 0;  // motion below one unit, kept for the next
@@ -95,15 +97,33 @@ struct DriverState {
   std::uint16_t mickeysPer8X = 8, mickeysPer8Y = 16;
   std::uint16_t sensitivityX = 50, sensitivityY = 50, doubleSpeed = 50;
   std::uint16_t screenMask = 0x77FF, cursorMask = 0x7700;
+  GraphicsPointer graphics = DefaultArrow;  // the caller copies function 09h's masks in
   std::uint16_t eventMask = 0;
   std::uint16_t handlerOffset = 0, handlerSegment = 0;
+  // Function 10h: while set, the pointer entering the area hides it until
+  // function 01h shows it again.
+  bool excluding = false;
+  std::int16_t excludeLeft = 0, excludeTop = 0, excludeRight = 0, excludeBottom = 0;
+  std::uint16_t displayPage = 0;
+  bool disabled = false;  // function 1Fh: no input taken, nothing drawn, until 20h
 };
 
 // The state a freshly loaded driver starts in (function 0 already applied).
 void startDriver(DriverState& state, const DriverIdentity& identity, std::uint8_t videoMode);
 
 // Runs the function in r.ax; the results in r. Unknown functions leave r.
+// Function 09h takes the hot spot; the masks are the caller's to copy into
+// state.graphics (they lie at ES:DX). Function 1Fh answers AX; ES:BX, the
+// vector before the driver's, are the caller's to give.
 void callMouseFunction(DriverState& state, Registers& r);
+
+// A new video mode (the caller follows INT 10h): its virtual screen, the
+// ranges over all of it, the pointer hidden at its centre.
+void followVideoMode(DriverState& state, std::uint8_t videoMode, TextSize text);
+
+// Whether the pointer is to be drawn now: shown, the driver enabled, a mode
+// it draws in, outside an exclusion area (entering one hides it).
+bool pointerVisible(DriverState& state);
 
 // Input: motion and the whole button state of a device report, or (the
 // terminal's mouse) a position and the buttons. Both return the conditions
@@ -111,7 +131,8 @@ void callMouseFunction(DriverState& state, Registers& r);
 std::uint16_t applyReport(DriverState& state, const Report& report);
 std::uint16_t placePointer(DriverState& state, int x, int y, std::uint16_t buttons);
 
-// The position as the driver reports it (in whole cells in text modes).
+// The position as the driver reports it (in whole cells in text modes,
+// rounded down, negative positions too).
 std::int16_t reportedX(const DriverState& state);
 std::int16_t reportedY(const DriverState& state);
 inline bool pointerShown(const DriverState& state) { return state.showCounter >= 0; }

@@ -65,8 +65,9 @@ bool mouseSystemsByte(PacketDecoder& d, std::uint8_t byte, Report& report) {
   return true;
 }
 
+// A count that overflowed is taken as the farthest it can say, its way.
 int ps2Axis(std::uint8_t count, bool negative, bool overflow) {
-  if (overflow) return 0;
+  if (overflow) return negative ? -256 : 255;
   return negative ? static_cast<int>(count) - 256 : count;
 }
 

@@ -56,7 +56,8 @@ bool partialPacket(const PacketDecoder& decoder);
 void dropPartialPacket(PacketDecoder& decoder);
 
 // One PS/2 packet as the BIOS hands it over. An axis whose overflow bit is
-// set carries no usable count and moves nothing.
+// set moved farther than its count says: it is taken as the farthest a
+// count can say (255 or -256), its way; the buttons come as ever.
 Report decodePs2Packet(std::uint8_t status, std::uint8_t x, std::uint8_t y);
 
 }  // namespace driver::core

@@ -4,8 +4,9 @@
 // interrupt time.
 //
 // Thread role: every function runs with interrupts off, entered from stub.S
-// on the driver's own stack; the user handler is called from the serial or
-// PS/2 entry, and may call INT 33h itself (nested, on the same stack).
+// on the driver's own stack; the user handler is called by the serial or
+// PS/2 entry back on the stack the interrupt found, and may call INT 33h
+// itself (which takes the driver's stack again).
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct PortSetup {
   std::uint8_t irq = 0;
   std::uint8_t vector = 0;  // the IRQ's interrupt vector
   FarAddress previousMouseVector;
-  FarAddress previousIrqVector;
+  FarAddress previousIrqVector;      // INT 10h's is the stub's driver_previous_video
   std::uint8_t previousPicMask = 0;  // the IRQ's bit as it was
   std::uint8_t previousInterruptEnable = 0, previousModemControl = 0, previousLineControl = 0;
   std::uint8_t previousDivisorLow = 0, previousDivisorHigh = 0;
@@ -40,16 +41,25 @@ struct Resident {
   core::PacketDecoder decoder;
   PortSetup port;
   std::uint16_t lastByteTick = 0;
-  bool inUserHandler = false;
   // The text pointer on screen: where, what it replaced, what it drew.
   bool pointerDrawn = false;
   std::uint16_t pointerSegment = 0, pointerOffset = 0;
   std::uint16_t cellUnder = 0, cellDrawn = 0;
+  bool redrawDue = false;  // asked for while the BIOS drew
+  // The graphics pointer on screen: the mode it was drawn in, its box's
+  // first byte column, the pixels into that byte, its first pixel row, and
+  // the bytes under it (every plane's), as the drawing walked them.
+  bool graphicsDrawn = false;
+  std::uint8_t graphicsMode = 0;
+  std::int16_t boxColumn = 0, boxRow = 0;
+  std::uint8_t boxShift = 0;
+  std::uint8_t under[256] = {};
 };
 
 extern Resident resident;
 
-// The user handler's registers and address, for the stub's far call.
+// The user handler's registers and address, for the stub's far call
+// (stub.S reads it by these offsets).
 struct HandlerCall {
   std::uint16_t ax, bx, cx, dx, si, di;
   FarAddress handler;
@@ -62,12 +72,27 @@ extern "C" {
 void driver_mouse_entry();
 void driver_irq_entry();
 void driver_ps2_entry();
+void driver_video_entry();
 void driver_break_entry();
 void driver_critical_error_entry();
 extern const char driver_signature[8];
+// The driver's stack: its offset and size (the transient part fills it
+// with StackPattern, for measuring how deep it was used).
+extern const std::uint16_t driver_stack_extent[2];
+extern volatile std::uint8_t driver_in_handler;  // set by the stub while the handler runs
+extern driver::resident::HandlerCall driver_handler_call;
+extern volatile std::uint8_t driver_video_busy;             // inside INT 10h
+extern driver::resident::FarAddress driver_previous_video;  // INT 10h before ours
 
 void residentMouseCall(driver::core::Registers* registers);
-void residentSerialInterrupt();
-void residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y);
-__attribute__((regparm(0))) void driver_call_handler(const driver::resident::HandlerCall* call);
+// Both return nonzero when the stub is to call the user handler.
+std::uint32_t residentSerialInterrupt();
+std::uint32_t residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y);
+// Around an INT 10h call: AX as the caller gave it.
+void residentVideoChanging(std::uint32_t ax);
+void residentVideoDone(std::uint32_t ax);
+}
+
+namespace driver::resident {
+inline constexpr std::uint8_t StackPattern = 0xA5;
 }

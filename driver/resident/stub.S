@@ -1,6 +1,6 @@
 /* TALVORN.COM's resident entries: the program's first bytes, the signature
    a second copy looks for, INT 33h, the serial port's IRQ, the BIOS's PS/2
-   callback and the far call of the user handler. Each entry saves every
+   callback, which far call the user handler, and INT 10h. Each entry saves every
    register, takes the driver's segment (CS: a .COM is one segment) and,
    unless it already runs on it, the driver's own stack, then calls its C++
    side (resident.cpp). C++ here is GCC's 16-bit code: near calls push 32-bit
@@ -16,11 +16,16 @@ _start:
         jmp     transient_start         /* three bytes: the signature is at 103h */
 driver_signature:
         .ascii  "TALVORN\0"
+/* Where the driver's stack lies and its size, for the probe that measures
+   how deep it was used (the transient part fills it with a pattern). */
+        .globl  driver_stack_extent
+driver_stack_extent:
+        .word   driver_stack, driver_stack_top - driver_stack
 
         .text
 
 /* Onto the driver's stack (DS already ours), keeping the caller's SS:ESP on
-   it; a nested entry (INT 33h from the user handler) stays where it is.
+   it; an entry taken while the driver already runs on it stays there.
    Uses BX, ESI and DI only. */
         .macro  ENTER_DRIVER
         mov     %ss, %bx
@@ -100,32 +105,106 @@ driver_mouse_entry:
         RESTORE_ALL
         iret
 
-/* The serial port's IRQ; the C++ side ends it at the PIC. */
+/* The user handler, when the C++ side asked for it (EAX not 0): far
+   called on the stack the interrupt found, as a program's handler expects,
+   so that however deep it goes it never reaches the driver's memory; with
+   AX, BX, CX, DX, SI, DI from driver_handler_call. It may change any
+   register but SS:SP; it is never re-entered (driver_in_handler). */
+        .macro  CALL_USER_HANDLER
+        testl   %eax, %eax
+        jz      1f
+        movb    $1, driver_in_handler
+        mov     driver_handler_call, %ax
+        mov     driver_handler_call+2, %bx
+        mov     driver_handler_call+4, %cx
+        mov     driver_handler_call+6, %dx
+        mov     driver_handler_call+8, %si
+        mov     driver_handler_call+10, %di
+        lcallw  *driver_handler_call+12
+        cli
+        push    %cs
+        pop     %ds
+        movb    $0, driver_in_handler
+1:
+        .endm
+
+/* The serial port's IRQ. The PIC's end of interrupt comes after the user
+   handler: until then the PIC holds back the next one of ours. */
         .globl  driver_irq_entry
 driver_irq_entry:
         SAVE_ALL
         ENTER_DRIVER
         calll   residentSerialInterrupt
         LEAVE_DRIVER
+        CALL_USER_HANDLER
+        mov     $0x20, %al
+        out     %al, $0x20
         RESTORE_ALL
         iret
 
 /* The PS/2 callback, far called by the BIOS with four words on the stack
    (status, X, Y, 0 from the top down); it returns with a far return and
-   leaves them. Past the 40 bytes saved and the far return address: 0 at 44,
-   Y at 46, X at 48, status at 50. */
+   leaves them. It runs with interrupts off, whatever the BIOS left them as,
+   and puts the flags back. Past the 40 bytes saved, the flags and the far
+   return address: 0 at 46, Y at 48, X at 50, status at 52. */
         .globl  driver_ps2_entry
 driver_ps2_entry:
+        pushf
+        cli
         SAVE_ALL
         mov     %sp, %bp
-        movzbl  50(%bp), %eax
-        movzbl  48(%bp), %edx
-        movzbl  46(%bp), %ecx
+        movzbl  52(%bp), %eax
+        movzbl  50(%bp), %edx
+        movzbl  48(%bp), %ecx
         ENTER_DRIVER
         calll   residentPs2Packet
         LEAVE_DRIVER
+        CALL_USER_HANDLER
         RESTORE_ALL
+        popf
         lret
+
+/* INT 10h, followed: the pointer is taken off the screen before a call that
+   changes the mode or the rows (AH 00h, 11h, 4Fh: the C++ side tells which),
+   the call is passed on, and the mode followed after it. While the BIOS
+   draws (driver_video_busy) the driver does not touch video memory; a
+   pointer due meanwhile is drawn once the call is over. The BIOS's flags
+   and registers go back to the caller. */
+        .globl  driver_video_entry
+driver_video_entry:
+        push    %ax                     /* the call's AX, for after it */
+        incb    %cs:driver_video_busy
+        cmp     $0x00, %ah
+        je      1f
+        cmp     $0x11, %ah
+        je      1f
+        cmp     $0x4F, %ah
+        jne     2f
+1:      SAVE_ALL
+        ENTER_DRIVER
+        calll   residentVideoChanging
+        LEAVE_DRIVER
+        RESTORE_ALL
+        /* The BIOS is called with the caller's own flags (its IF among
+           them), as its IRET puts them back. */
+2:      push    %bp
+        mov     %sp, %bp
+        pushw   8(%bp)                  /* past BP, AX, IP and CS */
+        mov     0(%bp), %bp
+        lcallw  *%cs:driver_previous_video
+        pushf
+        cli
+        decb    %cs:driver_video_busy
+        SAVE_ALL
+        mov     %sp, %bp
+        movzwl  44(%bp), %eax           /* past the 40 bytes saved, the flags and BP */
+        ENTER_DRIVER
+        calll   residentVideoDone
+        LEAVE_DRIVER
+        RESTORE_ALL
+        popf
+        lea     4(%esp), %esp           /* BP and the call's AX, the flags kept */
+        lret    $2
 
 /* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
    runs: between taking the vectors and going resident, DOS must not end the
@@ -139,47 +218,27 @@ driver_critical_error_entry:
         mov     $3, %al
         iret
 
-/* void driver_call_handler(const HandlerCall*): the user handler, far called
-   with AX, BX, CX, DX, SI, DI as the record gives them; it may change any
-   register but SS:SP. */
-        .globl  driver_call_handler
-driver_call_handler:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        movl    20(%esp), %ebp
-        push    %ds
-        push    %es
-        pushl   %ebp
-        movw    0(%ebp), %ax
-        movw    2(%ebp), %bx
-        movw    4(%ebp), %cx
-        movw    6(%ebp), %dx
-        movw    8(%ebp), %si
-        movw    10(%ebp), %di
-        lcallw  *12(%ebp)
-        popl    %ebp
-        pop     %es
-        pop     %ds
-        cld
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
-
         .data
         .balign 2
 mouse_registers:
         .skip   14
 driver_depth:
         .word   0
+        .globl  driver_in_handler
+driver_in_handler:
+        .byte   0
+        .globl  driver_video_busy
+driver_video_busy:
+        .byte   0
+        .balign 2
+        .globl  driver_previous_video
+driver_previous_video:
+        .word   0, 0
 
         .bss
         .balign 16
 driver_stack:
-        .skip   768
+        .skip   256
 driver_stack_top:
 
         .section .note.GNU-stack, "", @progbits

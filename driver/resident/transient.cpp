@@ -11,16 +11,12 @@ namespace {
 using namespace driver::resident;
 namespace core = driver::core;
 
-struct CallRegisters {
-  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, flags = 0;
-  bool carry() const { return (flags & 1) != 0; }
-};
+// The run-time's register record; ES and DS start as our segment.
+using CallRegisters = platform::dos::Registers;
 
 }  // namespace
 
 extern "C" {
-__attribute__((regparm(0))) void transient_int_15(CallRegisters* registers);
-__attribute__((regparm(0))) void transient_int_21(CallRegisters* registers);
 extern char driver_resident_end[];
 int talvornMain();
 }
@@ -29,6 +25,7 @@ namespace {
 
 constexpr int Failed = 1;
 constexpr std::uint8_t MouseVector = 0x33;
+constexpr std::uint8_t VideoVector = 0x10;
 constexpr std::uint16_t PspCommandTail = 0x80;
 constexpr std::uint16_t PspEnvironment = 0x2C;
 // 115200 / 1200 baud.
@@ -42,11 +39,11 @@ constexpr std::uint16_t SecondByteTicks = 2;
 constexpr std::uint16_t PowerOffTicks = 3;
 
 CallRegisters dos(CallRegisters r) {
-  transient_int_21(&r);
+  platform::dos::dosCall(r);
   return r;
 }
 CallRegisters pointingBios(CallRegisters r) {
-  transient_int_15(&r);
+  platform::dos::systemBios(r);
   return r;
 }
 
@@ -315,10 +312,10 @@ int load(const Options& options) {
     }
     if (buttons == 0) {
       restoreUart(port);
-      print(com1 ? "No mouse answers on COM1 (a Mouse Systems mouse: TALVORN /1 /S); "
-                   "TALVORN not loaded.\r\n"
-                 : "No mouse answers on COM2 (a Mouse Systems mouse: TALVORN /2 /S); "
-                   "TALVORN not loaded.\r\n");
+      print(com1 ? "No mouse answers on COM1; TALVORN not loaded.\r\n"
+                   "A Mouse Systems mouse: TALVORN /1 /S. A PS/2 mouse: TALVORN alone.\r\n"
+                 : "No mouse answers on COM2; TALVORN not loaded.\r\n"
+                   "A Mouse Systems mouse: TALVORN /2 /S. A PS/2 mouse: TALVORN alone.\r\n");
       return Failed;
     }
     const bool microsoft = options.protocol != ProtocolChoice::MouseSystems;
@@ -329,10 +326,17 @@ int load(const Options& options) {
 
   resident.decoder.protocol = port.protocol;
   core::startDriver(resident.state, identity, peekByte(BiosData, VideoModeByte));
+  // The stack's untouched bytes keep the pattern: how deep it was used can
+  // be read from the loaded driver.
+  auto* stack =
+      reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(driver_stack_extent[0]));
+  for (std::uint16_t i = 0; i < driver_stack_extent[1]; ++i) stack[i] = StackPattern;
 
   disableInterrupts();
   port.previousMouseVector = vectorOf(MouseVector);
   setVector(MouseVector, ours(&driver_mouse_entry));
+  driver_previous_video = vectorOf(VideoVector);
+  setVector(VideoVector, ours(&driver_video_entry));
   if (port.uartBase != 0) {
     const std::uint16_t base = port.uartBase;
     const auto bit = static_cast<std::uint8_t>(1u << port.irq);
@@ -386,14 +390,17 @@ int unload() {
   const PortSetup port = readFrom(copy, resident.port);
   const FarAddress mouseEntry{offsetOf(reinterpret_cast<const void*>(&driver_mouse_entry)), copy};
   const FarAddress irqEntry{offsetOf(reinterpret_cast<const void*>(&driver_irq_entry)), copy};
+  const FarAddress videoEntry{offsetOf(reinterpret_cast<const void*>(&driver_video_entry)), copy};
   if (!sameAddress(vectorOf(MouseVector), mouseEntry)) {
     print("TALVORN not unloaded: another program has taken interrupt 33h over since.\r\n");
     return Failed;
   }
+  if (!sameAddress(vectorOf(VideoVector), videoEntry)) {
+    print("TALVORN not unloaded: another program has taken interrupt 10h over since.\r\n");
+    return Failed;
+  }
   if (port.uartBase != 0 && !sameAddress(vectorOf(port.vector), irqEntry)) {
-    print(
-        "TALVORN not unloaded: another program has taken the serial port's interrupt over "
-        "since.\r\n");
+    print("TALVORN not unloaded: another program has taken the serial IRQ over since.\r\n");
     return Failed;
   }
   if (port.uartBase == 0) {
@@ -404,6 +411,11 @@ int unload() {
     r.ax = 0xC207;  // no handler
     pointingBios(r);
   }
+  // The pointer, if it stands on the screen, goes with the driver: taken off
+  // by the loaded copy itself (function 02h), whatever the mode.
+  CallRegisters hide;
+  hide.ax = 0x0002;
+  platform::dos::mouseCall(hide);
   disableInterrupts();
   if (port.uartBase != 0) {
     restoreUart(port);
@@ -413,15 +425,7 @@ int unload() {
     setVector(port.vector, port.previousIrqVector);
   }
   setVector(MouseVector, port.previousMouseVector);
-  // The pointer, if it stands on the screen, goes with the driver.
-  const bool drawn = peekByte(copy, offsetOf(&resident.pointerDrawn)) != 0;
-  if (drawn) {
-    const std::uint16_t segment = peekWord(copy, offsetOf(&resident.pointerSegment));
-    const std::uint16_t offset = peekWord(copy, offsetOf(&resident.pointerOffset));
-    if (peekWord(segment, offset) == peekWord(copy, offsetOf(&resident.cellDrawn))) {
-      pokeWord(segment, offset, peekWord(copy, offsetOf(&resident.cellUnder)));
-    }
-  }
+  setVector(VideoVector, readFrom(copy, driver_previous_video));
   enableInterrupts();
   CallRegisters r;
   r.ax = 0x4900;
@@ -441,11 +445,12 @@ int talvornMain() {
   const Options options = readOptions();
   if (options.bad || options.help) {
     if (options.bad) print("TALVORN: unknown option.\r\n");
-    print(
-        "Usage: TALVORN [/1 | /2] [/M | /S] | /U\r\n"
-        "  /1, /2  the mouse on COM1 or COM2 (without: the PS/2 port)\r\n"
-        "  /M, /S  the Microsoft or the Mouse Systems protocol, whatever the mouse says\r\n"
-        "  /U      unload the driver\r\n");
+    print("TALVORN mouse driver " DRIVERDISK_VERSION
+          "\r\n"
+          "Usage: TALVORN [/1 | /2] [/M | /S] | /U\r\n"
+          "  /1, /2  the mouse on COM1 or COM2 (without: the PS/2 port)\r\n"
+          "  /M, /S  the Microsoft or the Mouse Systems protocol, whatever the mouse says\r\n"
+          "  /U      unload the driver\r\n");
     return options.bad ? Failed : 0;
   }
   if (options.unload) return unload();

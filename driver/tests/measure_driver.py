@@ -5,7 +5,9 @@ probe reads it in Debian's DOSBox 0.74, and the map's resident end), the time
 from the probe's request to the pointer moving, in BIOS ticks (the far end of
 the null modem answers each "L" with a packet; DOSBox's timer counter and its
 tick interrupt are not in step closely enough for a finer measure), and what a stream of packets takes from a
-busy program (rounds of the probe's loop in 36 ticks, quiet and streaming).
+busy program (rounds of the probe's loop in 36 ticks, quiet and streaming,
+with the pointer hidden, shown in text mode and shown in mode 12h, where each
+packet moves it), and the deepest use of the driver's own stack.
 DOSBox runs at a fixed 30000 cycles a millisecond (tests/dosbox.py),
 so the CPU figure is in DOSBox's cycles.
 
@@ -33,9 +35,11 @@ class Figures(resident_test.ResidentTestCase):
         com = os.path.join(bin_dir, "TALVORN.COM")
         with open(os.path.join(bin_dir, "TALVORN.map")) as f:
             end = int(re.search(r"0x([0-9a-f]+)\s+driver_resident_end", f.read()).group(1), 16)
-        lines = ["A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE STATE", "Y:\\DRVPROBE.EXE LATENCY",
-                 "Y:\\DRVPROBE.EXE COST"]
-        sent = {"packets": 0}
+        costs = ["COST", "COSTTEXT", "COSTVGA"]
+        lines = ["A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE STATE", "Y:\\DRVPROBE.EXE LATENCY"]
+        lines += ["Y:\\DRVPROBE.EXE " + word for word in costs]
+        lines += ["Y:\\DRVPROBE.EXE STACK"]
+        sent = [0] * len(costs)
         with self.run_dos(lines) as run:
             def answer():
                 try:
@@ -44,28 +48,32 @@ class Figures(resident_test.ResidentTestCase):
                     pass  # DOSBox ended
 
             def stream():
-                # One packet an "L"; packets back to back from "C" to "E".
+                # One packet an "L"; packets back to back from each "C"
+                # to its "E".
                 seen = 0
                 while True:
                     data = bytes(run.mouse.received)
+                    started, ended = data.count(b"C"), data.count(b"E")
                     if data.count(b"L") > seen:
                         seen += 1
                         run.mouse.send(microsoft_packet(8, 0))
-                    elif b"C" in data and b"E" not in data:
+                    elif started > ended:
                         run.mouse.send(microsoft_packet(1, 1))
-                        sent["packets"] += 1
+                        sent[started - 1] += 1
                         time.sleep(3 * 10 / 1200)  # three bytes at 1200 baud
                         continue
-                    elif b"E" in data:
+                    elif ended == len(costs):
                         return
                     time.sleep(0.005)
             thread = threading.Thread(target=answer, daemon=True)
             thread.start()
-            run.finish()
+            run.box.wait_ended(240)
             thread.join(5)
             state = resident_test.probe_lines(run.output(1))
             latency = [row[0] for row in resident_test.probe_lines(run.output(2))["latency"]]
-            quiet, busy = resident_test.probe_lines(run.output(3))["rounds"][0]
+            rounds = [resident_test.probe_lines(run.output(3 + i))["rounds"][0]
+                      for i in range(len(costs))]
+            stack = resident_test.probe_lines(run.output(3 + len(costs)))["stack"][0]
         resident = state["resident"][0][0]
         print("TALVORN.COM on disk: %d bytes" % os.path.getsize(com))
         print("resident: %d bytes (DOS's block of the loaded driver, PSP included); "
@@ -78,12 +86,16 @@ class Figures(resident_test.ResidentTestCase):
         window_ms = 36 * TICK_MS
         # Packets the far end sent while the probe counted (it streams from
         # "C" to "E", a little longer than the 36 ticks).
-        packets = sent["packets"]
-        taken = 1 - busy / quiet
-        print("busy loop in 36 ticks: %d rounds quiet, %d while %d packets came "
-              "(%.2f %% of the CPU): %.0f DOSBox cycles a packet"
-              % (quiet, busy, packets, 100 * taken,
-                 taken * window_ms * CYCLES_PER_MS / max(packets, 1)))
+        for what, (quiet, busy), packets in zip(
+                ("the pointer hidden", "the pointer shown in text mode 3",
+                 "the pointer shown in mode 12h"), rounds, sent):
+            taken = 1 - busy / quiet
+            print("busy loop in 36 ticks, %s: %d rounds quiet, %d while %d packets came "
+                  "(%.2f %% of the CPU): %.0f DOSBox cycles a packet"
+                  % (what, quiet, busy, packets, 100 * taken,
+                     taken * window_ms * CYCLES_PER_MS / max(packets, 1)))
+        print("the driver's own stack: %d of %d bytes used (the deepest, after the runs above)"
+              % (stack[1], stack[0]))
 
 
 if __name__ == "__main__":

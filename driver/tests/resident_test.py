@@ -20,7 +20,10 @@ Exits with status 77, CTest's skip, when the DOS executables were not built.
 """
 
 import os
+import re
+import shlex
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -31,6 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "..", "tests")
 sys.path.insert(0, TESTS)
 sys.path.insert(0, os.path.join(TESTS, "dosbox"))
+from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
 from harness import steps  # noqa: E402
@@ -40,6 +44,7 @@ from mousetest_screen import FULL, SHADE  # noqa: E402
 from nullmodem_mouse import NullModemMouse, microsoft_packet, mouse_systems_packet  # noqa: E402
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
+VERSION = os.environ.get("DRIVERDISK_VERSION", "")  # CMake's project version
 REQUIRED = ("TALVORN.COM", "DRVPROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
 # Block columns of each button in the two- and three-button forms.
 TWO_BUTTONS = {1: range(35, 39), 2: range(44, 48)}
@@ -83,11 +88,11 @@ class Run:
         all_settings = {"serial": serial}
         for section, values in (settings or {}).items():
             all_settings.setdefault(section, {}).update(values)
-        self.floppy = dosbox_test.Floppy()
-        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        self.floppy = dosbox_test.Floppy(windows=False)
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": dos_build.program(DOS_BIN_DIR, "DRVPROBE.EXE")}
         self.box = dosbox.DosBox(
             self.floppy.image, drive_c, settings=all_settings, tools=tools,
-            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
+            calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
 
     def __enter__(self):
         self.box.start("call Y:\\CASE.BAT", redirect_output=False)
@@ -126,7 +131,7 @@ class Run:
 
 def skip_unless_built():
     missing = [exe for exe in REQUIRED
-               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     if missing:
         print("skipped: the DOS executables were not built (no %s in %r); "
               "cmake --preset dos && cmake --build --preset dos builds them"
@@ -233,6 +238,27 @@ class SerialTest(ResidentTestCase):
             " /S", b"", MOUSE_SYSTEMS_STREAM,
             b"TALVORN driver loaded: COM1, Mouse Systems mode.\r\n", 3, 3)
 
+    def test_a_handler_deep_in_its_stack_calling_the_driver_leaves_it_whole(self):
+        # 2 KB of the stack the handler is called on written over, and
+        # function 3 called from inside, at each of the stream's events; then
+        # the driver's own stack, measured by the pattern left untouched.
+        lines = ["A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE DEEP", "Y:\\DRVPROBE.EXE STACK",
+                 "A:\\TALVORN.COM /U"]
+        with self.run_dos(lines) as run:
+            run.mouse.wait_received(b"R", 60)
+            play(run.mouse, MICROSOFT_STREAM)
+            run.finish()
+            found = probe_lines(run.output(1))
+            self.assertEqual(found["call"], HANDLER_CALLS, run.output(1))
+            # Function 3's buttons: held, or pressed since it last looked.
+            self.assertEqual(found["inner"], [call[1:4] for call in HANDLER_CALLS])
+            self.assertEqual(found["position"], [[0, 344, 104], [0, 320, 96]])
+            self.assertEqual(found["reset"], [[0xFFFF, 2]], "the driver answers after it all")
+            size, used = probe_lines(run.output(2))["stack"][0]
+            print("\nthe driver's stack: %d of %d bytes used" % (used, size), file=sys.stderr)
+            self.assertLess(used, size - 32, "the driver's stack keeps a margin")
+            self.assertEqual(run.output(3), b"TALVORN unloaded.\r\n")
+
     def test_loaded_high_on_com2_and_a_vector_taken_over(self):
         lines = ["Y:\\DRVPROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\DRVPROBE.EXE STATE",
                  "Y:\\DRVPROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE GIVE",
@@ -254,6 +280,39 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(run.output(6), b"TALVORN unloaded.\r\n")
             self.assertEqual(run.output(7), run.output(0))
 
+    def test_the_video_mode_followed_and_int_10h_kept_for_unloading(self):
+        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE VIDEO",
+                 "Y:\\DRVPROBE.EXE TAKEVIDEO", "A:\\TALVORN.COM /U",
+                 "Y:\\DRVPROBE.EXE GIVEVIDEO", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE"]
+        with self.run_dos(lines) as run:
+            run.finish()
+            found = probe_lines(run.output(2))
+            self.assertEqual(found["interrupts"], [[1]], "INT 10h gives the caller its flags")
+            self.assertEqual(found["mode12"], [[639, 479]], "12h set without a reset: 640x480")
+            self.assertEqual(found["maximum"], [[0, 639, 479], [0, 639, 399]])
+            self.assertEqual(found["info"], [[0x2000], [0]], "a graphics, then a text pointer")
+            self.assertEqual(found["mode3"], [[632, 192]], "13h, then 3: 80x25 cells again")
+            under, drawn = found["corner"][0]
+            self.assertEqual(drawn, under ^ 0x7700, "the pointer at row 24, column 79: %s"
+                             % found["corner"])
+            self.assertEqual(found["rows"], [[50]])
+            self.assertEqual(found["last"], [[8, 392]], "the 50th row reachable")
+            under, drawn = found["lastcell"][0]
+            self.assertEqual(drawn, under ^ 0x7700, "drawn on the 50th row")
+            self.assertEqual(found["masks"], [[0x0F41]], "0Ah's masks drawn at once")
+            self.assertEqual(found["hidden"], [[under]], "and taken off again")
+            self.assertEqual(found["planes"], [[8, 2, 0x5A, 2, 0x08, 0x03]],
+                             "indices, bit mask, read map, function, set/reset as they were")
+            self.assertEqual(found["mapmask"], [[0x0C]])
+            self.assertEqual(found["arrow"], [[0x0F]], "drawn over them, white inside")
+            drawn, after = found["kept"][0]
+            self.assertEqual(drawn, (0x1E58 & 0x77FF) ^ 0x7700)
+            self.assertEqual(after, 0x1E58, "the pointer taken off before the mode set")
+            self.assertEqual(run.output(4), b"TALVORN not unloaded: another program has taken "
+                             b"interrupt 10h over since.\r\n" + FAILED)
+            self.assertEqual(run.output(6), b"TALVORN unloaded.\r\n")
+            self.assertEqual(run.output(7), run.output(0), "INT 10h given back too")
+
     def test_no_port_and_no_mouse_leave_everything_as_it_was(self):
         lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /2", "A:\\TALVORN.COM /1",
                  "Y:\\DRVPROBE.EXE STATE"]
@@ -261,15 +320,32 @@ class SerialTest(ResidentTestCase):
             run.finish()
             self.assertEqual(run.output(1),
                              b"No serial port at COM2; TALVORN not loaded.\r\n" + FAILED)
-            self.assertEqual(run.output(2), b"No mouse answers on COM1 (a Mouse Systems mouse: "
-                             b"TALVORN /1 /S); TALVORN not loaded.\r\n" + FAILED)
+            self.assertEqual(run.output(2), b"No mouse answers on COM1; TALVORN not loaded.\r\n"
+                             b"A Mouse Systems mouse: TALVORN /1 /S. A PS/2 mouse: TALVORN alone."
+                             b"\r\n" + FAILED)
             self.assertEqual(run.output(3), run.output(0))
+
+    def test_the_disk_its_installer_and_its_driver_name_one_version(self):
+        lines = ["type A:\\VERSION.TXT", "A:\\INSTALL.EXE /?", "A:\\TALVORN.COM /?"]
+        with self.run_dos(lines) as run:
+            run.finish()
+            version = VERSION.encode("ascii")
+            self.assertEqual(run.output(0), b"TALVORN driver disk " + version + b"\r\n")
+            self.assertEqual(run.output(1).split(b"\r\n")[0],
+                             b"INSTALL " + version + b": installs the TALVORN mouse driver from "
+                             b"this disk.")
+            self.assertTrue(run.output(1).endswith(b"\r\n") and FAILED not in run.output(1),
+                            run.output(1))
+            self.assertTrue(run.output(2).startswith(b"TALVORN mouse driver " + version +
+                                                     b"\r\nUsage: TALVORN "), run.output(2))
+            self.assertNotIn(FAILED, run.output(2))
 
     def test_bad_option(self):
         with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\DRVPROBE.EXE ASK"]) as run:
             run.finish()
-            self.assertTrue(run.output(0).startswith(b"TALVORN: unknown option.\r\nUsage:"),
-                            run.output(0))
+            self.assertTrue(run.output(0).startswith(
+                b"TALVORN: unknown option.\r\nTALVORN mouse driver " + VERSION.encode("ascii") +
+                b"\r\nUsage:"), run.output(0))
             self.assertTrue(run.output(0).endswith(FAILED))
             self.assertEqual(probe_lines(run.output(1))["mode"][0][0], 0x67,
                              "nothing loaded: DOSBox's own driver answers")
@@ -277,13 +353,14 @@ class SerialTest(ResidentTestCase):
 
 class MousetestTest(ResidentTestCase):
     def install(self, port):
-        """INSTALL.EXE from the floppy in DOSBox for `port` ("1"-"3"),
-        without Windows; the driver line it wrote into AUTOEXEC.BAT."""
-        floppy = dosbox_test.Floppy()
+        """INSTALL.EXE from the driver floppy in DOSBox for `port`
+        ("1"-"3"), which asks no Windows question; the driver line it wrote
+        into AUTOEXEC.BAT."""
+        floppy = dosbox_test.Floppy(windows=False)
         try:
             with dosbox.DosBox(floppy.image, self.machine.c) as box:
                 box.start("A:\\INSTALL.EXE")
-                for step in steps.installation(port, False):
+                for step in steps.installation(port, None):
                     if step[0] == "keys":
                         box.keys(*step[1:])
                 status, _ = box.wait_ended()
@@ -372,6 +449,57 @@ class MousetestTest(ResidentTestCase):
             found = probe_lines(run.output(1))
             self.assertEqual(found["mode"], [[0xFFFF, 2]], "the vendor query: our driver")
             self.assertEqual(found["version"], [[0x020A, 0x0400]], "the PS/2 port")
+
+
+def readme_blocks(section):
+    """The code blocks of the README's `section`, each a list of lines."""
+    with open(os.path.join(dosbox_test.SOURCE_DIR, "README.md")) as f:
+        readme = f.read()
+    text = readme[readme.index("## " + section):]
+    text = text[:text.index("\n## ", 1)]
+    return [block.strip().split("\n") for block in re.findall(r"```\w*\n(.*?)```", text, re.S)]
+
+
+class QuickStartTest(unittest.TestCase):
+    README_IMAGE = "dist/talvorn-1.0.img"
+
+    def test_the_readme_dosbox_quick_start(self):
+        # The README's lines as they stand: the folder made, DOSBox's own
+        # commands (the image's path the only change), the keys the README
+        # names, then the driver and the test program started by hand.
+        (make, start), by_hand = readme_blocks("Quick start: DOSBox")
+        words = shlex.split(start)
+        self.assertEqual(words[0], "dosbox")
+        self.assertEqual(words[1::2], ["-c"] * (len(words) // 2))
+        commands = words[2::2]
+        self.assertEqual(commands[2:], ["a:", "install"])
+        floppy = dosbox_test.Floppy(windows=False)
+        self.addCleanup(floppy.remove)
+        mounts = [command.replace(self.README_IMAGE, floppy.image) for command in commands[:2]]
+        self.assertNotEqual(mounts, commands[:2], "the README's image is " + self.README_IMAGE)
+        quick = tempfile.mkdtemp(prefix="driverdisk-quick-")
+        self.addCleanup(shutil.rmtree, quick, True)
+        with open(os.path.join(quick, "QUICK.BAT"), "w", newline="\r\n") as f:
+            f.write("install\n%s > Y:\\DRIVER.TXT\n%s\n" % tuple(by_hand))
+        with dosbox.DosBox(floppy.image, None, mounts=mounts,
+                           tools={"QUICK.BAT": os.path.join(quick, "QUICK.BAT")},
+                           calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
+            subprocess.run(["bash", "-c", make], env=dict(os.environ, HOME=box.home()), check=True)
+            c = os.path.join(box.home(), "dos")
+            self.assertTrue(os.path.isdir(c))
+            box.start("call Y:\\QUICK.BAT", redirect_output=False)
+            box.keys("Down", "Down", "Enter")  # the PS/2 port
+            box.wait_for("Path to install TALVORN Driver")
+            box.keys("Enter")
+            box.wait_for("Are the above settings correct ? (Y/N)")
+            box.keys("y")
+            box.wait_for(">>>> Press ESC key to quit <<<<")
+            box.keys("Escape")
+            box.wait_ended()
+            with open(os.path.join(box.drive_y, "DRIVER.TXT"), "rb") as f:
+                self.assertEqual(f.read(), b"TALVORN driver loaded: the PS/2 port.\r\n")
+            with open(os.path.join(c, "AUTOEXEC.BAT"), "rb") as f:
+                self.assertEqual(f.read().split(b"\r\n")[1], b"C:\\TALVORN\\TALVORN.COM")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "install/records/install_settings.h"
+
 namespace install {
 
 inline constexpr int ProgressBarCells = 30;
@@ -32,6 +34,10 @@ struct InstallationOutcome {
 };
 
 extern InstallationOutcome installationOutcome;
+
+// Why the manifest can't serve `settings` (no DOS driver, or no Windows driver
+// for the port), or empty when it can.
+std::string driverRefusal(const InstallSettings& settings);
 
 // Every step runs and the bar moves whatever a step achieved; `completed` is
 // set only when every step did its job. Otherwise the whole run is undone

@@ -4,7 +4,10 @@
 #include "install/flow/installation_run.h"
 #include "install/flow/installer_start.h"
 #include "install/flow/setup_dialogs.h"
+#include "install/flow/target_checks.h"
 #include "install/records/install_settings.h"
+#include "install/records/manifest.h"
+#include "install/records/text.h"
 #include "install/sysfiles/run_journal.h"
 #include "install/textui/screen.h"
 #include "platform/machine.h"
@@ -33,6 +36,15 @@ class Interface {
   Interface& operator=(const Interface&) = delete;
 };
 
+// A disk that carries no Windows driver for any port has nothing to install
+// for Windows: asking would only lead to a refusal after Y.
+bool diskHasWindowsDriver() {
+  for (const ManifestName& driver : manifest.windowsDriver) {
+    if (!textOf(driver).empty()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool runDialogPasses() {
@@ -40,7 +52,7 @@ bool runDialogPasses() {
     installSettings.forWindows = 0;
     bool accepted = askPort() != 0;
     if (accepted) accepted = askDosDirectory() != 0;
-    if (accepted && askForWindows() != 0) {
+    if (accepted && diskHasWindowsDriver() && askForWindows() != 0) {
       installSettings.forWindows = 1;
       accepted = askWindowsDirectory() != 0;
     }
@@ -54,7 +66,7 @@ std::string failureReport() {
       "\n\n\n\n\n\n\n\n"
       "\nInstallation failed !\n";
   if (!installationOutcome.refusal.empty()) {
-    report += "\n" + installationOutcome.refusal + " Run INSTALL from original disk.\n\n";
+    report += "\n" + installationOutcome.refusal + "\nRun INSTALL from original disk.\n\n";
   } else {
     report += "\nThese files could not be installed:\n";
     for (const std::string& path : installationOutcome.notInstalled) report += "  " + path + "\n";
@@ -64,8 +76,9 @@ std::string failureReport() {
     report += "The boot files were left as they were.\n";
   } else {
     for (std::size_t i = 0; i < installationOutcome.notRestored.size(); ++i) {
+      // Two lines: each path may take 51 columns.
       report += installationOutcome.notRestored[i] +
-                " could not be put back; its previous text is in " +
+                " could not be put back;\n  its previous text is in " +
                 installationOutcome.previousTextIn[i] + ".\n";
     }
   }
@@ -81,8 +94,7 @@ std::string_view recoveryLine(Recovery recovery) {
     case Recovery::Finished:
       return "An interrupted installation was finished.\n";
     case Recovery::Incomplete:
-      return "An interrupted installation could not be undone; C:\\INSTALL.JNL names its "
-             "files.\n";
+      return "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n";
     case Recovery::NotOurs:
       return "C:\\INSTALL.JNL is not INSTALL's; move it away and run INSTALL again.\n";
     case Recovery::Unreadable:
@@ -107,15 +119,13 @@ int installerMain() {
     if (runDialogPasses()) runInstallation();
   }
   if (installSettings.completed == 0) {
+    removeCreatedDirectory();
     if (installationOutcome.notInstalled.empty() && installationOutcome.refusal.empty())
       return ExitAborted;
     platform::dosServices().writeStandardOutput(failureReport());
     return ExitFailed;
   }
-  platform::dosServices().writeStandardOutput(
-      "\n\n\n\n\n\n\n\n"
-      "\nInstall successfully !\n"
-      "\nPlease reboot your system to load the driver.\n\r");
+  platform::dosServices().writeStandardOutput(InstalledLines);
   return ExitInstalled;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "install/sysfiles/run_journal.h"
 #include "platform/exit_status.h"
 
 namespace install {
@@ -13,8 +15,16 @@ inline constexpr int ExitInstalled = platform::ExitSuccess;
 using platform::ExitAborted;
 using platform::ExitFailed;
 
-// The closing lines after a run that failed.
+// The closing lines after a run that failed, and after one that installed.
 std::string failureReport();
+inline constexpr std::string_view InstalledLines =
+    "\n\n\n\n\n\n\n\n"
+    "\nInstall successfully !\n"
+    "\nPlease reboot your system to load the driver.\n\r";
+
+// The line that tells what the start found of an interrupted run (none for
+// nothing).
+std::string_view recoveryLine(Recovery recovery);
 
 // Runs the whole installer on the bound machine; returns the exit status.
 int installerMain();

@@ -55,8 +55,7 @@ void startInstaller() {
   // A directory that does not fit would cut the manifest's and every copy's
   // source path, so the installer refuses to run from there.
   if (!storeText(installSettings.sourceDirectory, directoryOfPath(programPath))) {
-    dos.writeStandardOutput(
-        "INSTALL cannot run from a directory with a path longer than 29 characters.\n");
+    dos.writeStandardOutput(LongSourceLine);
     dos.exitProgram(platform::ExitRefused);
   }
 

@@ -8,6 +8,9 @@
 namespace install {
 
 inline constexpr std::string_view DefaultWindowsDirectory = "C:\\WINDOWS";
+// The start's refusal of a directory too long for the installer's records.
+inline constexpr std::string_view LongSourceLine =
+    "INSTALL cannot run from a directory with a path longer than 29 characters.\n";
 
 // The program path cut just before its last backslash; a backslash at index 0
 // is never looked at, so "\INSTALL.EXE" and "INSTALL.EXE" give "".

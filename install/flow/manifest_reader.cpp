@@ -77,7 +77,9 @@ std::optional<ManifestProblem> storeEntry(ManifestSection section, std::string_v
 
   storeText(list[count], name);
   if (ManifestName* slot = driverSlot(section)) storeText(*slot, name);
-  manifest.totalBytes = addedBytes(manifest.totalBytes, manifestFileSize(name));
+  const std::uint32_t size = manifestFileSize(name);
+  manifest.fileBytes[dos ? count : ManifestListSize + count] = size;
+  manifest.totalBytes = addedBytes(manifest.totalBytes, size);
   ++count;
   return std::nullopt;
 }
@@ -156,7 +158,8 @@ std::string refusalMessage(const ManifestRefusal& refusal) {
       message += "a file name with a blank or a control character.";
       break;
   }
-  return message + " Run INSTALL from original disk.\n";
+  // Its own line: with the line number the whole would not fit 80 columns.
+  return message + "\nRun INSTALL from original disk.\n";
 }
 
 void readManifest() {
@@ -164,10 +167,10 @@ void readManifest() {
   manifest = Manifest{};
   std::unique_ptr<platform::TextReader> input = dos.openTextForReading(sourcePath("INSTALL.INF"));
   if (!input) {
-    dos.writeStandardOutput("INSTALL files missing. Run INSTALL from original disk.\n");
+    dos.writeStandardOutput(MissingManifestLine);
     dos.exitProgram(platform::ExitSuccess);
   }
-  dos.writeStandardOutput("Reading INSTALL.INF ....\n");
+  dos.writeStandardOutput(ReadingManifestLine);
   const platform::ErrorOr<void, ManifestRefusal> read = readManifestFrom(*input);
   input.reset();
   if (!read) {

@@ -31,6 +31,11 @@ struct ManifestRefusal {
 // The piece up to its first control character (0x00 to 0x1F, 0x7F): its line
 // end, a tab (a comment follows it), a NUL.
 std::string_view cutAtLineEnd(std::string_view piece);
+
+// What the start says when INSTALL.INF is missing, and before it reads it.
+inline constexpr std::string_view MissingManifestLine =
+    "INSTALL files missing. Run INSTALL from original disk.\n";
+inline constexpr std::string_view ReadingManifestLine = "Reading INSTALL.INF ....\n";
 // The section a piece opens, when it is exactly one of the six headers.
 std::optional<ManifestSection> sectionOfHeader(std::string_view piece);
 // A bare file name: no directory, drive or wildcard part, and not "." or "..".

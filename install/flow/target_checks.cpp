@@ -89,10 +89,22 @@ bool isMissingPath(platform::DosError error) {
   }
 }
 
-std::uint64_t freeDiskBytes(std::uint16_t drive) {
+std::uint64_t freeDiskBytes(std::uint16_t drive, std::uint32_t* clusterBytes) {
   const std::optional<platform::DiskFree> free = platform::dosServices().freeSpace(drive);
-  if (!free) return 0;
-  return std::uint64_t{free->availableClusters} * free->sectorsPerCluster * free->bytesPerSector;
+  const std::uint32_t cluster =
+      free ? std::uint32_t{free->sectorsPerCluster} * free->bytesPerSector : 0;
+  if (clusterBytes) *clusterBytes = cluster;
+  return free ? std::uint64_t{free->availableClusters} * cluster : 0;
+}
+
+std::uint64_t bytesNeeded(std::uint32_t clusterBytes) {
+  std::uint64_t needed = manifest.totalBytes;
+  if (clusterBytes == 0) return needed;
+  for (const std::uint32_t size : manifest.fileBytes) {
+    const std::uint32_t tail = size % clusterBytes;
+    if (tail != 0) needed += clusterBytes - tail;
+  }
+  return needed;
 }
 
 std::uint8_t checkDosDirectory() {
@@ -103,16 +115,30 @@ std::uint8_t checkDosDirectory() {
   }
   if (breaksNameRule(directory)) return refuse(NameWarning);
   const platform::DosError made = platform::dosServices().makeDirectory(directory);
+  if (made == platform::DosError::None) {
+    removeCreatedDirectory();  // one made for an earlier answer is no longer wanted
+    installSettings.createdDirectory = installSettings.dosDirectory;
+  }
   if (isMissingPath(made)) return refuse(CreateWarning);
   // "Access denied" is also what an existing name gives: only a directory
   // will take the files.
   if (made != platform::DosError::None && !platform::dosServices().isDirectory(directory)) {
     return refuse(CreateWarning);
   }
-  if (freeDiskBytes(driveNumberOf(directory)) < manifest.totalBytes) {
+  // A disk that passes must hold the files: each takes whole clusters.
+  std::uint32_t cluster = 0;
+  if (freeDiskBytes(driveNumberOf(directory), &cluster) < bytesNeeded(cluster)) {
     return refuse(SpaceWarning);
   }
   return 1;
+}
+
+void removeCreatedDirectory() {
+  // DOS removes only an empty directory, so one that holds files stays.
+  if (installSettings.createdDirectory[0] != '\0') {
+    (void)platform::dosServices().removeDirectory(textOf(installSettings.createdDirectory));
+  }
+  installSettings.createdDirectory[0] = '\0';
 }
 
 std::uint8_t checkWindowsDirectory() {

@@ -25,11 +25,20 @@ std::uint16_t driveNumberOf(std::string_view directory);
 bool isMissingPath(platform::DosError error);
 
 // Free bytes of a drive, 0 when the query fails; wide enough never to wrap.
-std::uint64_t freeDiskBytes(std::uint16_t drive);
+// `clusterBytes`, when given, receives the drive's cluster size (0 then).
+std::uint64_t freeDiskBytes(std::uint16_t drive, std::uint32_t* clusterBytes = nullptr);
+// What the listed files take on a drive of `clusterBytes` clusters: the
+// manifest's total with each file rounded up to whole clusters, as DOS
+// allocates them (0: as counted).
+std::uint64_t bytesNeeded(std::uint32_t clusterBytes);
 
 // Each returns 1 when the directory is accepted; 0 after its warning was shown
 // and dismissed.
 std::uint8_t checkDosDirectory();
 std::uint8_t checkWindowsDirectory();
+
+// Removes the directory checkDosDirectory made, if it is still empty; one that
+// stood before is never touched.
+void removeCreatedDirectory();
 
 }  // namespace install

@@ -22,6 +22,9 @@ struct InstallSettings {
   std::array<char, 4> portParameter{};  // " /1", " /2" or empty
   std::uint8_t forWindows = 0;
   std::uint8_t completed = 0;
+  // The DOS directory the directory check made, empty when it made none: the
+  // installer takes it away again when no installation completes.
+  std::array<char, 31> createdDirectory{};
 };
 
 extern InstallSettings installSettings;

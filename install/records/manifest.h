@@ -18,6 +18,9 @@ struct Manifest {
   std::array<ManifestName, ManifestListSize> windowsFiles{};
   std::uint16_t windowsFileCount = 0;
   std::uint32_t totalBytes = 0;
+  // Each listed file's size, for the free-space check's rounding to the
+  // target's clusters: the DOS list's in place, the Windows list's after them.
+  std::array<std::uint32_t, 2 * ManifestListSize> fileBytes{};
 };
 
 extern Manifest manifest;

@@ -135,6 +135,10 @@ DosError RealDos::makeDirectory(std::string_view path) {
   return pathCall(DosFunction::MakeDirectory, path);
 }
 
+DosError RealDos::removeDirectory(std::string_view path) {
+  return pathCall(DosFunction::RemoveDirectory, path);
+}
+
 std::optional<std::string> RealDos::environmentVariable(std::string_view name) {
   const std::uint16_t at = environmentValueOffset(name);
   if (at == NoEnvironmentValue) return std::nullopt;

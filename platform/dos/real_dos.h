@@ -24,6 +24,7 @@ class RealDos final : public DosServices {
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
   DosError makeDirectory(std::string_view path) override;
+  DosError removeDirectory(std::string_view path) override;
 
   std::optional<std::string> environmentVariable(std::string_view name) override;
   std::string currentDirectory() override;

@@ -198,6 +198,11 @@ DosError FaultyDos::makeDirectory(std::string_view path) {
   return inner().makeDirectory(path);
 }
 
+DosError FaultyDos::removeDirectory(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::RemoveDirectory)) return fault->error;
+  return inner().removeDirectory(path);
+}
+
 std::optional<FoundFile> FaultyDos::findFirstNormalFile(std::string_view path) {
   if (call(DosCall::FindFirst)) return std::nullopt;
   return inner().findFirstNormalFile(path);

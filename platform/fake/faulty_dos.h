@@ -38,6 +38,7 @@ enum class DosCall : std::uint8_t {
   GetDateTime,
   SetDateTime,
   MakeDirectory,
+  RemoveDirectory,
   FindFirst,
   FreeSpace,
 };
@@ -99,6 +100,7 @@ class FaultyDos final : public ForwardingDos {
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
   DosError makeDirectory(std::string_view path) override;
+  DosError removeDirectory(std::string_view path) override;
 
   // Used by the streams it hands out. Counts one call of `kind` and gives the
   // fault that hits it, if any.

@@ -39,6 +39,7 @@ class ForwardingDos : public DosServices {
     return inner_.freeSpace(drive);
   }
   DosError makeDirectory(std::string_view path) override { return inner_.makeDirectory(path); }
+  DosError removeDirectory(std::string_view path) override { return inner_.removeDirectory(path); }
   std::optional<std::string> environmentVariable(std::string_view name) override {
     return inner_.environmentVariable(name);
   }

@@ -1,37 +1,20 @@
 // A DOS for tests of programs that only write to the standard output and end:
-// the output is recorded, every file, disk and vector service fails, and the
-// program end leaves the process with the status (for death tests).
+// the output is recorded, every file, disk and vector service fails
+// (platform/console_only_dos.h), and the program end leaves the process with
+// the status (for death tests).
 // Single thread: the test's.
 #pragma once
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos_services.h"
+#include "platform/console_only_dos.h"
 
 namespace platform::fake {
 
-class StandardOutputDos final : public DosServices {
+class StandardOutputDos final : public ConsoleOnlyDos {
  public:
-  std::unique_ptr<TextReader> openTextForReading(std::string_view) override { return nullptr; }
-  std::unique_ptr<TextWriter> createTextFile(std::string_view) override { return nullptr; }
-  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view) override { return nullptr; }
-  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view) override { return nullptr; }
-  DosError deleteFile(std::string_view) override { return DosError::FileNotFound; }
-  DosError renameFile(std::string_view, std::string_view) override {
-    return DosError::FileNotFound;
-  }
-  std::unique_ptr<FileHandle> openHandle(std::string_view) override { return nullptr; }
-  std::optional<FoundFile> findFirstNormalFile(std::string_view) override { return std::nullopt; }
-  std::optional<DiskFree> freeSpace(std::uint16_t) override { return std::nullopt; }
-  DosError makeDirectory(std::string_view) override { return DosError::AccessDenied; }
-  std::optional<std::string> environmentVariable(std::string_view) override { return std::nullopt; }
   std::string currentDirectory() override { return "C:\\"; }
-  bool isRegularFile(std::string_view) override { return false; }
-  bool isDirectory(std::string_view) override { return false; }
-  bool nameTaken(std::string_view) override { return false; }
-  bool isReadOnly(std::string_view) override { return false; }
-  std::optional<std::string> fileIdentity(std::string_view) override { return std::nullopt; }
   std::string programPath() override { return "C:\\PROGRAM.EXE"; }
 
   void writeStandardOutput(std::string_view text) override { output_.append(text); }

@@ -27,6 +27,15 @@ class Waker {
   virtual void keyArrived() { wake(); }
 };
 
+// Called by the host's services on the program's thread while program code
+// works without sleeping (at each file operation of a copy): the terminal view
+// shows the screen there, so that it follows the work.
+class WorkHook {
+ public:
+  virtual ~WorkHook() = default;
+  virtual void whileWorking() = 0;
+};
+
 // Called by the waiting side just before it sleeps, on the program's thread:
 // the terminal view flushes the screen there.
 class IdleHook {

@@ -53,8 +53,7 @@ bool anyDriveMapped(const HostSettings& settings) {
 
 // One line on standard error, the program's name first, as a failed start says.
 int refuseStart(const HostProgram& program, const std::string& reason) {
-  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.name.size()), program.name.data(),
-               reason.c_str());
+  std::fputs(startRefusal(program, reason).c_str(), stderr);
   return ExitCannotStart;
 }
 
@@ -140,6 +139,7 @@ struct HostParts {
     interrupts.stopTick();
     input.stop();
     speaker.shutdown();
+    view.dropHeldInput();
     view.end();
     // Joins the serial reader and puts the line's settings back, also on the
     // way out through the DOS program end, which skips the destructors.
@@ -163,6 +163,23 @@ struct HostParts {
 
 }  // namespace
 
+std::string startRefusal(const HostProgram& program, std::string_view reason) {
+  return std::string(program.name) + ": " + std::string(reason) + "\n";
+}
+
+std::string noSerialMouseLine(const std::string& problem) {
+  return problem + "; no mouse driver\n";
+}
+
+std::string noDriveReason(const HostProgram& program) {
+  return "no DOS drive mapped; " + std::string(program.withoutDrives);
+}
+
+std::string driveInUseLine(const HostProgram& program, const std::string& hostDirectory) {
+  return std::string(program.name) + ": drive " + program.exclusiveDrive + ": (" + hostDirectory +
+         ") " + std::string(program.driveInUse) + "\n";
+}
+
 int runHostProgram(const HostProgram& program, int argc, const char* const* argv) {
   switch (commandLineRequest(argc, argv)) {
     case CommandLineRequest::Help:
@@ -180,10 +197,19 @@ int runOnHostMachine(const HostProgram& program) {
   const auto settings = hostSettingsFromEnvironment();
   if (!settings) return refuseStart(program, settings.error());
   if (!program.withoutDrives.empty() && !anyDriveMapped(settings.value())) {
-    return refuseStart(program, "no DOS drive is mapped; " + std::string(program.withoutDrives));
+    return refuseStart(program, noDriveReason(program));
   }
   HostParts* running = nullptr;
+  // The view of the running machine follows program code's file operations.
+  struct ViewWhileWorking final : WorkHook {
+    HostParts* const* running = nullptr;
+    void whileWorking() override {
+      if (*running != nullptr) (*running)->view.whileWorking();
+    }
+  } viewWhileWorking;
+  viewWhileWorking.running = &running;
   HostDosOptions dosOptions;
+  dosOptions.work = &viewWhileWorking;
   dosOptions.hostCurrentDirectory = hostPath("/proc/self/cwd");
   dosOptions.hostProgramFile = hostPath("/proc/self/exe");
   dosOptions.defaultProgramName = program.dosFileName;
@@ -200,10 +226,11 @@ int runOnHostMachine(const HostProgram& program) {
   if (!dos) return refuseStart(program, dos.error());
   // A program that works on a drive alone waits for no one: it refuses to start.
   if (const char drive = program.exclusiveDrive; drive != '\0' && !dos.value()->lockDrive(drive)) {
-    std::fprintf(
-        stderr, "%s: drive %c: (%s) %s\n", std::string(program.name).c_str(), drive,
-        settings.value().drives[static_cast<std::size_t>(drive - 'A')].hostDirectory.c_str(),
-        std::string(program.driveInUse).c_str());
+    std::fputs(
+        driveInUseLine(program,
+                       settings.value().drives[static_cast<std::size_t>(drive - 'A')].hostDirectory)
+            .c_str(),
+        stderr);
     return ExitDriveInUse;
   }
 
@@ -221,7 +248,7 @@ int runOnHostMachine(const HostProgram& program) {
     if (opened) {
       serialMouse = std::move(opened).value();
     } else {
-      std::fprintf(stderr, "%s; no mouse driver\n", opened.error().c_str());
+      std::fputs(noSerialMouseLine(opened.error()).c_str(), stderr);
     }
   }
   std::optional<HostParts> parts;

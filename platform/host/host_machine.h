@@ -4,6 +4,9 @@
 // part down again on each way out (a return, DOS program end, a signal).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/host/host_program.h"
 
 namespace platform::host {
@@ -24,5 +27,15 @@ int runHostProgram(const HostProgram& program, int argc, const char* const* argv
 // program's `driveInUse` line goes to standard error and ExitDriveInUse is
 // returned before the program starts, nothing changed.
 int runOnHostMachine(const HostProgram& program);
+
+// The lines a start that can't go on gives on standard error, line end
+// included: the program's name and the reason; and the line of a drive held
+// by another process.
+std::string startRefusal(const HostProgram& program, std::string_view reason);
+std::string noDriveReason(const HostProgram& program);
+std::string driveInUseLine(const HostProgram& program, const std::string& hostDirectory);
+// The line of a serial mouse that could not be opened (the programs go on
+// without a driver).
+std::string noSerialMouseLine(const std::string& problem);
 
 }  // namespace platform::host

@@ -41,6 +41,7 @@ std::string usageText(const HostProgram& program, std::string_view documents) {
       "It runs on a DOS PC made of host directories, set up from the environment:\n"
       "  DOS_DRIVE_<L>=DIR      host directory of DOS drive L (A-Z)\n"
       "  DOS_FREE_<L>=BYTES     the most free bytes drive L reports\n"
+      "  DOS_CLUSTER_<L>=BYTES  drive L's cluster size (a power of two)\n"
       "  DOS_CWD=PATH           the DOS current directory, e.g. A:\\\n"
       "  DOS_ENV_<NAME>=TEXT    DOS environment variable NAME (PATH, COMSPEC)\n"
       "  DOS_VIDEO=auto|colour|mono\n"
@@ -69,7 +70,11 @@ std::string documentDirectory(std::string_view programFile) {
     const fs::path installed =
         (fs::path(programFile).parent_path() / DRIVERDISK_DOC_FROM_PROGRAM).lexically_normal();
     std::error_code error;
-    if (fs::is_regular_file(installed / "README.md", error)) return installed.string();
+    // A package keeps the README compressed, as Debian does.
+    if (fs::is_regular_file(installed / "README.md", error) ||
+        fs::is_regular_file(installed / "README.md.gz", error)) {
+      return installed.string();
+    }
   }
   return DRIVERDISK_DOC_DIR;
 }

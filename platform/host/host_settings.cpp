@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/host/dos/free_space.h"
 
 extern char** environ;
 
@@ -44,6 +45,16 @@ ErrorOr<HostSettings, std::string> parseHostSettings(const EnvironmentLookup& lo
       s.drives[i].freeBytesCap = parseCount(*cap);
       if (!s.drives[i].freeBytesCap) fail(free + " must be a count of bytes, not \"" + *cap + "\"");
     }
+    const std::string cluster = std::string("DOS_CLUSTER_") + letter;
+    if (auto size = lookup(cluster)) {
+      const std::optional<std::uint64_t> bytes = parseCount(*size);
+      if (bytes && *bytes != 0 && *bytes <= MaxClusterBytes && (*bytes & (*bytes - 1)) == 0) {
+        s.drives[i].clusterBytes = static_cast<std::uint32_t>(*bytes);
+      } else {
+        fail(cluster + " must be a power of two of bytes up to " + std::to_string(MaxClusterBytes) +
+             ", not \"" + *size + "\"");
+      }
+    }
   }
   if (auto cwd = lookup("DOS_CWD"); cwd && !cwd->empty()) s.defaultDirectory = *cwd;
 
@@ -81,7 +92,7 @@ ErrorOr<HostSettings, std::string> parseHostSettings(const EnvironmentLookup& lo
   }
   if (auto device = lookup("DOS_MOUSE_DEVICE")) s.serialDevice = *device;
   if (s.mouse == MouseSetting::Serial && s.serialDevice.empty()) {
-    fail("DOS_MOUSE=serial needs DOS_MOUSE_DEVICE, the serial device of the mouse");
+    fail("DOS_MOUSE=serial needs DOS_MOUSE_DEVICE, the mouse's serial device");
   }
   if (auto protocol = lookup("DOS_MOUSE_PROTOCOL")) {
     const std::string v = lower(*protocol);

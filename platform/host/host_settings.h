@@ -23,6 +23,7 @@ enum class SerialProtocol : std::uint8_t { Microsoft, MouseSystems };
 struct DriveSetting {
   std::string hostDirectory;                  // empty: the drive is not mapped
   std::optional<std::uint64_t> freeBytesCap;  // DOS_FREE_<L>
+  std::optional<std::uint32_t> clusterBytes;  // DOS_CLUSTER_<L>: a power of two
 };
 
 struct HostSettings {

@@ -33,6 +33,7 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 from harness.demo import DemoMachine  # noqa: E402
 from harness import texts  # noqa: E402
@@ -83,13 +84,16 @@ class HostPane(tmux.Pane):
 
 class Floppy:
     """The driver floppy, laid out by scripts/make-floppy.sh from the DOS
-    build, in a folder of its own."""
+    build, in a folder of its own: the sample disk with Windows drivers, as
+    the demo machines of the host side have it, or with `windows` False the
+    driver disk itself."""
 
-    def __init__(self):
+    def __init__(self, windows=True):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-floppy-")
         self.image = os.path.join(self.dir, "driverdisk.img")
-        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"),
-                        self.image, DOS_BIN_DIR], check=True, capture_output=True)
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh")]
+                       + (["--windows"] if windows else []) + [self.image, DOS_BIN_DIR],
+                       check=True, capture_output=True)
 
     def without(self, name):
         """A copy of the image with `name` deleted from it (mtools)."""
@@ -233,7 +237,7 @@ class ScreenTest(DosboxTestCase):
 
     def setUp(self):
         super().setUp()
-        self.calibration_program = os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")
+        self.calibration_program = dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE")
 
     def test_port_menu_and_directory_field_as_the_host_shows_them(self):
         host = HostPane("install", self.host)
@@ -281,7 +285,7 @@ class MousetestTest(DosboxTestCase):
 
 if __name__ == "__main__":
     missing = [exe for _, exe in PROGRAMS.values()
-               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     if missing:
         print("skipped: the DOS executables were not built (no %s in %r); "
               "cmake --preset dos && cmake --build --preset dos builds them"

@@ -34,6 +34,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
 from harness import dosboxx  # noqa: E402
@@ -106,7 +107,7 @@ class ErrorPathsTest(dosbox_test.DosboxTestCase):
     def run_way_out(self, command, script):
         """`command` between two probes in one DOSBox run; the probes' lines,
         the command's ERRORLEVEL and standard output, and the heap log."""
-        tools = {name: os.path.join(DOS_BIN_DIR, name) for name in TOOLS}
+        tools = {name: dos_build.program(DOS_BIN_DIR, name) for name in TOOLS}
         environment = {"PATH": "C:\\WINDOWS;C:\\DOS",
                        "DRIVERDISK_HEAPLOG": "Y:\\" + HEAP_LOG}
         with dosbox.DosBox(self.image, self.dos.c, environment=environment,
@@ -149,7 +150,7 @@ class NestingTest(dosbox_test.DosboxTestCase):
     about first take none of the entries."""
 
     def test_an_entry_nested_in_the_restore_window_keeps_the_outer_frame(self):
-        tools = {"NESTING.EXE": os.path.join(DOS_BIN_DIR, "NESTING.EXE")}
+        tools = {"NESTING.EXE": dos_build.program(DOS_BIN_DIR, "NESTING.EXE")}
         with dosbox.DosBox(self.image, self.dos.c, tools=tools) as box:
             box.start("Y:\\NESTING.EXE")
             self.assertEqual(box.wait_ended(), (0, b"outer=1 nested=1 stack=kept\r\n"))
@@ -166,7 +167,7 @@ class BreakTest(dosbox_test.DosboxTestCase):
     BREAK=ON is any."""
 
     def run_case(self, command, break_on, script, during=None):
-        tools = {name: os.path.join(DOS_BIN_DIR, name) for name in TOOLS}
+        tools = {name: dos_build.program(DOS_BIN_DIR, name) for name in TOOLS}
         case = os.path.join(self.dos.root, "CASE.BAT")
         with open(case, "w", newline="") as f:
             f.write(case_batch(command, break_on))
@@ -177,7 +178,7 @@ class BreakTest(dosbox_test.DosboxTestCase):
         c = fat_image.make(os.path.join(self.dos.root, "c.img"), self.dos.c)
         with dosboxx.DosBoxX(
                 {"a": self.image, "c": c}, tools=tools,
-                calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
+                calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
             box.start("call Y:\\CASE.BAT", redirect_output=False)
             for step in script:
                 if step[0] == "keys":
@@ -256,7 +257,7 @@ add_generated_cases()
 if __name__ == "__main__":
     wanted = ("INSTALL.EXE", "MOUSETST.EXE") + TOOLS
     missing = [exe for exe in wanted
-               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     if missing:
         print("skipped: the DOS executables were not built (no %s in %r); "
               "cmake --preset dos && cmake --build --preset dos builds them"

@@ -36,6 +36,7 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 from harness.sound import growing_capture, pit_hz, tones, tones_in  # noqa: E402
 from harness.demo import DemoMachine  # noqa: E402
@@ -113,8 +114,8 @@ class MouseTest(unittest.TestCase):
         with dosbox.DosBox(
                 self.floppy.image, self.machine.c,
                 settings={"mixer": {"rate": str(MIXER_RATE)}},
-                calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"),
-                hold_program=os.path.join(DOS_BIN_DIR, "HOLD.EXE")) as box:
+                calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE"),
+                hold_program=dos_build.program(DOS_BIN_DIR, "HOLD.EXE")) as box:
             box.start("A:\\MOUSETST.EXE")
             box.open_gate()
             screen = box.wait_for(">>>> Press ESC key to quit <<<<")
@@ -203,7 +204,7 @@ class MouseTest(unittest.TestCase):
 
 if __name__ == "__main__":
     missing = [exe for exe in REQUIRED
-               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     if missing:
         print("skipped: the DOS executables were not built (no %s in %r); "
               "cmake --preset dos && cmake --build --preset dos builds them"

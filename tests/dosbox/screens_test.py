@@ -37,6 +37,7 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 from harness import dosbox_screen  # noqa: E402
 import dosbox_test  # noqa: E402
@@ -142,8 +143,8 @@ class HeadlessScreensTest(dosbox_test.DosboxTestCase):
             elif not step.startswith("mouse="):  # DOSBox's pointer is not moved
                 pending.append(step)
         with dosbox.DosBox(self.image, self.dos.c, settings=settings,
-                                   calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"),
-                                   hold_program=os.path.join(DOS_BIN_DIR, "HOLD.EXE")) as box:
+                                   calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE"),
+                                   hold_program=dos_build.program(DOS_BIN_DIR, "HOLD.EXE")) as box:
             box.start("A:\\" + dosbox_test.PROGRAMS[program][1])
             for name, rows in screens:
                 keys = keys_before[name]
@@ -196,7 +197,7 @@ class HeadlessScreensTest(dosbox_test.DosboxTestCase):
 
 if __name__ == "__main__":
     missing = [exe for exe in REQUIRED
-               if not DOS_BIN_DIR or not os.path.isfile(os.path.join(DOS_BIN_DIR, exe))]
+               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
     if missing:
         print("skipped: the DOS executables were not built (no %s in %r); "
               "cmake --preset dos && cmake --build --preset dos builds them"

@@ -1,12 +1,15 @@
 """The same machine and keys through the host build (the reference, in tmux)
-and through the DOS executable in DOSBox-X, and what differs between the two.
+and through the DOS executable in DOSBox-X, or on FreeDOS in QEMU for a
+Machine("freedos") (harness/qemu.py, booted from a C: made from c/), and
+what differs between the two.
 
 A Machine is a pair of host folders, a/ (the floppy: the driver disk's
 files, INSTALL.EXE and MOUSETST.EXE of the DOS build among them, so that A:
 is the same on both) and c/ (the hard disk), with optionally read-only
 files and a filler that leaves C: nearly full. The host build gets the
 folders as its drives (C:'s free space capped at what the DOS image has
-left); DOSBox-X gets FAT images made from them (dates kept). The host and
+left, in clusters of the image's size); the DOS machine gets FAT images
+made from them (dates kept). The host and
 the DOS run go side by side.
 
 After both runs compare(): the ERRORLEVEL against the exit status, the
@@ -29,8 +32,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosboxx, figures  # noqa: E402
 from harness import fat_image  # noqa: E402
+from harness import qemu  # noqa: E402
 from harness import tmux  # noqa: E402
 from harness.steps import on_dos_console  # noqa: E402
 
@@ -51,12 +56,21 @@ class Machine:
     made read-only on both machines. `free_c`: the free bytes C: is left
     with (a filler file takes the rest), None for all the image has."""
 
-    def __init__(self):
+    def __init__(self, dos="dosboxx"):
+        # The DOS machine: "dosboxx" (DOSBox-X) or "freedos" (FreeDOS in
+        # QEMU, harness/qemu.py), whose C: is a bootable hard disk.
+        self.dos = dos
+        self.c_cluster_sectors = None  # the image's own choice
+        # FreeDOS's: the mouse QEMU gives ("ps2", "com1", "com2"), A:
+        # write-protected, the files put on the harness's drive.
+        self.mouse, self.a_read_only, self.tools = "ps2", False, {}
+        # The drive the driver disk is in (FreeDOS's "a" or "b"), on both.
+        self.floppy_drive = "a"
         self.root = tmux.demo_machine("driverdisk-differential-")
         self.a = os.path.join(self.root, "a")
         self.c = os.path.join(self.root, "c")
         for _, exe in PROGRAMS.values():
-            shutil.copy2(os.path.join(DOS_BIN_DIR, exe), os.path.join(self.a, exe))
+            shutil.copy2(dos_build.program(DOS_BIN_DIR, exe), os.path.join(self.a, exe))
         self.read_only = []
         self.free_c = None
         self.dos_path = "C:\\WINDOWS;C:\\DOS"
@@ -91,7 +105,7 @@ class Machine:
         self.images["a"] = fat_image.make(os.path.join(image_dir, "a.img"), self.a,
                                           1440 if a_bytes < 1300 * 1024 else 2880, "TALVORN")
         c = os.path.join(image_dir, "c.img")
-        fat_image.make(c, self.c, C_KILOBYTES)
+        self.make_c(c)
         if self.free_c is not None:
             fat = fat_image.read(c)
             free = fat.free_clusters * fat.cluster_bytes
@@ -100,17 +114,26 @@ class Machine:
             # The filler ends on a cluster's end, so that free_c is exact.
             size = (free - self.free_c) // fat.cluster_bytes * fat.cluster_bytes
             self.write("c", FILLER, b"\xf6" * size)
-            fat_image.make(c, self.c, C_KILOBYTES)
+            self.make_c(c)
             self.host_free_c = fat_image.free_bytes(c)
+        self.c_cluster_bytes = fat_image.read(c).cluster_bytes
         for path in self.read_only:
             os.chmod(os.path.join(self.c, path), 0o444)
             fat_image.set_attributes(c, path, "+r")
         self.images["c"] = c
 
+    def make_c(self, image):
+        if self.dos == "freedos":
+            qemu.make_c_image(image, self.c, cluster_sectors=self.c_cluster_sectors or 4)
+        else:
+            fat_image.make(image, self.c, C_KILOBYTES, cluster_sectors=self.c_cluster_sectors)
+
     def host_environment(self):
-        env = {"DOS_DRIVE_A": self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": "A:\\",
+        floppy = self.floppy_drive.upper()
+        env = {"DOS_DRIVE_" + floppy: self.a, "DOS_DRIVE_C": self.c, "DOS_CWD": floppy + ":\\",
                "DOS_ENV_PATH": self.dos_path, "DOS_SPEAKER": "off",
-               "TERM": "tmux-256color", "LANG": "C.UTF-8", "ESCDELAY": "25"}
+               "TERM": "tmux-256color", "LANG": "C.UTF-8", "ESCDELAY": "25",
+               "DOS_CLUSTER_C": str(self.c_cluster_bytes)}
         if self.free_c is not None:
             env["DOS_FREE_C"] = str(self.host_free_c)
         return env
@@ -179,13 +202,16 @@ def run_host(machine, program, script, timeout=60.0):
 
 
 def run_dos(machine, program, script, settings=None, timeout=90.0):
-    """The DOS executable in DOSBox-X, from A:, the checkpoints read on its
-    screen. (A run in which the emulator itself traps is taken again by the
-    harness: the whole case under unittest, again_on_trap() elsewhere.)"""
+    """The DOS executable on the machine's DOS (run_freedos for FreeDOS),
+    else in DOSBox-X, from A:, the checkpoints read on its screen. (A run in
+    which DOSBox-X itself traps is taken again by the harness: the whole case
+    under unittest, again_on_trap() elsewhere.)"""
+    if machine.dos == "freedos":
+        return run_freedos(machine, program, script, timeout=timeout)
     with dosboxx.DosBoxX(
             {"a": machine.images["a"], "c": machine.images["c"]}, settings=settings,
             environment={"PATH": machine.dos_path},
-            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
+            calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
         box.start("A:\\" + PROGRAMS[program][1])
         for step in script:
             if step[0] == "keys":
@@ -209,22 +235,57 @@ def run_dos(machine, program, script, settings=None, timeout=90.0):
         return run
 
 
-def run_both(machine, program, script, settings=None, dos_again_on_trap=None):
-    """(host, dos): the two runs of `script` on `machine`, side by side.
-    `dos_again_on_trap`: the name of the run, whose DOS side alone is taken
-    again after an emulator trap (outside unittest, which takes the whole
-    case again)."""
+def run_freedos(machine, program, script, before=None, after=None, timeout=90.0):
+    """The DOS executable on FreeDOS in QEMU, booted from the machine's C:,
+    started from the floppy's root, A:\\ or B:\\ (after `before(pc)`, if
+    given), the checkpoints read on its screen. C: is taken as the program
+    left it; `after(pc)` then goes on in the same machine (a reboot, more
+    commands) before the power-off."""
+    floppy = machine.floppy_drive
+    with qemu.Qemu(c_image=machine.images["c"], floppies={floppy: machine.images["a"]},
+                   read_only=floppy if machine.a_read_only else "", mouse=machine.mouse,
+                   tools=machine.tools) as pc:
+        pc.boot()
+        if before:
+            before(pc)
+        pc.change_drive(floppy.upper() + ":")
+        number = pc.command(floppy.upper() + ":\\" + PROGRAMS[program][1])
+        pc.walk(script)
+        status = pc.wait_command(number, timeout)
+        out_of_memory = shows_with_pointer(pc.screen().text(), NOT_ENOUGH_MEMORY.decode())
+        # DOS has written its buffers: the image is what the program left.
+        shutil.copy(pc.drive_image("c"), machine.images["c"])
+        if after:
+            after(pc)
+        pc.power_off()
+        tree = {path: (entry.data, entry.stamp())
+                for path, entry in fat_image.read(machine.images["c"]).tree().items()
+                if path not in qemu.SYSTEM_FILES}
+        run = Run(status, pc.output(number), tree, pc.heap_lines())
+        run.out_of_memory = out_of_memory
+        return run
+
+
+def run_both(machine, program, script, settings=None, before=None, after=None,
+             dos_again_on_trap=None):
+    """(host, dos): the two runs of `script` on `machine`, side by side
+    (`before` and `after`: FreeDOS's, see run_freedos). `dos_again_on_trap`:
+    the name of the run, whose DOSBox-X side alone is taken again after an
+    emulator trap (outside unittest, which takes the whole case again)."""
     machine.prepare()
 
     def dos_run():
         return run_dos(machine, program, script, settings)
 
-    # The host works on the folders, DOSBox-X on its own copies of the images,
-    # which a trapped run leaves as they were.
+    # The host works on the folders, the DOS machine on its own copies of the
+    # images, which a trapped run leaves as they were.
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         host = pool.submit(run_host, machine, program, script)
-        dos = pool.submit(lambda: dosboxx.again_on_trap(dos_run, dos_again_on_trap)
-                          if dos_again_on_trap else dos_run())
+        if machine.dos == "freedos":
+            dos = pool.submit(run_freedos, machine, program, script, before, after)
+        else:
+            dos = pool.submit(lambda: dosboxx.again_on_trap(dos_run, dos_again_on_trap)
+                              if dos_again_on_trap else dos_run())
         return host.result(), dos.result()
 
 

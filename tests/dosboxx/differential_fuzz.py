@@ -14,6 +14,7 @@ What each corpus becomes, as its fuzzer reads it:
 
 Usage: differential_fuzz.py [--shard K/N] [--count N] [--seed S]
                             [--corpus DIR[:FUZZER]]... [--jobs J] [--keep DIR]
+                            [--dos dosboxx|freedos]
   --shard K/N  only every Nth input, from the Kth (CI splits the corpora so)
   --count N    N inputs: the corpora's first, then mutations of them
                (byte flips, runs of one byte, cut and doubled pieces, lines
@@ -21,8 +22,10 @@ Usage: differential_fuzz.py [--shard K/N] [--count N] [--seed S]
   --corpus     another folder of inputs, fed as FUZZER's (default
                dos_text_stream_fuzzer), e.g. a long fuzz run's findings
   --keep DIR   every input that differs is written there, named by its case
+  --dos        the DOS machine: DOSBox-X (the default) or FreeDOS in QEMU
 Prints one line an input and closes with "N passed, N failed"; exits 1 when
-any input differed, 77 (CTest's skip) without the DOS executables or DOSBox-X.
+any input differed, 77 (CTest's skip) without the DOS executables or the
+DOS machine (DOSBox-X, or FreeDOS and QEMU).
 """
 
 import argparse
@@ -37,6 +40,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
 import differential  # noqa: E402
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness.steps import installation  # noqa: E402
 
@@ -103,6 +107,9 @@ def inputs_for(args):
     return inputs[k - 1::n]
 
 
+DOS_MACHINE = "dosboxx"  # --dos
+
+
 def machine_for(fuzzer, data):
     """The machine and the port an input of `fuzzer` makes."""
     drive, paths, first_byte_is_choice = FUZZERS[fuzzer]
@@ -111,10 +118,35 @@ def machine_for(fuzzer, data):
         if not data:
             return None, None
         port, data = str(1 + data[0] % 3), data[1:]
-    machine = differential.Machine()
+    machine = differential.Machine(DOS_MACHINE)
     for path in paths:
         machine.write(drive, path, data)
     return machine, port
+
+
+WINDOWS_DRIVER_HEADERS = (b"[windows.com1]", b"[windows.com2]", b"[windows.ps2]")
+HEADERS = WINDOWS_DRIVER_HEADERS + (b"[windows.app]", b"[dos.drv]", b"[dos.app]")
+
+
+def names_windows_driver(inf):
+    """Whether the INSTALL.INF bytes `inf` name a Windows driver for some
+    port, read as the installer reads them (pieces of at most 79 characters
+    to a line end, each cut at its first control character, up to a Ctrl-Z):
+    only then does the installer ask the Windows question."""
+    section = None
+    for line in inf.split(b"\x1a")[0].splitlines(keepends=True):
+        for at in range(0, len(line), 79):
+            piece = line[at:at + 79]
+            for i, byte in enumerate(piece):
+                if byte < 0x20 or byte == 0x7F:
+                    piece = piece[:i]
+                    break
+            if piece in HEADERS:
+                section = piece
+            elif len(piece) >= 2 and not piece.startswith(b";") and \
+                    section in WINDOWS_DRIVER_HEADERS:
+                return True
+    return False
 
 
 def run_input(case):
@@ -123,11 +155,13 @@ def run_input(case):
     if machine is None:
         return name, None
     try:
-        host, dos = differential.run_both(machine, "install", installation(port, True),
+        with open(os.path.join(machine.a, "INSTALL.INF"), "rb") as f:
+            windows = True if names_windows_driver(f.read()) else None
+        host, dos = differential.run_both(machine, "install", installation(port, windows),
                                           dos_again_on_trap="input " + name)
         differential.record(name, host, dos)
         return name, differential.compare(host, dos)
-    except (AssertionError, dosboxx.Failure) as e:
+    except (AssertionError, dosboxx.Failure, differential.qemu.Failure) as e:
         return name, ["no result: %s" % str(e)]
     finally:
         machine.remove()
@@ -149,9 +183,12 @@ def main():
     parser.add_argument("--corpus", action="append", default=[])
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--keep")
+    parser.add_argument("--dos", choices=("dosboxx", "freedos"), default="dosboxx")
     args = parser.parse_args()
-    why = dosboxx.available()
-    if why or not os.path.isfile(os.path.join(differential.DOS_BIN_DIR, "INSTALL.EXE")):
+    global DOS_MACHINE
+    DOS_MACHINE = args.dos
+    why = (differential.qemu.available() if args.dos == "freedos" else dosboxx.available())
+    if why or not os.path.isfile(dos_build.program(differential.DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built"))
         return 77
     cases = inputs_for(args)

@@ -5,7 +5,8 @@ files on C: byte for byte, and the copies' dates.
 
 The machines: those of the DOSBox and tmux suites (every port with and
 without Windows, a second run over the first, F3 in each dialog and at the
-Y/N questions, which ignore it, each directory warning, a missing
+Y/N questions, which ignore it, a directory the check made taken away again
+and one that stood before left, each directory warning, a missing
 INSTALL.INF, a read-only old driver and a directory in the way, a Windows
 directory from WIN.COM on the DOS path, No at the confirmation);
 realistic system files of our own (machines/); and a hostile class, each
@@ -27,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 import differential  # noqa: E402
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness import steps  # noqa: E402
 from harness.steps import field, installation, keys, see  # noqa: E402
@@ -84,21 +86,27 @@ HOSTILE = {
 }
 
 
-def manifest_total(machine):
-    """What the installer counts for the free-space check: the sizes of the
-    files INSTALL.INF lists (entries after a header, no comments, each up to
-    its first control character) and 8000."""
+def manifest_sizes(machine):
+    """The sizes of the files INSTALL.INF lists, as the installer finds
+    them (entries after a header, no comments, each up to its first control
+    character; a missing file counts 0)."""
     with open(os.path.join(machine.a, "INSTALL.INF"), "rb") as f:
         lines = f.read().split(b"\n")
-    total, started = 8000, False
+    sizes, started = [], False
     for line in lines:
         entry = bytes(line).split(b"\t")[0].rstrip(b"\r")
         if entry.startswith(b"["):
             started = True
         elif started and len(entry) >= 2 and not entry.startswith(b";"):
             path = os.path.join(machine.a, entry.decode("ascii", "replace"))
-            total += os.path.getsize(path) if os.path.isfile(path) else 0
-    return total
+            sizes.append(os.path.getsize(path) if os.path.isfile(path) else 0)
+    return sizes
+
+
+def manifest_total(machine):
+    """What the installer counts for the free-space check: the sizes of the
+    listed files and 8000."""
+    return 8000 + sum(manifest_sizes(machine))
 
 
 class DifferentialTestCase(unittest.TestCase):
@@ -144,6 +152,16 @@ class SuitesMachinesTest(DifferentialTestCase):
                                     keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
                                     see(WINDOWS_DIALOG), keys("F3")])
         self.assertEqual(host.status, 3)
+        # The directory the check made went again, on DOS as on the host.
+        self.assertNotIn("TALVORN", host.tree)
+
+    def test_f3_leaves_a_directory_that_was_there_before(self):
+        os.makedirs(os.path.join(self.machine.c, "TALVORN"))
+        host, _ = self.assert_same([see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
+                                    keys("Enter"), see(WINDOWS_QUESTION), keys("y"),
+                                    see(WINDOWS_DIALOG), keys("F3")])
+        self.assertEqual(host.status, 3)
+        self.assertIn("TALVORN", host.tree)
 
     def test_missing_install_inf(self):
         self.machine.remove_file("a", "INSTALL.INF")
@@ -266,6 +284,17 @@ class HostileTest(DifferentialTestCase):
                                     see("You do not have enough free disk space."),
                                     keys("Space"), see(DOS_DIALOG), keys("F3")])
         self.assertEqual(host.status, 3)
+        self.assertNotIn("TALVORN", host.tree)
+
+    def test_40_kb_free_on_2_kb_clusters_refused(self):
+        # The files' bytes and the 8000 fit in 40 KB; their 2 KB clusters do not.
+        self.machine.c_cluster_sectors = 4
+        self.machine.free_c = 40 * 1024
+        host, _ = self.assert_same([see(PORT_MENU), keys("Enter"), see(DOS_DIALOG),
+                                    keys("Enter"),
+                                    see("You do not have enough free disk space."),
+                                    keys("Space"), see(DOS_DIALOG), keys("F3")])
+        self.assertEqual(host.status, 3)
 
     def test_nearly_full_c_that_still_takes_the_installation(self):
         # The manifest's total (its files and 8000 bytes) and 16 KB for the
@@ -307,7 +336,7 @@ add_hostile_rows()
 
 if __name__ == "__main__":
     why = dosboxx.available()
-    if why or not os.path.isfile(os.path.join(differential.DOS_BIN_DIR, "INSTALL.EXE")):
+    if why or not os.path.isfile(dos_build.program(differential.DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no INSTALL.EXE in %r)"
                                % differential.DOS_BIN_DIR))
         sys.exit(77)

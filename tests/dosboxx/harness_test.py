@@ -19,6 +19,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness import fat_image  # noqa: E402
 
@@ -31,8 +32,8 @@ class HarnessTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-dosboxx-test-")
         self.floppy = os.path.join(self.dir, "a.img")
-        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), self.floppy,
-                        DOS_BIN_DIR], check=True, capture_output=True)
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), "--windows",
+                        self.floppy, DOS_BIN_DIR], check=True, capture_output=True)
         machine = os.path.join(self.dir, "machine")
         subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-demo-machine.sh"), machine],
                        check=True, capture_output=True)
@@ -44,7 +45,7 @@ class HarnessTest(unittest.TestCase):
     def box(self, **options):
         return dosboxx.DosBoxX(
             {"a": self.floppy, "c": options.pop("c", self.c)},
-            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
+            calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
 
     @staticmethod
     def install_without_windows(box):
@@ -100,7 +101,7 @@ class HarnessTest(unittest.TestCase):
 
 if __name__ == "__main__":
     why = dosboxx.available()
-    if why or not os.path.isfile(os.path.join(DOS_BIN_DIR, "INSTALL.EXE")):
+    if why or not os.path.isfile(dos_build.program(DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no INSTALL.EXE in %r)"
                                % DOS_BIN_DIR))
         sys.exit(SKIP)

@@ -34,6 +34,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness.sound import pit_hz, tones_in  # noqa: E402
 
@@ -92,7 +93,7 @@ class MousetestTest(unittest.TestCase):
     def box(self, **options):
         return dosboxx.DosBoxX(
             {"a": self.floppy}, sound=True,
-            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
+            calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE"), **options)
 
     def wait_screen(self, box, what, condition):
         """Reads the screen until `condition` holds. A frame caught while the
@@ -220,7 +221,7 @@ class MousetestTest(unittest.TestCase):
 
 if __name__ == "__main__":
     why = dosboxx.available()
-    if why or not os.path.isfile(os.path.join(DOS_BIN_DIR, "MOUSETST.EXE")):
+    if why or not os.path.isfile(dos_build.program(DOS_BIN_DIR, "MOUSETST.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no MOUSETST.EXE in %r)"
                                % DOS_BIN_DIR))
         sys.exit(77)

@@ -30,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "dosboxx"))
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
 from harness.demo import DemoMachine  # noqa: E402
 from harness import fat_image  # noqa: E402
@@ -51,7 +52,7 @@ def install_on_dos(test, c_folder):
     c = fat_image.make(os.path.join(test.dir, "c.img"), c_folder)
     with dosboxx.DosBoxX(
             {"a": test.floppy, "c": c},
-            calibration_program=os.path.join(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
+            calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE")) as box:
         box.start("A:\\INSTALL.EXE")
         box.wait_for("Mouse Port Selection")
         box.keys("Enter")
@@ -71,8 +72,8 @@ class DosRecovery(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-dos-recovery-")
         self.floppy = os.path.join(self.dir, "a.img")
-        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), self.floppy,
-                        DOS_BIN_DIR], check=True, capture_output=True)
+        subprocess.run([os.path.join(SOURCE_DIR, "scripts", "make-floppy.sh"), "--windows",
+                        self.floppy, DOS_BIN_DIR], check=True, capture_output=True)
         self.machines = []
 
     def tearDown(self):
@@ -145,7 +146,7 @@ class DosRecovery(unittest.TestCase):
 
 if __name__ == "__main__":
     why = dosboxx.available()
-    if why or not os.path.isfile(os.path.join(DOS_BIN_DIR, "INSTALL.EXE")):
+    if why or not os.path.isfile(dos_build.program(DOS_BIN_DIR, "INSTALL.EXE")):
         print("skipped: %s" % (why or "the DOS executables were not built (no INSTALL.EXE in %r)"
                                % DOS_BIN_DIR))
         sys.exit(SKIP)

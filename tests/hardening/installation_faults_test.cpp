@@ -609,6 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
             CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
             CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
                      DosError::PathNotFound},
+            CallKind{"RemoveDirectory", DosCall::RemoveDirectory},
             CallKind{"FindFirst", DosCall::FindFirst}, CallKind{"FreeSpace", DosCall::FreeSpace}),
         ::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall,
                           Scenario::DiskStaysBroken, Scenario::Ps2WithoutWindows)),
@@ -730,7 +731,9 @@ TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
     }
     struct Unmount {
       std::string dir;
-      ~Unmount() { (void)std::system(("umount '" + dir + "'").c_str()); }
+      ~Unmount() {
+        [[maybe_unused]] const int status = std::system(("umount '" + dir + "'").c_str());
+      }
     } unmount{c.string()};
     std::filesystem::copy(aside, c, std::filesystem::copy_options::recursive);
     writeHostFile(c / "AUTOEXEC.BAK", "an earlier backup\r\n");
@@ -793,7 +796,7 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
        journal,
        {Fault(DosCall::Rename, 1).everyLater()},
        install::ExitFailed,
-       "An interrupted installation could not be undone; C:\\INSTALL.JNL names its files.\n"},
+       "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

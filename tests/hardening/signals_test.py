@@ -20,6 +20,7 @@ import os
 import shlex
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -341,6 +342,44 @@ class SignalsTest(unittest.TestCase):
                          "a short copy stands under the driver's name")
         self.assert_terminal_restored()
 
+    def stopped(self):
+        """Stops the installer and waits until it is stopped: what the pane
+        shows from then on is what it wrote before."""
+        pid = self.pane.pid()
+        os.kill(pid, signal.SIGSTOP)
+        wait_until(lambda: process_state(pid) == "T", "the installer to stop")
+
+    def test_the_screen_follows_a_long_copy_and_a_resize_during_it(self):
+        # Stopped in the middle of the large copy, the installer has already
+        # shown the copy's dialog and the steps of the bar so far.
+        copy, size = self.start_large_copy()
+        self.stopped()
+        self.pane.wait_until(lambda: RUNNING in self.pane.screen()
+                             and 0 < self.pane.screen().count("\u2588") < 30,
+                             "the copy's dialog with a bar partly filled")
+        self.assertTrue(os.path.exists(copy) and os.path.getsize(copy) < size)
+        # Made too small while it is stopped, the pane gets the notice while
+        # the copy is still under way: the installer is let run a little at a
+        # time, and each time stopped again before the pane is read.
+        self.pane.tmux("resize-window", "-t", self.pane.TARGET, "-x", "70", "-y", "25")
+        notice = "This screen needs a terminal of at least 80 columns"
+        pid = self.pane.pid()
+        while True:
+            try:
+                self.pane.wait_until(lambda: notice in self.pane.screen().replace("\n", " "),
+                                     "the notice", 1.0)
+                break
+            except AssertionError:
+                self.assertTrue(os.path.exists(copy), "the copy ended before the resize was seen")
+                os.kill(pid, signal.SIGCONT)
+                self.stopped()
+        self.assertTrue(os.path.exists(copy) and os.path.getsize(copy) < size,
+                        "the resize was shown only after the copy")
+        self.pane.tmux("resize-window", "-t", self.pane.TARGET, "-x", "80", "-y", "25")
+        os.kill(pid, signal.SIGCONT)
+        self.assertEqual(self.pane.wait_ended(60), 0)
+        self.assert_terminal_restored()
+
     def test_kill_during_a_copy_leaves_no_short_file_under_its_name(self):
         # SIGKILL gives the program no say: what is on the disk must be whole
         # under every name that counts, whenever it falls.
@@ -359,6 +398,120 @@ class SignalsTest(unittest.TestCase):
         self.assertEqual(self.pane.wait_ended(), 0)
         self.assert_terminal_restored()
         self.assertIn("Install successfully !", self.pane.screen())
+
+
+def process_state(pid):
+    """The one-letter state /proc gives the process (\"T\": stopped)."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def process_gone(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+@unittest.skipUnless(INSTALL_BIN and MOUSETEST_BIN and shutil.which(TMUX),
+                     "needs the programs and tmux")
+class HangUpTest(unittest.TestCase):
+    """The terminal goes away (its tmux server killed) under a program that
+    ignores SIGHUP, as nohup starts it: the end of the terminal is the hang-up,
+    and the program ends as SIGHUP ends it, leaving C: free for the next run."""
+
+    # How SIGHUP comes to be ignored: by nohup, or by a shell's trap, whose
+    # shell (also ignoring it) outlives the pane and writes down the status.
+    STARTS = {
+        "nohup": "nohup {program} > /dev/null 2>&1",
+        "trap": "sh -c {inner}",
+    }
+
+    def setUp(self):
+        self.machine = Machine(large_file="MTEST.EXE")
+        self.addCleanup(self.machine.remove)
+        self.files = tempfile.mkdtemp(prefix="driverdisk-hangup-")
+        self.addCleanup(shutil.rmtree, self.files, True)
+
+    def start(self, program, start):
+        """A pane that runs `program` with SIGHUP ignored; the pane and the
+        program's pid."""
+        q = shlex.quote
+        pid_file = os.path.join(self.files, "pid")
+        self.status_file = os.path.join(self.files, "status")
+        for stale in (pid_file, self.status_file):
+            if os.path.exists(stale):
+                os.remove(stale)
+        run = "sh -c %s" % q("echo $$ > %s; exec %s" % (
+            q(pid_file), tmux.env_command(program, self.machine.environment())))
+        inner = q("trap '' HUP; %s; echo $? > %s.tmp; mv %s.tmp %s"
+                  % (run, q(self.status_file), q(self.status_file), q(self.status_file)))
+        pane = tmux.Pane("driverdisk-hangup-")
+        self.addCleanup(pane.close)
+        pane.start("cd %s; " % q(self.machine.a)
+                   + self.STARTS[start].format(program=run, inner=inner),
+                   options=[("status", "off")])
+        wait_until(lambda: os.path.exists(pid_file) and open(pid_file).read().strip(),
+                   "the program to start")
+        with open(pid_file) as f:
+            pid = int(f.read().strip())
+        self.addCleanup(self.kill_orphan, pid)
+        return pane, pid
+
+    @staticmethod
+    def kill_orphan(pid):
+        """A program that outlived a failed case is ended, not left holding C:."""
+        if not process_gone(pid):
+            os.kill(pid, signal.SIGKILL)
+
+    def hang_up(self, pane, pid, start):
+        subprocess.run([TMUX, "-S", pane.socket, "kill-server"], capture_output=True)
+        wait_until(lambda: process_gone(pid), "the program to end after the hang-up", 20)
+        if start == "trap":
+            wait_until(lambda: os.path.exists(self.status_file), "the shell's status line")
+            with open(self.status_file) as f:
+                self.assertEqual(int(f.read().strip()), 128 + signal.SIGHUP)
+
+    def assert_next_run_installs(self):
+        """C:'s lock is free and the machine whole: a next run installs."""
+        pane, _ = self.start(INSTALL_BIN, "trap")
+        for _, text, key in DIALOGS:
+            pane.wait_for(text, 20)
+            pane.keys(key)
+        pane.wait_for("Install successfully !", 60)
+        for name, directory in COPIED.items():
+            self.assertEqual(self.machine.read(os.path.join(directory, name)),
+                             self.machine.driver_files[name], name)
+        self.assertIsNone(self.machine.read("INSTALL.JNL"), "the journal stays")
+
+    def test_a_hang_up_ends_a_program_that_ignores_sighup(self):
+        # (program, where it is when the terminal goes, how SIGHUP is ignored)
+        cases = [
+            (INSTALL_BIN, "port menu", "nohup"),
+            (INSTALL_BIN, "port menu", "trap"),
+            (INSTALL_BIN, "large copy", "trap"),
+            (MOUSETEST_BIN, "testing", "nohup"),
+            (MOUSETEST_BIN, "testing", "trap"),
+        ]
+        for program, where, start in cases:
+            with self.subTest(program=os.path.basename(program), where=where, start=start):
+                pane, pid = self.start(program, start)
+                if where == "port menu":
+                    pane.wait_for(DIALOGS[0][1], 20)
+                elif where == "large copy":
+                    for _, text, key in DIALOGS:
+                        pane.wait_for(text, 20)
+                        pane.keys(key)
+                    copy = os.path.join(self.machine.c, "TALVORN", "MTEST.$$$")
+                    wait_until(lambda: os.path.exists(copy) and os.path.getsize(copy) > 0,
+                               "the large copy under way", 20)
+                else:
+                    pane.wait_until(lambda: pane.modes()["mouse_any_flag"] == "1",
+                                    "the test screen", 20)
+                self.hang_up(pane, pid, start)
+                if program == INSTALL_BIN:
+                    self.assert_next_run_installs()
 
 
 @unittest.skipUnless(MOUSETEST_BIN and shutil.which(TMUX), "needs mousetest and tmux")

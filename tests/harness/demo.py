@@ -31,10 +31,12 @@ class DemoMachine:
     """A fresh demo machine (scripts/make-demo-machine.sh) in a temporary
     folder: a/ is drive A:, c/ drive C:. `before` records every file and
     directory on C: (on the whole machine if `whole`) with its bytes (None
-    for a directory); `settings` are added to every environment."""
+    for a directory); `settings` are added to every environment. A: is the
+    sample disk with Windows drivers, or with `windows` False the driver
+    disk itself (tmux.demo_machine)."""
 
-    def __init__(self, prefix="driverdisk-install-", whole=False, term=TERM):
-        self.root = tmux.demo_machine(prefix)
+    def __init__(self, prefix="driverdisk-install-", whole=False, term=TERM, windows=True):
+        self.root = tmux.demo_machine(prefix, windows)
         self.a = os.path.join(self.root, "a")
         self.c = os.path.join(self.root, "c")
         self.whole = whole

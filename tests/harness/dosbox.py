@@ -185,16 +185,19 @@ class DosBox:
     shows its calibration screen, which screen() and wait_for() read the
     screen by. With `hold_program` (the dos preset's HOLD.EXE) DOSBox keeps
     the screen the program leaves, for screen(), until release() (see
-    wait_program_ended())."""
+    wait_program_ended()). `mounts`, DOSBox commands, replace the mounting
+    of C: and A: (a user's own lines; DOSBox resolves ~ in them to the run's
+    home folder, home())."""
 
     def __init__(self, image, drive_c, settings=None, environment=None, tools=None,
-                 calibration_program=None, hold_program=None):
+                 calibration_program=None, hold_program=None, mounts=None):
         self.dir = tempfile.mkdtemp(prefix="driverdisk-dosbox-")
         self.image = os.path.abspath(image)
-        self.drive_c = os.path.abspath(drive_c)
+        self.drive_c = os.path.abspath(drive_c) if drive_c else None
         self.drive_y = self.path("y")
         self.captures = self.path("captures")
         self.settings = settings or {}
+        self.mounts = mounts
         # The DOS environment of the run; the same as the host suites give.
         self.environment = environment if environment is not None else {
             "PATH": "C:\\WINDOWS;C:\\DOS"}
@@ -232,6 +235,10 @@ class DosBox:
         """A file in the run's own folder."""
         return os.path.join(self.dir, name)
 
+    def home(self):
+        """The run's home folder, DOSBox's HOME."""
+        return self.path("home")
+
     # --- start -------------------------------------------------------------
 
     def configuration(self, program, redirect_output=True):
@@ -255,9 +262,9 @@ class DosBox:
         # [autoexec] only mounts the drives and calls the batch on Y:
         # (Debian's 0.74 aborts at start on an [autoexec] of some 4 KB).
         y = HARNESS_DRIVE + ":\\"
-        autoexec = ['mount c "%s"' % self.drive_c,
-                    'imgmount a "%s" -t floppy' % self.image,
-                    'mount %s "%s"' % (HARNESS_DRIVE.lower(), self.drive_y),
+        autoexec = self.mounts or ['mount c "%s"' % self.drive_c,
+                                   'imgmount a "%s" -t floppy' % self.image]
+        autoexec = autoexec + ['mount %s "%s"' % (HARNESS_DRIVE.lower(), self.drive_y),
                     "call %sRUN.BAT" % y,
                     "exit"]
         batch = ["@echo off"]

@@ -36,12 +36,12 @@ def is_hard_disk(kilobytes):
     return kilobytes not in GEOMETRIES
 
 
-def make(image, folder=None, kilobytes=2880, label="DRIVERDISK"):
+def make(image, folder=None, kilobytes=2880, label="DRIVERDISK", cluster_sectors=None):
     """A FAT image of `kilobytes` at `image` holding `folder`'s tree, each
     file with its modification time as its DOS date and time (the host's
     local time, as the host build's DOS layer gives it): a FAT12 floppy of
     one of GEOMETRIES, or a hard disk of whole cylinders (FAT16, at least
-    some 8 MB)."""
+    some 8 MB); `cluster_sectors` replaces the geometry's cluster size."""
     if os.path.exists(image):
         os.remove(image)
     if is_hard_disk(kilobytes):
@@ -55,6 +55,7 @@ def make(image, folder=None, kilobytes=2880, label="DRIVERDISK"):
                         str((sectors - HARD_DISK_SECTORS) // 2)], check=True, capture_output=True)
     else:
         geometry, root_entries, cluster = GEOMETRIES[kilobytes]
+        cluster = cluster_sectors or cluster
         subprocess.run(["mkfs.fat", "-C", "-F", "12", "-g", geometry, "-r", str(root_entries),
                         "-s", str(cluster), "-i", "19940312", "-n", label, image,
                         str(kilobytes)], check=True, capture_output=True)

@@ -27,12 +27,15 @@ def field(shown, typed):
 
 def installation(port, windows, dos_directory=None):
     """The five dialogs answered for `port` ("1"-"3"), with or without
-    Windows, confirmed with Y."""
+    Windows (None: on a disk that names no Windows driver, which asks no
+    Windows question), confirmed with Y."""
     script = [see(PORT_MENU), keys(*PORT_KEYS[port], "Enter"), see(DOS_DIALOG)]
     if dos_directory:
         script += field("C:\\TALVORN", dos_directory)
-    script += [keys("Enter"), see(WINDOWS_QUESTION)]
-    script += [keys("y"), see(WINDOWS_DIALOG), keys("Enter")] if windows else [keys("n")]
+    script += [keys("Enter")]
+    if windows is not None:
+        script += [see(WINDOWS_QUESTION)]
+        script += [keys("y"), see(WINDOWS_DIALOG), keys("Enter")] if windows else [keys("n")]
     return script + [see(CONFIRMATION), keys("y")]
 
 

@@ -53,13 +53,17 @@ def env_command(program, environment):
     return "env %s %s" % (assignments, shlex.quote(program))
 
 
-def demo_machine(prefix):
+def demo_machine(prefix, windows=True):
     """A fresh demo machine (scripts/make-demo-machine.sh) in a temporary
-    folder of its own, whose path it gives: a/ is drive A:, c/ drive C:."""
+    folder of its own, whose path it gives: a/ is drive A:, c/ drive C:.
+    With `windows` A: is the sample disk, whose INSTALL.INF lists Windows
+    drivers, so that the suites can test the Windows rewrites; without, the
+    driver disk itself."""
     root = tempfile.mkdtemp(prefix=prefix)
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                           "make-demo-machine.sh")
-    subprocess.run([script, root], check=True, capture_output=True)
+    subprocess.run([script] + (["--windows"] if windows else []) + [root], check=True,
+                   capture_output=True)
     return root
 
 

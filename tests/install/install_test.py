@@ -146,6 +146,24 @@ class InstallTest(unittest.TestCase):
                     self.assertEqual(output, READING + CLOSING)
                     self.assert_installed(port, windows)
 
+    def test_the_driver_disk_asks_no_windows_question(self):
+        # The disk itself names no Windows driver: the DOS directory leads
+        # straight to the confirmation, which shows <NONE> for Windows.
+        self.machine.remove()
+        self.machine = Machine(windows=False)
+        pane = self.start()
+        self.choose_port("3")
+        pane.keys("Enter")
+        pane.wait_for(CONFIRMATION)
+        screen = pane.screen()
+        self.assertNotIn(WINDOWS_QUESTION, screen)
+        self.assertIn("3. Windows Path : <NONE>", screen)
+        pane.keys("y")
+        status, output = pane.wait_result()
+        self.assertEqual(status, 0)
+        self.assertEqual(output, READING + CLOSING)
+        self.assert_installed("3", False)
+
     def test_no_at_the_confirmation_then_a_second_pass(self):
         pane = self.start()
         self.choose_port("2")
@@ -170,24 +188,31 @@ class InstallTest(unittest.TestCase):
         pane.keys("Y")
         status, output = pane.wait_result()
         self.assertEqual((status, output), (0, READING + CLOSING))
-        # The first pass's directory stays: the check created it.
-        self.machine.before["DRV"] = None
+        # The first pass's directory, made by the check and left empty, went
+        # when the second was made.
         self.assert_installed("1", True)
 
     def test_f3_in_each_dialog_that_can_abort(self):
-        # (keys up to the dialog, whether the DOS directory check has run)
+        # (keys up to the dialog, whether C:\TALVORN stood before); the
+        # directory the DOS directory check made goes with the abort, one that
+        # stood stays.
         walks = {
             "port menu": ([], False),
             "DOS directory": ([["Enter"], DOS_DIALOG], False),
             "Windows directory": ([["Enter"], DOS_DIALOG, ["Enter"], WINDOWS_QUESTION, ["y"],
-                                   WINDOWS_DIALOG], True),
+                                   WINDOWS_DIALOG], False),
+            "Windows directory, C:\\TALVORN there before": (
+                [["Enter"], DOS_DIALOG, ["Enter"], WINDOWS_QUESTION, ["y"], WINDOWS_DIALOG], True),
         }
-        for dialog, (walk, checked) in walks.items():
+        for dialog, (walk, stood) in walks.items():
             with self.subTest(dialog=dialog):
                 if self.pane:
                     self.pane.close()
                     self.machine.remove()
                     self.machine = Machine()
+                if stood:
+                    os.makedirs(os.path.join(self.machine.c, "TALVORN"))
+                    self.machine.before = self.machine.snapshot()
                 pane = self.start()
                 for step in walk:
                     if isinstance(step, list):
@@ -198,7 +223,7 @@ class InstallTest(unittest.TestCase):
                 status, output = pane.wait_result()
                 self.assertEqual(status, ABORTED)
                 self.assertEqual(output, READING)
-                self.assert_only_changed({"TALVORN": None} if checked else {})
+                self.assert_only_changed({})
                 # The pane is left with the cleared screen and nothing printed.
                 self.assertEqual(pane.screen().strip(), "")
 
@@ -232,7 +257,7 @@ class InstallTest(unittest.TestCase):
             ("C:\\", "The specified directory name is invalid !", {}, {}),
             ("C:\\MISSING\\TALVORN", "Cannot create the specified directory !", {}, {}),
             ("C:\\TALVORN", "You do not have enough free disk space.", {"DOS_FREE_C": "9000"},
-             {"TALVORN": None}),
+             {}),
         ]
         for typed, warning, settings, stays in cases:
             with self.subTest(typed=typed):
@@ -297,7 +322,7 @@ class InstallTest(unittest.TestCase):
         pane.wait_for("C:\\WIN31" + "." * 22)
         pane.keys("F3")
         self.assertEqual(pane.wait_result(), (ABORTED, READING))
-        self.assert_only_changed({"TALVORN": None})
+        self.assert_only_changed({})
 
     def test_closing_lines_on_the_terminal(self):
         """Without a redirection the closing lines land on the terminal after

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""What `cmake --install --strip` puts where: both programs under
-libexec/driverdisk, stripped and runnable there; the manual page driverdisk(1)
-and the README under share.
+"""What `cmake --install --strip` puts where: both programs in bin as
+driverdisk-install and driverdisk-mousetest (never as install, which would
+shadow install(1)), stripped and runnable there; the manual page driverdisk(1)
+with a name for each program, the README under share, and the driver disk
+under share/driverdisk when the build found the DOS build.
 
 Usage: install_tree_test.py (BUILD_DIR, the build to install, and CMAKE_COMMAND
 in the environment)
@@ -42,19 +44,33 @@ class InstallTree(unittest.TestCase):
         self.addCleanup(shutil.rmtree, prefix, True)
         subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix, "--strip"],
                        check=True, capture_output=True)
-        for program in ("install", "mousetest"):
+        for program, name in (("driverdisk-install", "install"),
+                              ("driverdisk-mousetest", "mousetest")):
             with self.subTest(program=program):
-                path = os.path.join(prefix, "libexec", "driverdisk", program)
+                path = os.path.join(prefix, "bin", program)
                 self.assertTrue(os.access(path, os.X_OK), path)
                 self.assertNotIn(".symtab", section_names(path), "not stripped")
+                self.assertNotIn(".comment", section_names(path), "the compiler's notes kept")
                 done = subprocess.run([path, "--version"], capture_output=True, text=True,
                                       stdin=subprocess.DEVNULL)
-                self.assertEqual((done.returncode, done.stdout.split(" (")[0]), (0, program))
-        self.assertFalse(os.path.exists(os.path.join(prefix, "bin")), "nothing on the PATH")
+                self.assertEqual((done.returncode, done.stdout.split(" (")[0]), (0, name))
+                page = os.path.join(prefix, "share", "man", "man1", program + ".1")
+                self.assertEqual(os.readlink(page), "driverdisk.1")
+        self.assertEqual(sorted(os.listdir(os.path.join(prefix, "bin"))),
+                         ["driverdisk-install", "driverdisk-mousetest"])
         with open(os.path.join(prefix, "share", "man", "man1", "driverdisk.1")) as f:
             self.assertTrue(f.read().startswith(".TH DRIVERDISK 1"))
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "doc", "driverdisk",
                                                     "README.md")))
+        image = os.path.join(BUILD_DIR, "disk", "talvorn.img")
+        if os.path.isfile(image):
+            with open(image, "rb") as built, \
+                    open(os.path.join(prefix, "share", "driverdisk", "talvorn.img"), "rb") as f:
+                self.assertEqual(f.read(), built.read())
+            self.assertEqual(sorted(os.listdir(os.path.join(prefix, "share", "driverdisk",
+                                                            "disk"))),
+                             ["INSTALL.EXE", "INSTALL.INF", "MOUSETST.EXE", "README.TXT",
+                              "TALVORN.COM", "VERSION.TXT"])
 
     def test_the_page_and_help_name_the_prefix_installed_to(self):
         # Not the prefix the build was configured for: the one given now.
@@ -65,8 +81,8 @@ class InstallTree(unittest.TestCase):
         docs = os.path.join(prefix, "share", "doc", "driverdisk")
         with open(os.path.join(prefix, "share", "man", "man1", "driverdisk.1")) as f:
             page = f.read()
-        for program in ("install", "mousetest"):
-            path = os.path.join(prefix, "libexec", "driverdisk", program)
+        for program in ("driverdisk-install", "driverdisk-mousetest"):
+            path = os.path.join(prefix, "bin", program)
             self.assertTrue(".B %s\n" % path in page, "the page does not name " + path)
             with self.subTest(program=program):
                 done = subprocess.run([path, "--help"], capture_output=True, text=True,

@@ -52,9 +52,10 @@ class Pane(tmux.Pane):
 
     `limit`: shell text run in the program's own subshell first (a ulimit).
     `screen`: run it inside GNU screen (its default settings: no alternate
-    screen) within the pane. `options`: tmux options set before it starts."""
+    screen) within the pane. `options`: tmux options set before it starts.
+    `then`: shell text run after the program, before the prompt."""
 
-    def __init__(self, machine, program, env, limit="", screen=False, options=()):
+    def __init__(self, machine, program, env, limit="", screen=False, options=(), then=""):
         super().__init__("driverdisk-programs-")
         q = shlex.quote
         self.go_file = self.path("go")
@@ -69,7 +70,7 @@ class Pane(tmux.Pane):
         before = ("stty -g > {before}; while [ ! -e {go} ]; do sleep 0.02; done; cd {a}; "
                   ).format(before=q(self.path("stty.before")), go=q(self.go_file),
                            a=q(machine.a))
-        after = "stty -g > %s; printf %s; " % (q(self.path("stty.after")), q(PROMPT))
+        after = "stty -g > %s; %sprintf %s; " % (q(self.path("stty.after")), then, q(PROMPT))
         if screen:
             # screen keeps its sockets in a folder of the pane's own; the
             # program and the shell's lines after it run in screen's window.
@@ -77,7 +78,9 @@ class Pane(tmux.Pane):
             os.mkdir(screen_dir, 0o700)
             rc = self.path("screenrc")
             with open(rc, "w") as f:
-                f.write("startup_message off\n")
+                # autodetach off: screen ends with the pane instead of staying
+                # detached, with the program's shell, once the pane is closed.
+                f.write("startup_message off\nautodetach off\n")
             status = q(self.status_file)
             inner = ("%s%s; echo $? > %s.tmp; %smv %s.tmp %s; exec sleep 600"
                      % (before, command, status, after, status, status))
@@ -234,6 +237,31 @@ class WithoutAlternateScreen(ProgramCase):
                 self.assertEqual(pane.lines(), [""] * 9 + [
                     "Install successfully !", "", "Please reboot your system to load the driver.",
                     PROMPT])
+
+
+@needs(MOUSETEST_BIN)
+@unittest.skipUnless(SCREEN, "GNU screen missing")
+class UnderGnuScreen(ProgramCase):
+    def test_the_esc_screen_holds_back_is_not_left_for_the_shell(self):
+        # screen holds a lone Esc while the mouse is reported and passes it on
+        # with the next key, so the second of two presses would be the next
+        # program's. A line read after mousetest must be only what was typed.
+        typed = self.machine.root + "/typed"
+        pane = self.pane(MOUSETEST_BIN, screen=True, options=[("status", "off")],
+                         then="IFS= read -r line; printf '%%s' \"$line\" | od -An -tx1 > %s; "
+                         % shlex.quote(typed))
+        pane.run()
+        pane.wait_for(ESC_PROMPT)
+        pane.keys("Escape")
+        pane.keys("Escape")
+        # Its status is written down before the line is read.
+        pane.wait_until(lambda: os.path.exists(pane.status_file + ".tmp"), "mousetest to end")
+        pane.literal("echo hi")
+        pane.keys("Enter")
+        self.assertEqual(pane.wait_ended(), 0)
+        with open(typed) as f:
+            self.assertEqual(bytes.fromhex(f.read().replace(" ", "").strip()), b"echo hi")
+        self.assert_terminal_back(pane)
 
 
 @needs(INSTALL_BIN, MOUSETEST_BIN)

@@ -255,7 +255,7 @@ TEST(MouseFunctions, VendorModeVersionAndUnknownFunctions) {
   EXPECT_EQ(r.ax, 0x67);
   EXPECT_EQ(r.bx, 0x5555) << "BX as the previous call left it";
 
-  for (const std::uint16_t unknown : {std::uint16_t{0x09}, std::uint16_t{0x10}, std::uint16_t{0x1D},
+  for (const std::uint16_t unknown : {std::uint16_t{0x0D}, std::uint16_t{0x22}, std::uint16_t{0x32},
                                       std::uint16_t{0x66}, std::uint16_t{0xFFFF}}) {
     SCOPED_TRACE(unknown);
     r = call(state, unknown, 1, 2, 3);
@@ -263,6 +263,182 @@ TEST(MouseFunctions, VendorModeVersionAndUnknownFunctions) {
     EXPECT_EQ(r.bx, 1);
     EXPECT_EQ(r.cx, 2);
     EXPECT_EQ(r.dx, 3);
+  }
+}
+
+TEST(MouseFunctions, TextScreensOfEverySizeTheBiosGives) {
+  struct Row {
+    std::uint8_t mode;
+    TextSize text;
+    Position centre;
+    std::int16_t maxX, maxY;
+  };
+  const Row rows[] = {
+      {0x03, {25, 80}, {0, 320, 96}, 639, 199},  {0x03, {43, 80}, {0, 320, 168}, 639, 343},
+      {0x03, {50, 80}, {0, 320, 200}, 639, 399}, {0x07, {50, 80}, {0, 320, 200}, 639, 399},
+      {0x01, {25, 40}, {0, 320, 96}, 639, 199},  {0x01, {50, 40}, {0, 320, 200}, 639, 399},
+      {0x03, {0, 80}, {0, 320, 96}, 639, 199},  // a BIOS that keeps no row count: 25
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << int{row.mode} << " " << int{row.text.rows});
+    DriverState state = serialDriver(row.mode);
+    state.text = row.text;
+    call(state, ResetFunction);
+    EXPECT_EQ(stateOf(state), row.centre);
+    EXPECT_EQ(state.maxX, row.maxX);
+    EXPECT_EQ(state.maxY, row.maxY);
+    applyReport(state, Report{0, 0, 10000});
+    EXPECT_EQ(stateOf(state).y, row.maxY - 7) << "the last row reachable";
+  }
+}
+
+TEST(MouseFunctions, AModeChangeWithoutAResetIsFollowed) {
+  struct Row {
+    std::uint8_t from, to;
+    TextSize text;
+    Position centre;
+    std::int16_t maxX, maxY;
+    PointerKind pointer;
+  };
+  const Row rows[] = {
+      {0x03, 0x12, {}, {0, 320, 240}, 639, 479, PointerKind::Graphics},
+      {0x13, 0x03, {}, {0, 320, 96}, 639, 199, PointerKind::Text},
+      {0x03, 0x03, {50, 80}, {0, 320, 200}, 639, 399, PointerKind::Text},  // 11xxh: 50 lines
+      {0x12, 0x0F, {}, {0, 320, 175}, 639, 349, PointerKind::None},
+      {0x03, 0x6A, {}, {0, 320, 100}, 639, 199, PointerKind::None},  // unknown: never drawn
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << int{row.from} << " to " << int{row.to});
+    DriverState state = serialDriver(row.from);
+    call(state, ShowFunction);
+    call(state, VerticalRangeFunction, 0, 10, 20);
+    call(state, SetHandlerFunction, 0, 0x7F, 0x1234);
+    followVideoMode(state, row.to, row.text);
+    EXPECT_EQ(stateOf(state), row.centre);
+    EXPECT_EQ(state.maxX, row.maxX);
+    EXPECT_EQ(state.maxY, row.maxY);
+    EXPECT_EQ(state.minY, 0);
+    EXPECT_EQ(state.screen.pointer, row.pointer);
+    EXPECT_FALSE(pointerShown(state)) << "hidden, as after a reset";
+    EXPECT_EQ(state.eventMask, 0x7F) << "the handler stays";
+    applyReport(state, Report{0, 10000, 10000});
+    EXPECT_EQ(stateOf(state).x, row.pointer == PointerKind::Text ? 632 : 639);
+  }
+}
+
+TEST(MouseFunctions, PagesDisablingAndTheDriversFigures) {
+  DriverIdentity ps2{3, true, 2, 4, 0};
+  DriverState state;
+  startDriver(state, ps2, 0x12);
+  call(state, SetPageFunction, 2);
+  EXPECT_EQ(call(state, GetPageFunction).bx, 2);
+
+  Registers r = call(state, DriverInfoFunction, 7, 7, 7);
+  EXPECT_EQ(r.ax, 0x2000) << "a graphics pointer";
+  EXPECT_EQ(r.bx | r.cx | r.dx, 0);
+  call(state, HorizontalRangeFunction, 0, 600, 20);
+  call(state, VerticalRangeFunction, 0, 30, 400);
+  r = call(state, RangesFunction);
+  EXPECT_EQ((Position{r.ax, r.bx, r.cx}), (Position{20, 30, 600}));
+  EXPECT_EQ(r.dx, 400);
+  r = call(state, MaximumFunction);
+  EXPECT_EQ((Position{r.bx, r.cx, r.dx}), (Position{0, 639, 479}))
+      << "the screen's, not the ranges";
+
+  r = call(state, GraphicsPointerFunction, 3, 5);
+  call(state, ShowFunction);
+  r = call(state, HotSpotFunction);
+  EXPECT_EQ((Position{r.ax, r.bx, r.cx}), (Position{0, 3, 5}));
+  EXPECT_EQ(r.dx, 4) << "a PS/2 mouse";
+
+  const Position before = stateOf(state);
+  EXPECT_EQ(call(state, DisableFunction).ax, 0x1F);
+  EXPECT_EQ(applyReport(state, Report{LeftButton, 40, 40}), 0) << "no input while disabled";
+  EXPECT_EQ(stateOf(state), before);
+  EXPECT_FALSE(pointerVisible(state));
+  EXPECT_NE(call(state, MaximumFunction).bx, 0);
+  EXPECT_EQ(call(state, EnableFunction).ax, 0xFFFF);
+  EXPECT_TRUE(pointerVisible(state));
+  applyReport(state, Report{LeftButton, 0, 0});
+  EXPECT_EQ(stateOf(state).buttons, LeftButton);
+
+  call(state, ResetFunction);
+  EXPECT_EQ(call(state, GetPageFunction).bx, 0);
+  r = call(state, HotSpotFunction);
+  EXPECT_EQ((Position{r.ax, r.bx, r.cx}), (Position{0xFFFF, 0, 0})) << "hidden, the arrow's tip";
+  EXPECT_EQ(call(state, DriverInfoFunction).ax, 0x2000);
+  startDriver(state, ps2, 0x03);
+  EXPECT_EQ(call(state, DriverInfoFunction).ax, 0) << "the text pointer";
+}
+
+TEST(MouseFunctions, AnExclusionAreaHidesThePointerUntilShownAgain) {
+  struct Step {
+    const char* what;
+    std::int16_t x, y;  // function 04h
+    bool visible;
+  };
+  // Graphics 640x480, the arrow's hot spot at (4, 2): its 16x16 box from
+  // (x-4, y-2); the area 100-199 across, 50-99 down.
+  const Step steps[] = {
+      {"left of the area", 80, 60, true},
+      {"its box's right edge one short of it", 88, 60, true},
+      {"touching it", 89, 60, false},
+      {"out again, still hidden", 20, 20, false},
+  };
+  DriverState state = serialDriver(0x12);
+  call(state, GraphicsPointerFunction, 4, 2);
+  call(state, ShowFunction);
+  Registers area;
+  area.ax = ExclusionFunction;
+  area.cx = 199;  // the corners in either order
+  area.dx = 50;
+  area.si = 100;
+  area.di = 99;
+  call(state, area);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    call(state, SetPositionFunction, 0, static_cast<std::uint16_t>(step.x),
+         static_cast<std::uint16_t>(step.y));
+    EXPECT_EQ(pointerVisible(state), step.visible);
+  }
+  call(state, ShowFunction);
+  EXPECT_TRUE(pointerVisible(state)) << "01h shows it and ends the area";
+  call(state, SetPositionFunction, 0, 150, 70);
+  EXPECT_TRUE(pointerVisible(state));
+
+  state = serialDriver(0x03);  // text: the pointer's cell against the area
+  call(state, ShowFunction);
+  area.cx = 0;
+  area.dx = 0;
+  area.si = 79;
+  area.di = 15;
+  call(state, area);
+  call(state, SetPositionFunction, 0, 80, 16);
+  EXPECT_TRUE(pointerVisible(state));
+  call(state, SetPositionFunction, 0, 72, 16);
+  EXPECT_TRUE(pointerVisible(state)) << "the cell at 72-79 across, 16-23 down";
+  call(state, SetPositionFunction, 0, 79, 15);
+  EXPECT_FALSE(pointerVisible(state));
+}
+
+TEST(MouseFunctions, NegativePositionsRoundDownToTheirCell) {
+  DriverState state = serialDriver(0x03);
+  call(state, HorizontalRangeFunction, 0, static_cast<std::uint16_t>(-200), 200);
+  call(state, VerticalRangeFunction, 0, static_cast<std::uint16_t>(-50), 100);
+  const struct {
+    std::int16_t x, y;
+    Position reported;
+  } rows[] = {
+      {-100, -1, {0, static_cast<std::uint16_t>(-104), static_cast<std::uint16_t>(-8)}},
+      {-96, -8, {0, static_cast<std::uint16_t>(-96), static_cast<std::uint16_t>(-8)}},
+      {-97, -9, {0, static_cast<std::uint16_t>(-104), static_cast<std::uint16_t>(-16)}},
+      {7, 0, {0, 0, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.x);
+    call(state, SetPositionFunction, 0, static_cast<std::uint16_t>(row.x),
+         static_cast<std::uint16_t>(row.y));
+    EXPECT_EQ(stateOf(state), row.reported);
   }
 }
 

@@ -134,8 +134,10 @@ TEST(PacketDecoder, Ps2Packets) {
       {"right and up: Y grows upwards", 0x08, 5, 3, {0, 5, -3}},
       {"left and down by the sign bits", 0x38, 0xFB, 0xFD, {0, -5, 3}},
       {"largest negative counts", 0x38, 0x00, 0x00, {0, -256, 256}},
-      {"an overflowed axis moves nothing", 0x48, 0x40, 0x02, {0, 0, -2}},
-      {"both overflowed", 0xC9, 0xFF, 0xFF, {1, 0, 0}},
+      {"an overflowed axis goes as far as a count can", 0x48, 0x40, 0x02, {0, 255, -2}},
+      {"its way by the sign bit", 0x58, 0x40, 0x02, {0, -256, -2}},
+      {"both overflowed, down and left, the button kept", 0xF9, 0x01, 0x01, {1, -256, 256}},
+      {"up", 0x88, 0x00, 0x00, {0, 0, -255}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

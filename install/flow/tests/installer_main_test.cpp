@@ -27,17 +27,20 @@ constexpr std::string_view ClosingLines =
 constexpr std::string_view Autoexec = "@ECHO OFF\r\nPATH C:\\WINDOWS;C:\\DOS\r\n";
 constexpr std::string_view SystemIni = "[boot]\r\nmouse.drv=mouse.drv\r\n";
 
-// A small driver disk on A: and a C: with Windows; the installer runs from A:.
+constexpr std::string_view WindowsDisk =
+    "[dos.drv]\r\nTALVORN.COM\r\n[windows.com1]\r\nTALVCOM1.DRV\r\n"
+    "[windows.com2]\r\nTALVCOM2.DRV\r\n[windows.ps2]\r\nTALVPS2.DRV\r\n";
+
+// A small driver disk on A: (by default one with Windows drivers) and a C:
+// with Windows; the installer runs from A:.
 struct MainBench {
   TempDrives drives;
   std::optional<FlowMachine> machine;
   std::string output;
 
-  MainBench() {
+  explicit MainBench(std::string_view installInf = WindowsDisk) {
     drives.write('A', "INSTALL.EXE", "MZ");
-    drives.write('A', "INSTALL.INF",
-                 "[dos.drv]\r\nTALVORN.COM\r\n[windows.com1]\r\nTALVCOM1.DRV\r\n"
-                 "[windows.com2]\r\nTALVCOM2.DRV\r\n[windows.ps2]\r\nTALVPS2.DRV\r\n");
+    drives.write('A', "INSTALL.INF", installInf);
     for (const char* name : {"TALVORN.COM", "TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV"}) {
       drives.write('A', name, name);
     }
@@ -162,19 +165,56 @@ TEST(InstallerMain, AnswerNAtTheConfirmationStartsAFreshPass) {
   EXPECT_EQ(bench.output, std::string(ReadingLine) + std::string(ClosingLines));
 }
 
+TEST(InstallerMain, TheWindowsQuestionIsAskedOnlyOfADiskWithAWindowsDriver) {
+  const struct {
+    const char* what;
+    std::string_view installInf;
+    bool asked;
+  } cases[] = {
+      {"no Windows section", "[dos.drv]\r\nTALVORN.COM\r\n", false},
+      {"Windows files but no driver",
+       "[dos.drv]\r\nTALVORN.COM\r\n[windows.app]\r\nTALVORN.HLP\r\n", false},
+      {"a driver for one port alone",
+       "[dos.drv]\r\nTALVORN.COM\r\n[windows.ps2]\r\nTALVPS2.DRV\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainBench bench(c.installInf);
+    HeadlessMachine& pc = bench.pc();
+    // COM1, C:\TALVORN; then what follows the DOS directory.
+    bench.keys({EnterKey, EnterKey});
+    std::string afterDosDirectory;
+    pc.thenAction([&] { afterDosDirectory = pc.screenText(); });
+    if (c.asked) bench.keys({letterKey('n')});
+    std::string confirmation;
+    pc.thenAction([&] { confirmation = pc.rowText(14, 15, 38); });
+    bench.keys({letterKey('y')});
+    EXPECT_EQ(bench.run(), ExitInstalled);
+    const bool question =
+        afterDosDirectory.find("Do you want to install TALVORN Driver for Windows") !=
+        std::string::npos;
+    EXPECT_EQ(question, c.asked);
+    EXPECT_EQ(afterDosDirectory.find("Make Confirmation") != std::string::npos, !c.asked);
+    EXPECT_EQ(confirmation, "3. Windows Path : <NONE>");
+    EXPECT_EQ(installSettings.forWindows, 0);
+    EXPECT_EQ(bench.drives.read('C', "TALVORN/TALVORN.COM"), "TALVORN.COM");
+    EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
+    EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM.BAK"));
+    EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM/SETUP.BAK"));
+  }
+}
+
 TEST(InstallerMain, F3AbortsFromEachDialogThatCanAbort) {
   const struct {
     const char* what;
     std::vector<std::uint16_t> keys;
-    bool directoryCreated;
   } cases[] = {
-      {"port menu", {F3Key}, false},
-      {"DOS directory", {EnterKey, F3Key}, false},
-      {"Windows directory", {EnterKey, EnterKey, letterKey('y'), F3Key}, true},
+      {"port menu", {F3Key}},
+      {"DOS directory", {EnterKey, F3Key}},
+      {"Windows directory", {EnterKey, EnterKey, letterKey('y'), F3Key}},
       // F3 is no answer to the Y/N questions.
       {"after F3 at the Windows question",
-       {EnterKey, EnterKey, F3Key, EscKey, letterKey('y'), F3Key},
-       true},
+       {EnterKey, EnterKey, F3Key, EscKey, letterKey('y'), F3Key}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,8 +225,68 @@ TEST(InstallerMain, F3AbortsFromEachDialogThatCanAbort) {
     EXPECT_EQ(bench.output, ReadingLine);
     bench.expectShutDown(cursor);
     bench.expectNothingInstalled();
-    EXPECT_EQ(bench.drives.exists('C', "TALVORN"), c.directoryCreated);
+    // The directory the check made for C:\\TALVORN went again with the abort.
+    EXPECT_FALSE(bench.drives.exists('C', "TALVORN"));
     EXPECT_EQ(installSettings.completed, 0);
+  }
+}
+
+// What the directory check made goes when the installer ends without a
+// completed installation, if it is still empty; what stood before stays.
+TEST(InstallerMain, ADirectoryTheCheckMadeGoesUnlessAnInstallationCompletes) {
+  enum class Before { Nothing, EmptyDirectory, DirectoryWithAFile };
+  const struct {
+    const char* what;
+    Before before;
+    bool noRoom;           // C: refuses the files for want of space
+    bool sourceMissing;    // the driver file is not on A:, so the run fails
+    bool secondDirectory;  // N at the confirmation, then C:\\OTHER
+    int status;
+    bool talvornStays;
+  } cases[] = {
+      {"F3 at the Windows directory", Before::Nothing, false, false, false, ExitAborted, false},
+      {"F3 with the directory there before", Before::EmptyDirectory, false, false, false,
+       ExitAborted, true},
+      {"F3 with a file in it before", Before::DirectoryWithAFile, false, false, false, ExitAborted,
+       true},
+      {"F3 after the free-space refusal", Before::Nothing, true, false, false, ExitAborted, false},
+      {"a failed run, undone", Before::Nothing, false, true, false, ExitFailed, false},
+      {"another directory chosen, then installed", Before::Nothing, false, false, true,
+       ExitInstalled, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainBench bench;
+    if (c.before != Before::Nothing) bench.drives.makeDirectory('C', "TALVORN");
+    if (c.before == Before::DirectoryWithAFile) bench.drives.write('C', "TALVORN/MINE.TXT", "m");
+    if (c.sourceMissing) bench.drives.remove('A', "TALVORN.COM");
+    if (c.noRoom) {
+      bench.machine.reset();
+      bench.drives.settings.drives[2].freeBytesCap = 1;
+      bench.machine.emplace(bench.drives);
+    }
+    HeadlessMachine& pc = bench.pc();
+    bench.keys({EnterKey, EnterKey});  // COM1, C:\\TALVORN
+    if (c.noRoom) {
+      bench.keys({EnterKey, F3Key});  // the warning dismissed, then abort
+    } else if (c.secondDirectory) {
+      bench.keys({letterKey('n'), letterKey('n'), EnterKey});
+      clearField(pc);
+      typeText(pc, "C:\\OTHER");
+      bench.keys({EnterKey, letterKey('n'), letterKey('y')});
+    } else if (c.sourceMissing) {
+      bench.keys({letterKey('n'), letterKey('y')});
+    } else {
+      bench.keys({letterKey('y'), F3Key});  // F3 in the Windows directory dialog
+    }
+    EXPECT_EQ(bench.run(), c.status);
+    EXPECT_EQ(bench.drives.exists('C', "TALVORN"), c.talvornStays);
+    if (c.before == Before::DirectoryWithAFile) {
+      EXPECT_EQ(bench.drives.read('C', "TALVORN/MINE.TXT"), "m");
+    }
+    if (c.secondDirectory) {
+      EXPECT_EQ(bench.drives.read('C', "OTHER/TALVORN.COM"), "TALVORN.COM");
+    }
   }
 }
 

@@ -167,6 +167,21 @@ TEST(ReadManifest, TheByteTotalNeverWraps) {
   EXPECT_EQ(manifest.totalBytes, 0xFFFFFFFFu);
 }
 
+// Each entry's size is kept by list and place, for the free-space check's
+// rounding to clusters; a missing file has none.
+TEST(ReadManifest, KeepsEachEntrysSize) {
+  readWholeManifest(
+      "[dos.drv]\r\nTALVORN.COM\r\n[dos.app]\r\nMISSING.TXT\r\nREADME.TXT\r\n"
+      "[windows.com2]\r\nTALVCOM2.DRV\r\n[windows.app]\r\nTALVCOM1.DRV\r\n");
+  EXPECT_EQ(manifest.fileBytes[0], 1000u);
+  EXPECT_EQ(manifest.fileBytes[1], 0u);
+  EXPECT_EQ(manifest.fileBytes[2], 4u);
+  EXPECT_EQ(manifest.fileBytes[3], 0u);
+  EXPECT_EQ(manifest.fileBytes[ManifestListSize], 30u);
+  EXPECT_EQ(manifest.fileBytes[ManifestListSize + 1], 200u);
+  EXPECT_EQ(manifest.totalBytes, 1000u + 4u + 30u + 200u + 8000u);
+}
+
 TEST(ReadManifest, FillsTheRecordByTheFileRules) {
   const std::string seventyNine(79, ';');
   const struct {
@@ -324,13 +339,13 @@ TEST(ReadManifestDeathTest, ARefusedManifestEndsTheProgramWithItsReason) {
     std::string output;
   } cases[] = {
       {"[dos.app]\r\n;\r\nABCDEFGHIJK.COM\r\n",
-       "INSTALL.INF line 3: a file name longer than 14 characters. Run INSTALL from original "
+       "INSTALL.INF line 3: a file name longer than 14 characters.\nRun INSTALL from original "
        "disk.\n"},
       {"[dos.app]\r\n..\\CONFIG.SYS\r\n",
-       "INSTALL.INF line 2: a file outside the installer's directory. Run INSTALL from original "
+       "INSTALL.INF line 2: a file outside the installer's directory.\nRun INSTALL from original "
        "disk.\n"},
       {"[windows.app]\nA\nB0\nB1\nB2\nB3\nB4\nB5\nB6\nB7\nB8\nB9\nC0\n",
-       "INSTALL.INF line 13: more than 10 files for DOS or for Windows. Run INSTALL from original "
+       "INSTALL.INF line 13: more than 10 files for DOS or for Windows.\nRun INSTALL from original "
        "disk.\n"},
   };
   for (const auto& c : cases) {

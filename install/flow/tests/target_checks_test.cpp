@@ -206,6 +206,7 @@ TEST(CheckDosDirectory, RunsTheTestsInOrderWithTheirWarnings) {
     drives.drive('C');
     for (const std::string& dir : c.hostDirectories) drives.makeDirectory('C', dir);
     drives.settings.drives[2].freeBytesCap = c.freeCap;
+    drives.settings.drives[2].clusterBytes = 1;  // free bytes as they stand
     FlowMachineOptions options;
     options.programFile = std::nullopt;
     options.currentDirectory = {'C', ""};
@@ -236,6 +237,59 @@ TEST(CheckDosDirectory, RunsTheTestsInOrderWithTheirWarnings) {
       }
       EXPECT_EQ(entries, c.hostDirectories.size());
     }
+  }
+}
+
+// Each listed file takes whole clusters of the target drive, as DOS allocates
+// them: free space that holds the bytes but not the clusters is refused.
+TEST(CheckDosDirectory, CountsEachFileInWholeClusters) {
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> dosSizes;
+    std::vector<std::uint32_t> windowsSizes;
+    std::uint32_t cluster;
+    std::uint64_t freeCap;
+    bool accepted;
+  } cases[] = {
+      // 9602 + 12436 + 308 + 8000 = 30346 bytes; in 2 KB clusters 10240 +
+      // 14336 + 2048 + 8000 = 34624. Free space comes in whole clusters.
+      {"bytes fit, clusters do not", {9602, 12436, 308}, {}, 2048, 16 * 2048, false},
+      {"room for the clusters", {9602, 12436, 308}, {}, 2048, 17 * 2048, true},
+      {"1-byte clusters: the bytes", {9602, 12436, 308}, {}, 1, 30346, true},
+      {"1-byte clusters, one byte short", {9602, 12436, 308}, {}, 1, 30345, false},
+      {"the Windows list counts too", {2048}, {1, 1}, 2048, 6 * 2048, false},
+      {"whole files add nothing", {2048, 4096}, {}, 2048, 7 * 2048, true},
+      {"an empty file takes none", {0, 1}, {}, 4096, 3 * 4096, true},
+      // The bytes needed, but two whole clusters only: the part holds nothing.
+      {"a part cluster of free space", {1}, {}, 4096, 4096 + 8000, false},
+      {"32 KB clusters", {1, 1}, {32768}, 32768, 4 * 32768, true},
+      {"32 KB clusters, one short", {1, 1}, {32768}, 32768, 3 * 32768, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrives drives;
+    drives.drive('A');
+    drives.drive('C');
+    drives.settings.drives[2].freeBytesCap = c.freeCap;
+    drives.settings.drives[2].clusterBytes = c.cluster;
+    FlowMachine machine(drives);
+    const EventsRunning events;
+    storeText(installSettings.sourceDirectory, "A:");
+    storeText(installSettings.dosDirectory, "C:\\TALVORN");
+    manifest = Manifest{};
+    manifest.totalBytes = 8000;
+    for (std::size_t i = 0; i < c.dosSizes.size(); ++i) {
+      manifest.fileBytes[i] = c.dosSizes[i];
+      manifest.totalBytes += c.dosSizes[i];
+    }
+    for (std::size_t i = 0; i < c.windowsSizes.size(); ++i) {
+      manifest.fileBytes[ManifestListSize + i] = c.windowsSizes[i];
+      manifest.totalBytes += c.windowsSizes[i];
+    }
+    const CheckOutcome outcome = runCheck(machine, &checkDosDirectory);
+    EXPECT_EQ(outcome.accepted, c.accepted ? 1 : 0);
+    EXPECT_EQ(outcome.screen.find(SpaceWarning) != std::string::npos, !c.accepted)
+        << outcome.screen;
   }
 }
 
@@ -296,8 +350,10 @@ TEST(FreeDiskBytes, MultipliesTheClusterFormWithoutWrapping) {
   drives.drive('A');
   drives.drive('C');
   drives.settings.drives[2].freeBytesCap = 5'000'000'000ull;  // past 32 bits
+  drives.settings.drives[2].clusterBytes = 512;
   drives.drive('D');
   drives.settings.drives[3].freeBytesCap = 77'777;
+  drives.settings.drives[3].clusterBytes = 1;
   FlowMachineOptions options;
   options.currentDirectory = {'D', ""};
   FlowMachine machine(drives, options);

@@ -22,6 +22,7 @@ enum class DosFunction : std::uint8_t {
   GetVector = 0x35,
   FreeSpace = 0x36,
   MakeDirectory = 0x39,
+  RemoveDirectory = 0x3A,
   OpenFile = 0x3D,  // AL: the access mode
   CloseFile = 0x3E,
   ReadFile = 0x3F,

@@ -17,60 +17,13 @@
 \name:
         .endm
 
-/* struct Registers { u16 ax, bx, cx, dx, si, di, es, ds, flags; }
-   void dos_interrupt_NN(Registers* registers). The record is reached through
-   EBP, that is through SS, which stays ours while DS changes for the call.
-   For INT 21h the stack pointer at the call is kept while DOS works: a
-   critical error raised in it runs its restore on our stack below that. */
-        .macro  INTERRUPT_CALL number
-        ROUTINE dos_interrupt_\number
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        movl    20(%esp), %ebp
-        push    %es
-        push    %ds
-        movw    12(%ebp), %es
-        movw    14(%ebp), %ds
-        movw    0(%ebp), %ax
-        movw    2(%ebp), %bx
-        movw    4(%ebp), %cx
-        movw    6(%ebp), %dx
-        movw    8(%ebp), %si
-        movw    10(%ebp), %di
-        pushl   %ebp
-        .ifc    \number,21
-        movl    %esp, %ss:dos_call_stack
-        .endif
-        int     $0x\number
-        .ifc    \number,21
-        movl    $0, %ss:dos_call_stack
-        .endif
-        popl    %ebp
-        movw    %ax, 0(%ebp)
-        movw    %bx, 2(%ebp)
-        movw    %cx, 4(%ebp)
-        movw    %dx, 6(%ebp)
-        movw    %si, 8(%ebp)
-        movw    %di, 10(%ebp)
-        movw    %es, 12(%ebp)
-        movw    %ds, 14(%ebp)
-        pushf
-        popw    16(%ebp)
-        pop     %ds
-        pop     %es
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
-        .endm
-
+/* The register-record calls (interrupt_call.inc). For INT 21h the stack
+   pointer at the call is kept while DOS works, for a critical error. */
+#include "platform/dos/runtime/interrupt_call.inc"
         INTERRUPT_CALL 10
         INTERRUPT_CALL 15
         INTERRUPT_CALL 16
-        INTERRUPT_CALL 21
+        INTERRUPT_CALL 21, keep_stack=1
         INTERRUPT_CALL 33
 
 /* Ctrl-C (INT 23h), raised by DOS when it finds a break. While the program

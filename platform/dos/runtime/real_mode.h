@@ -1,5 +1,7 @@
 // The real-mode PC as C++ sees it: software interrupts through a register
 // record, ports, memory in other segments, the interrupt flag and HLT.
+// Header-only, so that the resident driver uses it as well
+// (driver/resident/machine_access.h), without the rest of the run-time.
 // Thread role: any; every function here is reentrant.
 #pragma once
 
@@ -17,6 +19,7 @@ inline std::uint16_t dataSegment() {
 
 // The registers of one software interrupt call, in and out. ES and DS start
 // as our data segment, so DS:reg and ES:reg pointers reach our own data.
+// The calls are made by the INTERRUPT_CALL routines (interrupt_call.inc).
 struct Registers {
   std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
   std::uint16_t es, ds;
@@ -71,7 +74,7 @@ inline std::uint16_t codeSegment() {
 }
 
 // Offset of an object of ours, as DOS takes it in DX, SI or DI.
-inline std::uint16_t offsetOf(const void* object) {
+inline std::uint16_t offsetOf(const volatile void* object) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(object));
 }
 // A code address (a function of ours) as a far address CS:offset.
@@ -93,9 +96,21 @@ inline void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t v
                : "r"(segment), "r"(static_cast<std::uint32_t>(offset)), "q"(value)
                : "memory");
 }
+// A word in one access: an interrupt between its two bytes (the BIOS's tick
+// count going on) cannot tear it.
 inline std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset) {
-  return static_cast<std::uint16_t>(peekByte(segment, offset) |
-                                    peekByte(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
+  std::uint16_t value;
+  asm volatile("mov %w1, %%fs\n\tmovw %%fs:(%k2), %0"
+               : "=r"(value)
+               : "r"(segment), "r"(static_cast<std::uint32_t>(offset))
+               : "memory");
+  return value;
+}
+inline void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+  asm volatile("mov %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<std::uint32_t>(offset)), "r"(value)
+               : "memory");
 }
 
 inline std::uint8_t inPort(std::uint16_t port) {

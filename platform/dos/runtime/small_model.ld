@@ -35,6 +35,7 @@ SECTIONS
     . = ALIGN(16);
   }
   dos_code_paragraphs = SIZEOF(.text) / 16;
+  dos_code_bytes = SIZEOF(.text);                   /* for the size budget */
 
   .data 0 : AT(32 + SIZEOF(.text)) {
     /* A guard word at offset 0: no object of ours has the address nullptr. */

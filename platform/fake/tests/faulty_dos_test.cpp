@@ -106,6 +106,7 @@ class MemoryDos final : public DosServices {
   std::optional<FoundFile> findFirstNormalFile(std::string_view) override { return FoundFile{}; }
   std::optional<DiskFree> freeSpace(std::uint16_t) override { return DiskFree{}; }
   DosError makeDirectory(std::string_view) override { return DosError::None; }
+  DosError removeDirectory(std::string_view) override { return DosError::None; }
   std::optional<std::string> environmentVariable(std::string_view) override { return "x"; }
   std::string currentDirectory() override { return "C:\\"; }
   bool isRegularFile(std::string_view) override { return true; }

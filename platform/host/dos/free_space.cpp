@@ -4,32 +4,17 @@
 
 namespace platform::host {
 
-DiskFree diskFreeOf(std::uint64_t freeBytes) {
+DiskFree diskFreeOf(std::uint64_t freeBytes, std::uint64_t clusterBytes) {
   constexpr std::uint64_t MaxClusters = std::numeric_limits<std::uint32_t>::max();
-  constexpr int MaxShift = 30;  // 2^15 sectors of 2^15 bytes: the largest both fields hold
-  constexpr int SectorShift = 9;
-  const auto fits = [freeBytes](int shift) { return (freeBytes >> shift) <= MaxClusters; };
-  const auto divides = [freeBytes](int shift) {
-    return (freeBytes & ((std::uint64_t{1} << shift) - 1)) == 0;
-  };
-  int shift = 0;
-  while (shift < MaxShift && !(fits(shift) && divides(shift))) ++shift;
-  if (!divides(shift)) {
-    // No exact form: the smallest cluster that fits, rounding down, so that a
-    // drive never reports more than it has.
-    shift = 0;
-    while (shift < MaxShift && !fits(shift)) ++shift;
-  }
+  constexpr std::uint64_t SectorBytes = 512;
+  std::uint64_t cluster = 1;
+  while (cluster * 2 <= clusterBytes && cluster * 2 <= MaxClusterBytes) cluster *= 2;
+  const std::uint64_t clusters = freeBytes / cluster;
   DiskFree out;
-  const std::uint64_t clusters = freeBytes >> shift;
   out.availableClusters =
       static_cast<std::uint32_t>(clusters > MaxClusters ? MaxClusters : clusters);
-  // Both fields are 16-bit: past 2^24-byte clusters the sectors grow instead.
-  constexpr int MaxFieldShift = 15;
-  int sectorShift = shift < SectorShift ? shift : SectorShift;
-  if (shift - sectorShift > MaxFieldShift) sectorShift = shift - MaxFieldShift;
-  out.bytesPerSector = static_cast<std::uint16_t>(1u << sectorShift);
-  out.sectorsPerCluster = static_cast<std::uint16_t>(1u << (shift - sectorShift));
+  out.bytesPerSector = static_cast<std::uint16_t>(cluster < SectorBytes ? cluster : SectorBytes);
+  out.sectorsPerCluster = static_cast<std::uint16_t>(cluster / out.bytesPerSector);
   return out;
 }
 

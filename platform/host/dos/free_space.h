@@ -8,13 +8,15 @@
 
 namespace platform::host {
 
-// The cluster size is the smallest power of two that divides `freeBytes` and
-// lets the clusters fit in 32 bits, so that clusters x sectors x bytes gives
-// the count back exactly. A count with no such form (odd past 4 GiB, say)
-// rounds down to the smallest cluster that fits, never reporting more than
-// there is; past 2^32 clusters of 1 GiB (4 EiB) it stays at that ceiling.
-// Sectors are 512 bytes once a cluster is that large.
-DiskFree diskFreeOf(std::uint64_t freeBytes);
+// The largest cluster the form holds: 2^15 sectors of 2^9 bytes.
+inline constexpr std::uint32_t MaxClusterBytes = std::uint32_t{1} << 24;
+
+// `freeBytes` as whole clusters of the drive's `clusterBytes`, rounded down as
+// DOS counts them (a drive never reports more than it has): sectors of 512
+// bytes, or one sector of the whole cluster below that. A cluster size that
+// is no power of two, or beyond MaxClusterBytes, is taken as the largest
+// power of two within both; past 2^32 - 1 clusters the count stays there.
+DiskFree diskFreeOf(std::uint64_t freeBytes, std::uint64_t clusterBytes);
 
 // The bytes a drive reports: the host's free space for an unprivileged user,
 // no more than the drive's cap.

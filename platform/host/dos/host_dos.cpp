@@ -81,13 +81,15 @@ ErrorOr<std::unique_ptr<HostDos>, std::string> makeHostDos(const HostSettings& s
     const std::string variable = std::string("DOS_DRIVE_") + static_cast<char>('A' + i);
     UniqueFd root(::open(setting.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
-      return Failure{variable + "=" + setting.hostDirectory + ": not a directory (" +
-                     std::strerror(errno) + ")"};
+      // The reason alone ("Not a directory", "No such file or directory"):
+      // the path takes what room the line has.
+      return Failure{variable + "=" + setting.hostDirectory + ": " + std::strerror(errno)};
     }
     HostDos::Drive& drive = dos->drives_[i];
     drive.root = std::move(root);
     drive.hostRoot = realPathOf(setting.hostDirectory).value_or(setting.hostDirectory);
     drive.freeBytesCap = setting.freeBytesCap;
+    drive.clusterBytes = setting.clusterBytes;
   }
   dos->environment_ = settings.dosEnvironment;
 
@@ -175,6 +177,7 @@ HostDos::Resolution HostDos::resolve(std::string_view path, bool followLast) con
 }
 
 ErrorOr<UniqueFd> HostDos::openForReading(std::string_view path) {
+  working();
   Resolution found = resolve(path, true);
   if (!found) return Error(found.error(), path);
   switch (found->entry.kind) {
@@ -199,6 +202,7 @@ ErrorOr<UniqueFd> HostDos::openForReading(std::string_view path) {
 }
 
 ErrorOr<UniqueFd> HostDos::createNew(std::string_view path) {
+  working();
   Resolution found = resolve(path, true);
   if (!found) return Error(found.error(), path);
   WalkResult& entry = found->entry;
@@ -219,25 +223,25 @@ ErrorOr<UniqueFd> HostDos::createNew(std::string_view path) {
 std::unique_ptr<TextReader> HostDos::openTextForReading(std::string_view path) {
   ErrorOr<UniqueFd> opened = openForReading(path);
   if (!opened) return nullptr;
-  return makeTextReader(std::move(opened).value());
+  return makeTextReader(std::move(opened).value(), options_.work);
 }
 
 std::unique_ptr<TextWriter> HostDos::createTextFile(std::string_view path) {
   ErrorOr<UniqueFd> opened = createNew(path);
   if (!opened) return nullptr;
-  return makeTextWriter(std::move(opened).value());
+  return makeTextWriter(std::move(opened).value(), options_.work);
 }
 
 std::unique_ptr<BinaryFile> HostDos::openBinaryForReading(std::string_view path) {
   ErrorOr<UniqueFd> opened = openForReading(path);
   if (!opened) return nullptr;
-  return makeBinaryFile(std::move(opened).value(), false);
+  return makeBinaryFile(std::move(opened).value(), false, options_.work);
 }
 
 std::unique_ptr<BinaryFile> HostDos::createBinaryFile(std::string_view path) {
   ErrorOr<UniqueFd> opened = createNew(path);
   if (!opened) return nullptr;
-  return makeBinaryFile(std::move(opened).value(), true);
+  return makeBinaryFile(std::move(opened).value(), true, options_.work);
 }
 
 std::unique_ptr<FileHandle> HostDos::openHandle(std::string_view path) {
@@ -247,6 +251,7 @@ std::unique_ptr<FileHandle> HostDos::openHandle(std::string_view path) {
 }
 
 DosError HostDos::deleteFile(std::string_view path) {
+  working();
   // The attribute is the file's (through a link); the name removed is the one
   // DOS sees, the link itself.
   const Resolution target = resolve(path, true);
@@ -267,6 +272,7 @@ DosError HostDos::deleteFile(std::string_view path) {
 }
 
 DosError HostDos::renameFile(std::string_view from, std::string_view to) {
+  working();
   // A link that leads out of the drive is nothing DOS sees, so nothing it renames.
   const Resolution seen = resolve(from, true);
   if (seen && seen->entry.kind == EntryKind::Blocked) return DosError::FileNotFound;
@@ -347,7 +353,8 @@ std::optional<DiskFree> HostDos::freeSpace(std::uint16_t drive) {
   const std::uint64_t blocks = fs.f_bavail;
   const std::uint64_t Max = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t hostBytes = frame != 0 && blocks > Max / frame ? Max : blocks * frame;
-  return diskFreeOf(reportedFreeBytes(hostBytes, drives_[index].freeBytesCap));
+  const std::uint64_t cluster = drives_[index].clusterBytes.value_or(frame);
+  return diskFreeOf(reportedFreeBytes(hostBytes, drives_[index].freeBytesCap), cluster);
 }
 
 DosError HostDos::makeDirectory(std::string_view path) {
@@ -358,6 +365,21 @@ DosError HostDos::makeDirectory(std::string_view path) {
     return DosError::AccessDenied;
   if (::mkdirat(found->entry.directory.get(), found->entry.name.c_str(), 0777) != 0) {
     return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
+  }
+  return DosError::None;
+}
+
+DosError HostDos::removeDirectory(std::string_view path) {
+  const Resolution found = resolve(path, false);
+  if (!found) return found.error();
+  if (found->entry.kind == EntryKind::Missing) return DosError::PathNotFound;
+  // Only a directory of the drive's own, never one reached through a link.
+  if (found->entry.kind != EntryKind::Directory || found->entry.viaLink ||
+      found->entry.name.empty())
+    return DosError::AccessDenied;
+  // The host refuses a directory that holds anything, names DOS can't see included.
+  if (::unlinkat(found->entry.directory.get(), found->entry.name.c_str(), AT_REMOVEDIR) != 0) {
+    return errno == ENOENT ? DosError::PathNotFound : DosError::AccessDenied;
   }
   return DosError::None;
 }

@@ -33,6 +33,9 @@ struct HostDosOptions {
   std::string defaultProgramName;
   // Called before text goes to standard output (the terminal view ends there).
   std::function<void()> beforeStandardOutput;
+  // Told at each file operation, on the program's thread (the terminal view
+  // shows the screen there while program code works); none: nobody is.
+  WorkHook* work = nullptr;
   // Ends the program (the host machine shuts down, then exits). Default: flush
   // the C streams and std::exit.
   std::function<void(int)> exitProgram;
@@ -72,6 +75,7 @@ class HostDos final : public DosServices {
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
   DosError makeDirectory(std::string_view path) override;
+  DosError removeDirectory(std::string_view path) override;
 
   std::optional<std::string> environmentVariable(std::string_view name) override;
   std::string currentDirectory() override;
@@ -99,6 +103,7 @@ class HostDos final : public DosServices {
     UniqueFd root;
     std::string hostRoot;  // the directory's real path, for mapping host paths
     std::optional<std::uint64_t> freeBytesCap;
+    std::optional<std::uint32_t> clusterBytes;  // else the host file system's
   };
   struct Location {
     int drive = 0;
@@ -120,6 +125,9 @@ class HostDos final : public DosServices {
   Resolution resolveSteps(Location where, bool followLast) const;
   ErrorOr<UniqueFd> openForReading(std::string_view path);
   ErrorOr<UniqueFd> createNew(std::string_view path);
+  void working() const {
+    if (options_.work != nullptr) options_.work->whileWorking();
+  }
 
   std::array<Drive, 26> drives_;
   std::map<std::string, std::string> environment_;

@@ -39,11 +39,16 @@ std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed) {
 
 namespace {
 
+void working(WorkHook* work) {
+  if (work != nullptr) work->whileWorking();
+}
+
 class HostTextReader final : public TextReader {
  public:
-  explicit HostTextReader(UniqueFd fd) : fd_(std::move(fd)) {}
+  HostTextReader(UniqueFd fd, WorkHook* work) : fd_(std::move(fd)), work_(work) {}
 
   bool readLine(std::string& piece, int width) override {
+    working(work_);
     // A short read that is not the end (a pipe) is fine: readFully waits for
     // the buffer or the end, so zero bytes means the end.
     return lines_.readLine(piece, width, [this](std::span<std::uint8_t> buffer, bool& failed) {
@@ -55,15 +60,17 @@ class HostTextReader final : public TextReader {
 
  private:
   UniqueFd fd_;
+  WorkHook* work_;
   TextLines<4096> lines_;
 };
 
 class HostTextWriter final : public TextWriter {
  public:
-  explicit HostTextWriter(UniqueFd fd) : fd_(std::move(fd)) {}
+  HostTextWriter(UniqueFd fd, WorkHook* work) : fd_(std::move(fd)), work_(work) {}
 
   bool write(std::string_view text) override {
     if (failed_ || !fd_.valid()) return false;
+    working(work_);
     std::string dos;
     dos.reserve(text.size() + text.size() / 16 + 2);
     for (const char c : text) {
@@ -76,7 +83,10 @@ class HostTextWriter final : public TextWriter {
     return !failed_;
   }
 
-  bool commit() override { return fd_.valid() && !failed_ && ::fsync(fd_.get()) == 0; }
+  bool commit() override {
+    working(work_);
+    return fd_.valid() && !failed_ && ::fsync(fd_.get()) == 0;
+  }
 
   bool close() override {
     if (!fd_.valid()) return false;
@@ -85,21 +95,25 @@ class HostTextWriter final : public TextWriter {
 
  private:
   UniqueFd fd_;
+  WorkHook* work_;
   bool failed_ = false;
 };
 
 class HostBinaryFile final : public BinaryFile {
  public:
-  HostBinaryFile(UniqueFd fd, bool writable) : fd_(std::move(fd)), writable_(writable) {}
+  HostBinaryFile(UniqueFd fd, bool writable, WorkHook* work)
+      : fd_(std::move(fd)), writable_(writable), work_(work) {}
 
   std::size_t read(std::span<std::uint8_t> buffer) override {
     if (!fd_.valid() || writable_) return 0;
+    working(work_);
     bool failed = false;
     return readFully(fd_.get(), buffer, failed);
   }
 
   std::size_t write(std::span<const std::uint8_t> buffer) override {
     if (!fd_.valid() || !writable_) return 0;
+    working(work_);
     return writeFully(fd_.get(), buffer);
   }
 
@@ -116,12 +130,16 @@ class HostBinaryFile final : public BinaryFile {
     return static_cast<std::uint32_t>(at);
   }
 
-  bool commit() override { return fd_.valid() && ::fsync(fd_.get()) == 0; }
+  bool commit() override {
+    working(work_);
+    return fd_.valid() && ::fsync(fd_.get()) == 0;
+  }
   bool close() override { return fd_.valid() && fd_.close(); }
 
  private:
   UniqueFd fd_;
   bool writable_;
+  WorkHook* work_;
 };
 
 class HostFileHandle final : public FileHandle {
@@ -154,14 +172,14 @@ class HostFileHandle final : public FileHandle {
 
 }  // namespace
 
-std::unique_ptr<TextReader> makeTextReader(UniqueFd fd) {
-  return std::make_unique<HostTextReader>(std::move(fd));
+std::unique_ptr<TextReader> makeTextReader(UniqueFd fd, WorkHook* work) {
+  return std::make_unique<HostTextReader>(std::move(fd), work);
 }
-std::unique_ptr<TextWriter> makeTextWriter(UniqueFd fd) {
-  return std::make_unique<HostTextWriter>(std::move(fd));
+std::unique_ptr<TextWriter> makeTextWriter(UniqueFd fd, WorkHook* work) {
+  return std::make_unique<HostTextWriter>(std::move(fd), work);
 }
-std::unique_ptr<BinaryFile> makeBinaryFile(UniqueFd fd, bool writable) {
-  return std::make_unique<HostBinaryFile>(std::move(fd), writable);
+std::unique_ptr<BinaryFile> makeBinaryFile(UniqueFd fd, bool writable, WorkHook* work) {
+  return std::make_unique<HostBinaryFile>(std::move(fd), writable, work);
 }
 std::unique_ptr<FileHandle> makeFileHandle(UniqueFd fd) {
   return std::make_unique<HostFileHandle>(std::move(fd));

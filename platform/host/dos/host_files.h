@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dos_services.h"
+#include "platform/host/host_events.h"
 #include "platform/host/unique_fd.h"
 
 namespace platform::host {
@@ -20,10 +21,11 @@ std::size_t writeFully(int fd, std::span<const std::uint8_t> bytes);
 // error (then `failed` is set).
 std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed);
 
-std::unique_ptr<TextReader> makeTextReader(UniqueFd fd);
-std::unique_ptr<TextWriter> makeTextWriter(UniqueFd fd);
+// `work`, when given, is told before each read, write and commit.
+std::unique_ptr<TextReader> makeTextReader(UniqueFd fd, WorkHook* work = nullptr);
+std::unique_ptr<TextWriter> makeTextWriter(UniqueFd fd, WorkHook* work = nullptr);
 // `writable` tells a stream opened for writing from one opened for reading.
-std::unique_ptr<BinaryFile> makeBinaryFile(UniqueFd fd, bool writable);
+std::unique_ptr<BinaryFile> makeBinaryFile(UniqueFd fd, bool writable, WorkHook* work = nullptr);
 std::unique_ptr<FileHandle> makeFileHandle(UniqueFd fd);
 
 }  // namespace platform::host

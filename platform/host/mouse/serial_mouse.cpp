@@ -28,7 +28,8 @@ core::DriverIdentity identityOf(const SerialMouseOptions& options) {
 }
 
 std::string systemError(const std::string& device, const char* what) {
-  return "serial mouse " + device + ": " + what + ": " + std::strerror(errno);
+  // Short, so that the line with the device and the reason fits 80 columns.
+  return "mouse " + device + ": " + what + ": " + std::strerror(errno);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ ErrorOr<std::unique_ptr<SerialMouse>, std::string> openSerialMouse(
     const std::string& device, const SerialMouseOptions& options) {
   auto line = std::make_unique<SerialMouse::Line>();
   if (!line->wake.valid()) {
-    return Failure{systemError(device, "cannot make the reader's wake-up pipe")};
+    return Failure{systemError(device, "no wake-up pipe")};
   }
   line->device = UniqueFd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (line->device.get() < 0) return Failure{systemError(device, "cannot open")};
@@ -76,7 +77,7 @@ ErrorOr<std::unique_ptr<SerialMouse>, std::string> openSerialMouse(
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIS, &lines);
   } else if (errno != ENOTTY) {
-    return Failure{systemError(device, "cannot read the line settings")};
+    return Failure{systemError(device, "cannot read its settings")};
   }
 
   return std::unique_ptr<SerialMouse>(new SerialMouse(std::move(line), options));

@@ -83,8 +83,11 @@ void TerminalInput::run() {
       if (count > 0) {
         decoder.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)), decoded);
         deliver(decoded);
-      } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-        ttyOpen = false;  // the terminal went away; its hangup signal follows
+      } else if (count == 0 || errno == EIO) {
+        ttyOpen = false;  // the terminal went away: a hang-up, signal or not
+        TerminalSession::hangUp();
+      } else if (errno != EINTR && errno != EAGAIN) {
+        ttyOpen = false;
       }
     }
   }

@@ -58,7 +58,8 @@ struct SessionState {
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
   std::atomic<void (*)()> silencer{nullptr};
-  std::atomic<int> pendingEnd{0};  // the request to end that waits, 0 for none
+  std::atomic<int> pendingEnd{0};   // the request to end that waits, 0 for none
+  std::atomic<bool> hungUp{false};  // the terminal went away (its SIGHUP is the same request)
   std::array<struct sigaction, NSIG> previous{};
   std::array<bool, NSIG> installed{};
   std::array<KeptLine, 8> lines{};
@@ -146,6 +147,11 @@ void onEndingSignal(int signal) {
 
 void onEndRequest(int signal) {
   const int saved = errno;
+  // The hang-up the terminal's end already asked for, not a second request.
+  if (signal == SIGHUP && state.hungUp.load() && state.pendingEnd.load() != 0) {
+    errno = saved;
+    return;
+  }
   int none = 0;
   if (!state.pendingEnd.compare_exchange_strong(none, signal)) onEndingSignal(signal);
   alarm(EndGraceSeconds);
@@ -342,11 +348,25 @@ void TerminalSession::unregisterLine(int slot) {
 
 void TerminalSession::setSilencer(void (*silencer)()) { state.silencer.store(silencer); }
 
+void TerminalSession::hangUp() {
+  // Whatever SIGHUP's disposition (nohup): a program whose terminal is gone
+  // has no one to answer it, and waiting would hold its drive for ever.
+  if (state.hungUp.exchange(true)) return;
+  int none = 0;
+  if (!state.pendingEnd.compare_exchange_strong(none, SIGHUP)) return;
+  alarm(EndGraceSeconds);
+  poke();
+}
+
 void TerminalSession::endIfRequested() {
   if (const int pending = state.pendingEnd.load(); pending != 0) onEndingSignal(pending);
 }
 
 bool TerminalSession::takeResized() { return state.resized.exchange(false); }
 bool TerminalSession::takeResumed() { return state.resumed.exchange(false); }
+bool TerminalSession::attentionWanted() {
+  return state.resized.load(std::memory_order_relaxed) ||
+         state.resumed.load(std::memory_order_relaxed);
+}
 
 }  // namespace platform::host::terminal

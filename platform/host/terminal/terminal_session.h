@@ -9,10 +9,11 @@
 // the parent left ignored stays ignored, faults apart. SIGINT, SIGTERM and
 // SIGHUP are requests: they take effect at program code's next pause
 // (endIfRequested), so that no file is left half written; a second one, or
-// five seconds without a pause, ends at once. SIGTSTP restores the terminal,
-// stops, and re-enters it on continue. SIGXFSZ is ignored, so that a write
-// past the file-size limit fails (EFBIG) and the program's own failure path
-// runs. Handlers make only async-signal-safe calls: they write the
+// five seconds without a pause, ends at once. The terminal's own hang-up
+// (end of input, EIO) is SIGHUP's request whatever the signal's disposition.
+// SIGTSTP restores the terminal, stops, and re-enters it on continue. SIGXFSZ
+// is ignored, so that a write past the file-size limit fails (EFBIG) and the
+// program's own failure path runs. Handlers make only async-signal-safe calls: they write the
 // precomputed bytes, call tcsetattr and the speaker's silencer.
 //
 // Other lines the program set up (a serial mouse's device) are put back on the
@@ -75,10 +76,16 @@ class TerminalSession {
   // Program code pauses: a request to end that came meanwhile ends the
   // program now, as the signal means. Returns otherwise.
   static void endIfRequested();
+  // The terminal hung up (its input ended, or reads fail with EIO): taken as
+  // a SIGHUP request even where the signal is ignored or never comes, and as
+  // one request together with the signal. Any thread; async-signal-safe.
+  static void hangUp();
 
   // Set by the handlers, taken by the view (any thread may read them).
   static bool takeResized();
   static bool takeResumed();
+  // Whether either waits to be taken, leaving it.
+  static bool attentionWanted();
 
  private:
   UniqueFd fd_;

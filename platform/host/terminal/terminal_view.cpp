@@ -1,10 +1,12 @@
 #include "platform/host/terminal/terminal_view.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -34,15 +36,19 @@ std::string tooSmallNotice(int width, int height) {
 
 int terminalColourCount(int fd) { return loadTerminalCaps(fd).colours; }
 
+std::string noTerminalProblem(int openError) {
+  return std::string("needs a terminal; /dev/tty: ") + std::strerror(openError);
+}
+
+std::string cursorProblem(const char* term) {
+  return "TERM=" + std::string(term != nullptr ? term : "") +
+         " cannot place the cursor; run it in a terminal that can";
+}
+
 std::string terminalProblem(const TerminalSession& session) {
-  if (!session.available()) {
-    return std::string("needs a terminal, and there is none to open (/dev/tty: ") +
-           std::strerror(session.openError()) + ")";
-  }
+  if (!session.available()) return noTerminalProblem(session.openError());
   if (loadTerminalCaps(session.fd()).canPlaceCursor()) return {};
-  const char* term = std::getenv("TERM");
-  return "the terminal TERM=" + std::string(term != nullptr ? term : "") +
-         " cannot place the cursor; run it in one that can, with TERM naming its type";
+  return cursorProblem(std::getenv("TERM"));
 }
 
 TerminalView::TerminalView(TerminalSession& session, const Video& video, PointerSource pointer,
@@ -161,6 +167,47 @@ void TerminalView::end() {
   write(bytes);
   active_ = false;
   shownFit_.set(ScreenFit{true, 0});
+}
+
+void TerminalView::whileWorking() {
+  // The pointer's moves alone wait for the next ShowEvery: a copy makes many
+  // calls a millisecond, and only a change of the screen is worth a paint.
+  constexpr std::chrono::milliseconds ShowEvery{50};
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint64_t changes = video_.changeCount();
+  if (changes == workedChanges_ && !TerminalSession::attentionWanted() && now < nextShow_) return;
+  workedChanges_ = changes;
+  nextShow_ = now + ShowEvery;
+  flush();
+}
+
+void TerminalView::dropHeldInput() {
+  const char* screenSession = std::getenv("STY");
+  if (heldInputDropped_ || !everStarted_ || !options_.mouseReporting || screenSession == nullptr ||
+      *screenSession == 0)
+    return;
+  heldInputDropped_ = true;  // once: the end may be reached twice
+  // screen passes a DCS string on to the terminal it runs in; that terminal's
+  // answer to the cursor position query comes in after the held Esc, which
+  // it releases. All up to the answer is dropped.
+  write("\x1bP\x1b[6n\x1b\\");
+  std::array<char, 256> buffer;
+  std::string seen;
+  for (int waits = 0; waits < 5;) {
+    pollfd ready{session_.fd(), POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 100);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      ++waits;  // a terminal that does not answer keeps the end waiting 0.5 s at most
+      continue;
+    }
+    const ssize_t count = ::read(session_.fd(), buffer.data(), buffer.size());
+    if (count <= 0) return;
+    seen.append(buffer.data(), static_cast<std::size_t>(count));
+    if (seen.size() > 4096) return;  // keys that never stop: not our answer's to wait for
+    const std::size_t query = seen.rfind("\x1b[");
+    if (query != std::string::npos && seen.find('R', query) != std::string::npos) return;
+  }
 }
 
 void TerminalView::flush() {

@@ -13,11 +13,12 @@
 // for terminals that do not switch although their description says so.
 //
 // Thread role: program code only (flush runs at IdleHook::beforeSleep, on the
-// program's thread, just before it waits), except shownFit(), read by the
-// input thread.
+// program's thread, just before it waits, and at WorkHook::whileWorking, at
+// its file operations), except shownFit(), read by the input thread.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,11 +62,15 @@ int terminalColourCount(int fd);
 // can: there is none (no controlling terminal), or its description cannot
 // place the cursor (TERM=dumb and the like).
 std::string terminalProblem(const TerminalSession& session);
+// Its two reasons: no terminal (the open's errno), and a TERM that can't place
+// the cursor.
+std::string noTerminalProblem(int openError);
+std::string cursorProblem(const char* term);
 
 // The notice shown instead of the screen on a terminal too small for it.
 std::string tooSmallNotice(int columns, int rows);
 
-class TerminalView final : public IdleHook {
+class TerminalView final : public IdleHook, public WorkHook {
  public:
   TerminalView(TerminalSession& session, const Video& video, PointerSource pointer,
                ViewOptions options = {});
@@ -78,11 +83,20 @@ class TerminalView final : public IdleHook {
     TerminalSession::endIfRequested();
     flush();
   }
+  // Program code works without sleeping (a copy, between two of its file
+  // operations): a change of the screen, a resize or a resume is shown at
+  // once, and the pointer at least every ShowEvery.
+  void whileWorking() override;
   // Sends what changed since the last flush, starting the view if program
   // code has drawn.
   void flush();
   // Gives the terminal back (before standard output, at the end).
   void end();
+  // At the end, once nothing else reads the terminal: under
+  // GNU screen, which holds back a lone Esc while the mouse is reported and
+  // passes it on with the next key, the Esc held from the user's last keys is
+  // drawn out and dropped, so that the shell does not get it.
+  void dropHeldInput();
   bool active() const { return active_; }
   // Whether the screen shows now, and how it fits; any thread.
   const ShownFit& shownFit() const { return shownFit_; }
@@ -103,10 +117,15 @@ class TerminalView final : public IdleHook {
   ViewOptions options_;
   std::uint64_t initialChanges_;
   std::uint64_t lastChanges_ = 0;
+  // While working: the screen's change count at the last flush, and the
+  // latest time for the next one.
+  std::uint64_t workedChanges_ = 0;
+  std::chrono::steady_clock::time_point nextShow_{};
   std::optional<ScreenCell> lastPointer_;
   bool active_ = false;
   bool failed_ = false;
   bool everStarted_ = false;
+  bool heldInputDropped_ = false;
   bool utf8_ = true;  // the locale's character set; else line drawing and ASCII
   int terminalRows_ = 0, terminalColumns_ = 0;
   StyleMode colours_ = StyleMode::NoColour;  // what the terminal offers

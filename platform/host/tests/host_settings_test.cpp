@@ -38,11 +38,14 @@ TEST(HostSettings, DefaultsGiveTheDosPathAndATerminalMouse) {
 TEST(HostSettings, DrivesCapsAndDosVariables) {
   const auto r = parse({{"DOS_DRIVE_A", "/tmp/a"},
                         {"DOS_FREE_C", "1000"},
+                        {"DOS_CLUSTER_C", "2048"},
                         {"DOS_ENV_path", "C:\\BIN"},
                         {"PATH", "/usr/bin"}});
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r.value().drives[0].hostDirectory, "/tmp/a");
   EXPECT_EQ(r.value().drives[2].freeBytesCap, 1000u);
+  EXPECT_EQ(r.value().drives[2].clusterBytes, 2048u);
+  EXPECT_EQ(r.value().drives[3].clusterBytes, std::nullopt);  // the file system's
   // The host's PATH never becomes the DOS one.
   EXPECT_EQ(r.value().dosEnvironment.at("PATH"), "C:\\BIN");
 }
@@ -55,6 +58,10 @@ TEST(HostSettings, BadValuesGiveOneClearError) {
   };
   const Row rows[] = {
       {"DOS_FREE_C", "lots", "DOS_FREE_C must be a count"},
+      {"DOS_CLUSTER_C", "3000", "DOS_CLUSTER_C must be a power of two"},
+      {"DOS_CLUSTER_C", "0", "DOS_CLUSTER_C must be a power of two"},
+      {"DOS_CLUSTER_D", "33554432", "DOS_CLUSTER_D must be a power of two"},
+      {"DOS_CLUSTER_C", "2k", "DOS_CLUSTER_C must be a power of two"},
       {"DOS_VIDEO", "vga", "DOS_VIDEO must be"},
       {"DOS_MOUSE", "serial", "DOS_MOUSE=serial needs DOS_MOUSE_DEVICE"},
       {"DOS_MOUSE_MODE", "70000", "DOS_MOUSE_MODE must be"},

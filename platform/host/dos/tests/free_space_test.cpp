@@ -5,49 +5,37 @@
 namespace platform::host {
 namespace {
 
-std::uint64_t bytesOf(const DiskFree& free) {
-  return std::uint64_t{free.availableClusters} * free.sectorsPerCluster * free.bytesPerSector;
-}
-
-TEST(FreeSpace, CountsComeBackExactlyAndNeverWrap) {
+TEST(FreeSpace, WholeClustersOfTheDrivesSizeRoundedDown) {
   constexpr std::uint64_t K = 1024;
-  const std::uint64_t exact[] = {
-      0,
-      1,
-      8000,
-      123457,
-      0xFFFFFFFFu,
-      std::uint64_t{1} << 32,  // one past 32 bits
-      (std::uint64_t{1} << 32) + 4096,
-      5000000000,             // 5 GB
-      4096 * 1000000007ull,   // a 4 GiB+ disk of 4 KiB blocks
-      2 * K * K * K * K,      // 2 TiB
-      (0xFFFFFFFFull << 30),  // the largest exact count
+  const struct {
+    std::uint64_t bytes;
+    std::uint64_t cluster;
+    std::uint32_t clusters;
+    std::uint16_t sectors;
+    std::uint16_t sectorBytes;
+  } rows[] = {
+      {0, 2048, 0, 4, 512},
+      {40 * K, 2048, 20, 4, 512},
+      {40 * K + 1, 2048, 20, 4, 512},  // the odd byte is no cluster
+      {40 * K - 1, 2048, 19, 4, 512},
+      {2047, 2048, 0, 4, 512},
+      {123457, 1, 123457, 1, 1},   // 1-byte clusters: the count as it is
+      {123457, 256, 482, 1, 256},  // below a sector: one sector of the cluster
+      {5000000000, 512, 9765625, 1, 512},
+      {100 * K, 4096, 25, 8, 512},
+      {100 * K, 32 * K, 3, 64, 512},
+      {100 * K, 3000, 50, 4, 512},                     // no power of two: 2048
+      {1ull << 40, 1ull << 30, 65536, 32768, 512},     // past the largest: 16 MiB
+      {~std::uint64_t{0}, 4096, 0xFFFFFFFFu, 8, 512},  // past 2^32 - 1 clusters
+      {1 << 20, 0, 1 << 20, 1, 1},                     // no size: bytes
   };
-  for (const std::uint64_t bytes : exact) {
-    const DiskFree free = diskFreeOf(bytes);
-    EXPECT_EQ(bytesOf(free), bytes) << bytes;
-    EXPECT_NE(free.sectorsPerCluster, 0) << bytes;
-    EXPECT_NE(free.bytesPerSector, 0) << bytes;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.bytes << " bytes, clusters of " << r.cluster);
+    const DiskFree free = diskFreeOf(r.bytes, r.cluster);
+    EXPECT_EQ(free.availableClusters, r.clusters);
+    EXPECT_EQ(free.sectorsPerCluster, r.sectors);
+    EXPECT_EQ(free.bytesPerSector, r.sectorBytes);
   }
-  // 512-byte sectors once the cluster is that large.
-  EXPECT_EQ(diskFreeOf(std::uint64_t{1} << 40).bytesPerSector, 512);
-  EXPECT_EQ(diskFreeOf(123457).bytesPerSector, 1);
-}
-
-TEST(FreeSpace, CountsWithoutAnExactFormRoundDown) {
-  const std::uint64_t inexact[] = {
-      (std::uint64_t{1} << 32) + 1,  // odd and past 32 bits
-      0xFFFFFFFFFFFull,
-      (0xFFFFFFFFull << 30) + 1,
-  };
-  for (const std::uint64_t bytes : inexact) {
-    const std::uint64_t reported = bytesOf(diskFreeOf(bytes));
-    EXPECT_LE(reported, bytes) << bytes;
-    EXPECT_GE(reported, bytes / 2) << bytes;  // no wrap to a small number
-  }
-  // Beyond what the fields can count, the ceiling.
-  EXPECT_EQ(bytesOf(diskFreeOf(~std::uint64_t{0})), 0xFFFFFFFFull << 30);
 }
 
 TEST(FreeSpace, TheCapLimitsOnly) {

@@ -262,6 +262,35 @@ TEST_F(HostDosTest, MakeDirectoryReportsAsDosDoes) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+TEST_F(HostDosTest, RemoveDirectoryTakesOnlyAnEmptyDirectoryOfTheDrive) {
+  tree.makeDirectory("c/Empty");
+  tree.writeFile("c/FULL/A.TXT", "a");
+  tree.writeFile("c/HIDDEN/long host name.txt", "unseen by DOS, still there");
+  tree.writeFile("c/FILE.TXT", "f");
+  tree.makeDirectory("outside/TARGET");
+  tree.makeLink("c/LINKED", "../outside/TARGET");
+  tree.makeDirectory("c/REAL");
+  tree.makeLink("c/ALIAS", "REAL");
+  struct Row {
+    const char* path;
+    DosError error;
+  };
+  const Row rows[] = {
+      {"C:\\FULL", DosError::AccessDenied},     {"C:\\HIDDEN", DosError::AccessDenied},
+      {"C:\\FILE.TXT", DosError::AccessDenied}, {"C:\\LINKED", DosError::AccessDenied},
+      {"C:\\ALIAS", DosError::AccessDenied},    {"C:\\", DosError::AccessDenied},
+      {"C:\\MISSING", DosError::PathNotFound},  {"C:\\MISSING\\SUB", DosError::PathNotFound},
+      {"E:\\EMPTY", DosError::InvalidDrive},    {"c:\\empty", DosError::None},
+      {"C:\\EMPTY", DosError::PathNotFound},  // gone now
+  };
+  for (const Row& row : rows) EXPECT_EQ(dos().removeDirectory(row.path), row.error) << row.path;
+  EXPECT_FALSE(tree.exists("c/Empty"));
+  EXPECT_EQ(tree.readFile("c/FULL/A.TXT"), "a");
+  EXPECT_TRUE(tree.exists("c/HIDDEN/long host name.txt"));
+  EXPECT_TRUE(tree.exists("c/REAL"));
+  EXPECT_TRUE(tree.exists("outside/TARGET"));
+}
+
 TEST_F(HostDosTest, TextPiecesFollowLineEndsWidthAndCtrlZ) {
   struct Row {
     std::string bytes;
@@ -500,11 +529,16 @@ TEST_F(HostDosTest, AnOddHostSecondReadsAsTheDosWordHoldsIt) {
   EXPECT_EQ(handle->getDateTime(), stamp);
 }
 
-TEST_F(HostDosTest, FreeSpaceIsExactAndHonoursTheCap) {
+TEST_F(HostDosTest, FreeSpaceIsWholeClustersAndHonoursTheCap) {
   auto bytesOf = [](const DiskFree& free) {
     return std::uint64_t{free.availableClusters} * free.sectorsPerCluster * free.bytesPerSector;
   };
   settings.drives[2].freeBytesCap = 123457;  // odd: only 1-byte clusters hold it
+  settings.drives[2].clusterBytes = 1;
+  tree.makeDirectory("f");
+  settings.drives[5].hostDirectory = tree.at("f");
+  settings.drives[5].freeBytesCap = 40 * 1024 + 2047;  // F: 2 KB clusters, 20 whole
+  settings.drives[5].clusterBytes = 2048;
   settings.drives[3].freeBytesCap = std::uint64_t{1} << 62;
   std::optional<DiskFree> capped = dos().freeSpace(3);
   ASSERT_TRUE(capped);
@@ -513,6 +547,10 @@ TEST_F(HostDosTest, FreeSpaceIsExactAndHonoursTheCap) {
   ASSERT_TRUE(current);
   EXPECT_EQ(bytesOf(*current), 123457u);
   EXPECT_FALSE(dos().freeSpace(5));  // E: is not mapped
+  std::optional<DiskFree> clustered = dos().freeSpace(6);
+  ASSERT_TRUE(clustered);
+  EXPECT_EQ(clustered->availableClusters, 20u);
+  EXPECT_EQ(clustered->sectorsPerCluster * clustered->bytesPerSector, 2048);
   EXPECT_FALSE(dos().freeSpace(27));
 
   // A cap above the host's space leaves the host's, counted without wrapping.
@@ -526,6 +564,8 @@ TEST_F(HostDosTest, FreeSpaceIsExactAndHonoursTheCap) {
   EXPECT_LE(reported, host + slack);
   EXPECT_GE(reported + slack, host);
   EXPECT_EQ(reported % fs.f_frsize, 0u);
+  // Without a setting, the host file system's own cluster.
+  EXPECT_EQ(std::uint64_t{real->sectorsPerCluster} * real->bytesPerSector, fs.f_frsize);
 }
 
 TEST_F(HostDosTest, EnvironmentIsTheDosMachinesOwn) {
@@ -728,7 +768,7 @@ TEST_F(HostDosTest, ExitProgramRunsTheHookAndEndsWithTheStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   options.exitProgram = [](int status) {
     const char text[] = "hook ";
-    (void)::write(STDERR_FILENO, text, sizeof text - 1);
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, sizeof text - 1);
     std::_Exit(status + 1);
   };
   EXPECT_EXIT(dos().exitProgram(3), ::testing::ExitedWithCode(4), "hook");
