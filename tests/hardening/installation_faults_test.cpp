@@ -5,6 +5,9 @@
 // written, and the run tells the truth: a completed installation with every
 // file right, or the failure report with the boot files as they were.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -118,9 +121,25 @@ void writeHostFile(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 // Drive A: the disk with INSTALL.INF; drive C: AUTOEXEC.BAT and Windows.
+// The sweeps test the installer's logic, not the disk: their drives live on a
+// memory file system, where the thousands of fsyncs of a sweep cost nothing
+// and the machine's disk load cannot slow them (hardening_kill_sweep keeps a
+// sweep on the real disk). Without one, the default temporary folder.
+std::string memoryFolder() {
+  for (const char* folder :
+       {static_cast<const char*>(std::getenv("DRIVERDISK_MEMORY_TMP")), "/dev/shm"}) {
+    struct statfs fs {};
+    if (folder != nullptr && ::statfs(folder, &fs) == 0 && fs.f_type == TMPFS_MAGIC &&
+        ::access(folder, W_OK) == 0) {
+      return folder;
+    }
+  }
+  return {};
+}
+
 class FixtureDrives {
  public:
-  FixtureDrives() {
+  FixtureDrives() : drives_(memoryFolder()) {
     writeHostFile(a() / "INSTALL.EXE", "MZ");
     writeHostFile(a() / "INSTALL.INF", manifestText());
     for (const SourceFile& file : sourceFiles()) writeHostFile(a() / file.name, file.bytes);
