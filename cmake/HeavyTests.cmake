@@ -8,7 +8,7 @@
 #   dosboxx     DOSBox-X under Node (its compiler threads at the
 #               start; a differential case runs the host build
 #               in tmux beside it)                               2 processors
-#   qemu        a QEMU machine                                   2 processors
+#   qemu        a QEMU machine (one emulated CPU, TCG)           1 processor
 #   kill_sweep  a sweep of its own workers side by side          6 processors
 #   sweep       one CPU-bound process (a fault sweep, a fuzzer)  1 processor
 # CTest counts PROCESSORS against -j (a test that asks more than -j runs
@@ -46,7 +46,7 @@ function(driverdisk_heavy_tests)
     set(processors 2)
     set(runs 3)
   elseif(arg_KIND STREQUAL "qemu")
-    set(processors 2)
+    set(processors 1)
     set(runs 1)
   elseif(arg_KIND STREQUAL "kill_sweep")
     set(processors 6)
