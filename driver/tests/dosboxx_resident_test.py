@@ -198,7 +198,7 @@ class GraphicsPointerTest(unittest.TestCase):
                     "Y:\\DRVPROBE.EXE GRAPHICS > Y:\\OUT.TXT\n"
                     "Y:\\DRVPROBE.EXE STACK > Y:\\STACK.TXT\n")
         settings = {"dos": {"int33": "false"}, "serial": {"serial1": "serialmouse"}}
-        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": dos_build.program(DOS_BIN_DIR, "DRVPROBE.EXE")}
         with dosboxx.DosBoxX({"a": self.floppy}, settings=settings, tools=tools) as box:
             box.start("call Y:\\CASE.BAT", redirect_output=False)
             frames = {}
@@ -278,7 +278,7 @@ class DifferentialTest(unittest.TestCase):
         with open(case, "w", newline="\r\n") as f:
             f.write("@echo off\n%sY:\\DRVPROBE.EXE SAME > Y:\\OUT.TXT\n"
                     % ("%s > Y:\\LOAD.TXT\n" % load if load else ""))
-        tools = {"CASE.BAT": case, "DRVPROBE.EXE": os.path.join(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        tools = {"CASE.BAT": case, "DRVPROBE.EXE": dos_build.program(DOS_BIN_DIR, "DRVPROBE.EXE")}
         with dosboxx.DosBoxX({"a": self.floppy}, settings=settings, tools=tools) as box:
             box.start("call Y:\\CASE.BAT", redirect_output=False)
             box.wait_program_ended(120)

@@ -46,6 +46,8 @@ MESSAGES = {
     "/U, not loaded": ["TALVORN is not loaded."],
     "/U, INT 33h taken": [
         "TALVORN not unloaded: another program has taken interrupt 33h over since."],
+    "/U, INT 10h taken": [
+        "TALVORN not unloaded: another program has taken interrupt 10h over since."],
     "/U, the IRQ taken": [
         "TALVORN not unloaded: another program has taken the serial IRQ over since."],
     "/U": ["TALVORN unloaded."],
