@@ -70,8 +70,8 @@ void drawGraphicsPointer() {
   const auto row = static_cast<std::int16_t>(s.y - s.graphics.hotY);
   const auto shift = static_cast<std::uint8_t>(x - column * pixels);
   GraphicsBox& box = driver_box;
-  if (r.graphicsDrawn && r.graphicsMode == s.videoMode && box.column == column &&
-      box.row == row && box.shift == shift) {
+  if (r.graphicsDrawn && r.graphicsMode == s.videoMode && box.column == column && box.row == row &&
+      box.shift == shift) {
     return;
   }
   erasePointer();
