@@ -64,10 +64,6 @@ std::int16_t moveWithin(int position, int units, int low, int high, std::int32_t
   return clampTo(moved, low, high);
 }
 
-// One record to copy from, smaller in the resident driver than the stores
-// of every field's initialiser.
-constexpr DriverState Defaults{};
-
 // The screen of the mode, the ranges over it, the pointer hidden at its centre.
 void takeScreen(DriverState& s) {
   s.screen = virtualScreenOf(s.videoMode, s.text);
@@ -86,7 +82,16 @@ void resetSoftware(DriverState& s, Registers& r) {
   const std::uint8_t videoMode = s.videoMode;
   const TextSize text = s.text;
   const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
-  s = Defaults;
+  // Every field as its initialiser gives it: zeros, then the few that are
+  // not (the rest takeScreen sets), in fewer of the resident driver's bytes
+  // than a record to copy from (the core's tests hold both the same).
+  __builtin_memset(static_cast<void*>(&s), 0, sizeof s);
+  s.mickeysPer8X = 8;
+  s.mickeysPer8Y = 16;
+  s.sensitivityX = s.sensitivityY = s.doubleSpeed = PlainSensitivity;
+  s.screenMask = 0x77FF;
+  s.cursorMask = 0x7700;
+  s.graphics = DefaultArrow;
   s.identity = identity;
   s.videoMode = videoMode;
   s.text = text;
