@@ -265,44 +265,6 @@ void protocolMode(DriverState& s, Registers& r) {
   r.bx = s.identity.mode;
 }
 
-// Packed: the resident driver keeps the table, five bytes an entry.
-struct __attribute__((packed)) Service {
-  std::uint8_t function;  // every function number is below 100h
-  void (*run)(DriverState&, Registers&);
-};
-
-constexpr Service Services[] = {
-    {ResetFunction, resetSoftware},
-    {ShowFunction, show},
-    {HideFunction, hide},
-    {StateFunction, readState},
-    {SetPositionFunction, setPosition},
-    {PressesFunction, presses},
-    {ReleasesFunction, releases},
-    {HorizontalRangeFunction, horizontalRange},
-    {VerticalRangeFunction, verticalRange},
-    {GraphicsPointerFunction, graphicsPointer},
-    {TextPointerFunction, textPointer},
-    {MotionFunction, motion},
-    {SetHandlerFunction, setHandler},
-    {MickeyRatioFunction, mickeyRatio},
-    {ExclusionFunction, exclusion},
-    {SwapHandlerFunction, swapHandler},
-    {SetSensitivityFunction, setSensitivity},
-    {GetSensitivityFunction, getSensitivity},
-    {SetPageFunction, setPage},
-    {GetPageFunction, getPage},
-    {DisableFunction, disable},
-    {EnableFunction, enable},
-    {SoftwareResetFunction, resetSoftware},
-    {VersionFunction, version},
-    {DriverInfoFunction, driverInfo},
-    {MaximumFunction, maximum},
-    {HotSpotFunction, hotSpot},
-    {RangesFunction, ranges},
-    {ProtocolModeFunction, protocolMode},
-};
-
 }  // namespace
 
 void startDriver(DriverState& state, const DriverIdentity& identity, std::uint8_t videoMode) {
@@ -345,12 +307,99 @@ bool pointerVisible(DriverState& s) {
   return false;
 }
 
+// A switch, in the resident driver smaller than a table of the functions'
+// addresses: the small ones are inlined. AX of 100h and above matches none.
 void callMouseFunction(DriverState& state, Registers& r) {
-  for (const Service& service : Services) {
-    if (service.function == r.ax) {  // AX of 100h and above matches none
-      service.run(state, r);
+  switch (r.ax) {
+    case ResetFunction:
+      resetSoftware(state, r);
       return;
-    }
+    case ShowFunction:
+      show(state, r);
+      return;
+    case HideFunction:
+      hide(state, r);
+      return;
+    case StateFunction:
+      readState(state, r);
+      return;
+    case SetPositionFunction:
+      setPosition(state, r);
+      return;
+    case PressesFunction:
+      presses(state, r);
+      return;
+    case ReleasesFunction:
+      releases(state, r);
+      return;
+    case HorizontalRangeFunction:
+      horizontalRange(state, r);
+      return;
+    case VerticalRangeFunction:
+      verticalRange(state, r);
+      return;
+    case GraphicsPointerFunction:
+      graphicsPointer(state, r);
+      return;
+    case TextPointerFunction:
+      textPointer(state, r);
+      return;
+    case MotionFunction:
+      motion(state, r);
+      return;
+    case SetHandlerFunction:
+      setHandler(state, r);
+      return;
+    case MickeyRatioFunction:
+      mickeyRatio(state, r);
+      return;
+    case ExclusionFunction:
+      exclusion(state, r);
+      return;
+    case SwapHandlerFunction:
+      swapHandler(state, r);
+      return;
+    case SetSensitivityFunction:
+      setSensitivity(state, r);
+      return;
+    case GetSensitivityFunction:
+      getSensitivity(state, r);
+      return;
+    case SetPageFunction:
+      setPage(state, r);
+      return;
+    case GetPageFunction:
+      getPage(state, r);
+      return;
+    case DisableFunction:
+      disable(state, r);
+      return;
+    case EnableFunction:
+      enable(state, r);
+      return;
+    case SoftwareResetFunction:
+      resetSoftware(state, r);
+      return;
+    case VersionFunction:
+      version(state, r);
+      return;
+    case DriverInfoFunction:
+      driverInfo(state, r);
+      return;
+    case MaximumFunction:
+      maximum(state, r);
+      return;
+    case HotSpotFunction:
+      hotSpot(state, r);
+      return;
+    case RangesFunction:
+      ranges(state, r);
+      return;
+    case ProtocolModeFunction:
+      protocolMode(state, r);
+      return;
+    default:
+      return;
   }
 }
 
