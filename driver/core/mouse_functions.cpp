@@ -267,14 +267,6 @@ void protocolMode(DriverState& s, Registers& r) {
 
 }  // namespace
 
-void startDriver(DriverState& state, const DriverIdentity& identity, std::uint8_t videoMode) {
-  state.identity = identity;
-  state.videoMode = videoMode;
-  state.buttons = 0;
-  Registers r;  // function 0
-  resetSoftware(state, r);
-}
-
 void followVideoMode(DriverState& state, std::uint8_t videoMode, TextSize text) {
   state.videoMode = videoMode;
   state.text = text;
