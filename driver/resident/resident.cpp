@@ -163,12 +163,11 @@ void residentMouseCall(driver::core::Registers* registers) {
       break;
     case core::GraphicsPointerFunction:
       erasePointer();
-      for (std::uint16_t i = 0; i < 16; ++i) {
-        s.graphics.screenMask[i] =
-            peekWord(registers->es, static_cast<std::uint16_t>(registers->dx + i * 2));
-        s.graphics.cursorMask[i] =
-            peekWord(registers->es, static_cast<std::uint16_t>(registers->dx + 32 + i * 2));
-      }
+      // The screen mask's 16 words, then the cursor mask's, as the record
+      // holds them.
+      static_assert(offsetof(core::GraphicsPointer, cursorMask) ==
+                    offsetof(core::GraphicsPointer, screenMask) + 32);
+      copyFarWords(s.graphics.screenMask, registers->es, registers->dx, 32);
       break;
     case core::TextPointerFunction:
     case core::SetPageFunction:
