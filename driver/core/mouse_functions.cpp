@@ -24,6 +24,7 @@ std::uint16_t takeButtons(DriverState& s, std::uint16_t buttons) {
                                                    MiddlePressEvent};
   buttons &= LeftButton | RightButton | MiddleButton;
   const auto changed = static_cast<std::uint16_t>(buttons ^ s.buttons);
+  const std::int16_t x = reportedX(s), y = reportedY(s);
   std::uint16_t events = 0;
   for (unsigned i = 0; i < 3; ++i) {
     const auto bit = static_cast<std::uint16_t>(1u << i);
@@ -31,13 +32,13 @@ std::uint16_t takeButtons(DriverState& s, std::uint16_t buttons) {
     ButtonLatch& latch = s.latches[i];
     if ((buttons & bit) != 0) {
       ++latch.presses;
-      latch.pressX = reportedX(s);
-      latch.pressY = reportedY(s);
+      latch.pressX = x;
+      latch.pressY = y;
       events |= PressEvents[i];
     } else {
       ++latch.releases;
-      latch.releaseX = reportedX(s);
-      latch.releaseY = reportedY(s);
+      latch.releaseX = x;
+      latch.releaseY = y;
       events |= static_cast<std::uint16_t>(PressEvents[i] << 1);
     }
   }
