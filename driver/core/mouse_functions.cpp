@@ -24,6 +24,7 @@ std::uint16_t takeButtons(DriverState& s, std::uint16_t buttons) {
                                                    MiddlePressEvent};
   buttons &= LeftButton | RightButton | MiddleButton;
   const auto changed = static_cast<std::uint16_t>(buttons ^ s.buttons);
+  if (changed == 0) return 0;  // most reports: motion alone
   const std::int16_t x = reportedX(s), y = reportedY(s);
   std::uint16_t events = 0;
   for (unsigned i = 0; i < 3; ++i) {

@@ -252,6 +252,7 @@ driver_walk_box:
         in      %dx, %al
         stosb
         mov     $walk_registers, %bx
+        mov     $6, %cx
 2:      mov     (%bx), %dx
         mov     2(%bx), %al
         out     %al, %dx
@@ -265,8 +266,7 @@ driver_walk_box:
         mov     2(%bx), %al
         out     %ax, %dx
         add     $5, %bx
-        cmp     $walk_registers_end, %bx
-        jne     2b
+        loop    2b
 3:      mov     (%si), %es              /* video memory */
         mov     $driver_box+5, %di
         movw    $0, WALK_ROW(%bp)
@@ -276,17 +276,15 @@ walk_row:
         js      walk_next_row
         cmp     4(%si), %ax
         jge     walk_next_row
+        xor     %cx, %cx
         cmpb    $0, 9(%si)
         je      4f
-        mov     %ax, %cx                /* CGA: odd rows 2000h on */
-        shr     $1, %ax
-        mulw    2(%si)
-        and     $1, %cx
-        shl     $13, %cx
-        add     %cx, %ax
-        jmp     5f
+        shr     $1, %ax                 /* CGA: odd rows 2000h on */
+        rcr     $1, %cx
+        shr     $2, %cx
 4:      mulw    2(%si)
-5:      mov     %ax, WALK_START(%bp)
+        add     %cx, %ax
+        mov     %ax, WALK_START(%bp)
         movw    $0, WALK_BYTE(%bp)
 walk_byte:
         mov     driver_box, %bx
@@ -307,11 +305,11 @@ walk_byte:
         movzwl  4(%bx), %edx
         movzwl  36(%bx), %ecx
         pop     %bx
-        movzbl  WALK_BYTE(%bp), %eax
+        mov     WALK_BYTE(%bp), %al
         mulb    WALK_PIXELS(%bp)
         sub     driver_box+4, %al
         sbb     $0, %ah
-        movswl  %ax, %eax
+        cwtl
         push    %es                     /* C++ code takes ES as ours */
         push    %ds
         pop     %es
@@ -360,14 +358,14 @@ walk_next_row:
         jbe     10f
         lea     WALK_SAVED+2(%bp), %si
         mov     $walk_registers, %bx
+        mov     $6, %cx
 9:      mov     (%bx), %dx
         mov     2(%bx), %al
         mov     (%si), %ah
         inc     %si
         out     %ax, %dx
         add     $5, %bx
-        cmp     $walk_registers_end, %bx
-        jne     9b
+        loop    9b
         mov     $0x3CE, %dx
         mov     WALK_SAVED(%bp), %al
         out     %al, %dx
@@ -422,7 +420,6 @@ walk_registers:
         .byte   4, 0, 0                 /* read map: set for each plane */
         .word   0x3C4
         .byte   2, 0, 0                 /* map mask: set for each plane */
-walk_registers_end:
 
         .bss
         .balign 16
