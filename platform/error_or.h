@@ -27,9 +27,15 @@ enum class DosError : std::uint16_t {
   NoMoreFiles = 18,
   WriteFault = 29,
   ReadFault = 30,
+  GeneralFailure = 31,
   DiskFull = 39,  // what a short write is reported as by the stream layer
   FileExists = 80,
 };
+
+// What DOS calls the error, in its own words ("access denied"); empty for
+// None. A code without words of its own is "DOS error" (the caller adds the
+// number).
+std::string_view dosErrorWords(DosError code);
 
 // A DOS call that failed: its error code and the DOS path it was given. The
 // code is None where the failing service answers only done or not (a stream,
@@ -39,10 +45,8 @@ class Error {
  public:
   static constexpr std::size_t MostPathBytes = 127;
 
-  Error(DosError code, std::string_view path) : code_(code) {
-    length_ = static_cast<std::uint8_t>(std::min(path.size(), MostPathBytes));
-    std::copy_n(path.data(), length_, path_.begin());
-  }
+  // Out of line: one copy of the path's copying for every error made.
+  Error(DosError code, std::string_view path);
 
   DosError code() const { return code_; }
   std::string_view path() const { return {path_.data(), length_}; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_or.h"
+
 namespace install {
 
 inline constexpr int ProgressBarCells = 30;
@@ -21,22 +23,30 @@ std::vector<std::int16_t> progressPercentages(std::uint16_t dosFileCount,
 // Redraws the bar filled to `percentage`; the bar never shrinks.
 void showProgress(std::int16_t percentage);
 
-// What became of a run that did not complete: the files that could not be
-// installed (DOS paths, in the order of the run), and the boot files that
-// could not be put back to what they held before it.
+// What became of a run: the files that could not be installed (DOS paths, in
+// the order of the run) with why, as DOS said it (None where no DOS call
+// failed), and the boot files that could not be put back to what they held
+// before it.
 struct InstallationOutcome {
   std::string refusal;  // why the run did not start; nothing changed
   std::vector<std::string> notInstalled;
+  std::vector<platform::DosError> reasons;  // one for each of notInstalled
   std::vector<std::string> notRestored;     // the system files
   std::vector<std::string> previousTextIn;  // their backups, one each
+  // The undo put everything back but could not delete the journal.
+  bool journalKept = false;
+  // The run did everything, but its commit mark could not be made sure, nor
+  // an abort mark after it: nothing was undone, and the journal stays.
+  bool unsettled = false;
+  // The run stands, but part of its clean-up (or the journal's delete) is
+  // left to the next start.
+  bool cleanUpLeft = false;
 };
-
-extern InstallationOutcome installationOutcome;
 
 // Every step runs and the bar moves whatever a step achieved; `completed` is
 // set only when every step did its job. Otherwise the whole run is undone
-// (through its journal) and `installationOutcome` tells what failed. A
-// manifest without the drivers the settings need is refused before the run.
-void runInstallation();
+// (through its journal) and the outcome tells what failed. A manifest
+// without the drivers the settings need is refused before the run.
+InstallationOutcome runInstallation();
 
 }  // namespace install

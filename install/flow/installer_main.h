@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/error_or.h"
 #include "platform/exit_status.h"
 
 namespace install {
@@ -13,8 +14,15 @@ inline constexpr int ExitInstalled = platform::ExitSuccess;
 using platform::ExitAborted;
 using platform::ExitFailed;
 
-// The closing lines after a run that failed.
-std::string failureReport();
+struct InstallationOutcome;
+
+// The closing lines after a run that failed: each file not installed, and
+// under it, on a line of its own, why, in DOS's words.
+std::string failureReport(const InstallationOutcome& outcome);
+
+// DOS's words for an error ("access denied"); "DOS error" and the number for
+// a code without words of its own; empty for None.
+std::string reasonWords(platform::DosError code);
 
 // Runs the whole installer on the bound machine; returns the exit status.
 int installerMain();

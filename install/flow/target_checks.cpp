@@ -102,12 +102,15 @@ std::uint8_t checkDosDirectory() {
     return refuse(FloppyWarning);
   }
   if (breaksNameRule(directory)) return refuse(NameWarning);
-  const platform::DosError made = platform::dosServices().makeDirectory(directory);
-  if (isMissingPath(made)) return refuse(CreateWarning);
+  const platform::Status made = platform::dosServices().makeDirectory(directory);
+  if (!made && isMissingPath(made.error().code())) return refuse(CreateWarning);
   // "Access denied" is also what an existing name gives: only a directory
-  // will take the files.
-  if (made != platform::DosError::None && !platform::dosServices().isDirectory(directory)) {
-    return refuse(CreateWarning);
+  // will take the files (and one DOS can't say is one is none).
+  if (!made) {
+    const platform::ErrorOr<platform::Answer> directoryThere =
+        platform::dosServices().isDirectory(directory);
+    if (!directoryThere || directoryThere.value() != platform::Answer::Yes)
+      return refuse(CreateWarning);
   }
   if (freeDiskBytes(driveNumberOf(directory)) < manifest.totalBytes) {
     return refuse(SpaceWarning);
@@ -119,7 +122,7 @@ std::uint8_t checkWindowsDirectory() {
   dropTrailingBackslash(installSettings.windowsDirectory);
   std::string path(textOf(installSettings.windowsDirectory));
   path += "\\system.ini";
-  if (!platform::dosServices().openTextForReading(path)) return refuse(WindowsWarning);
+  if (!platform::dosServices().openTextForReading(path).hasValue()) return refuse(WindowsWarning);
   return 1;
 }
 

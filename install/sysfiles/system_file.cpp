@@ -9,62 +9,82 @@
 namespace install {
 namespace {
 
-bool journalledReplace(platform::DosServices& dos, std::string_view directory,
-                       std::string_view name, bool hasOldFile,
-                       const std::function<bool(platform::TextWriter&)>& writeText) {
-  std::optional<JournalEntry> made = newEntry(ChangeKind::SystemFile, directory, name);
-  if (!made) return false;
-  JournalEntry& entry = *made;
-  const std::uint8_t* index = &entry.directory;
+platform::Status journalledReplace(
+    platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
+    const std::function<platform::Status(platform::TextWriter&)>& writeText) {
+  platform::ErrorOr<JournalEntry> made = newEntry(ChangeKind::SystemFile, directory, name);
+  if (!made) return made.releaseError();
+  JournalEntry& entry = made.value();
   entry.hadOld = hasOldFile;
   const std::string file = entryFile(entry);
   const std::string newText = entryNewText(entry);
   const std::string backup = entryBackup(entry);
 
-  // A leftover ".new" (an older installer's, or anything planted under the
-  // name) is never written into: it goes, and the text goes into a file of
-  // its own. What can't go makes the rewrite fail before anything changed.
-  dos.deleteFile(newText);
-  if (dos.nameTaken(newText)) return false;
-  // An earlier backup that DOS would not delete stays the backup: the file is
-  // then not rewritten.
-  if (hasOldFile && dos.isReadOnly(backup)) return false;
-  if (hasOldFile && dos.nameTaken(backup)) {
-    const std::optional<char> saved = freeTemporary(dos, *index, name);
-    if (!saved) return false;
-    entry.savedOld = *saved;
+  // A NAME.NEW that stands already (an older installer's, the user's, a
+  // link) is never deleted nor written into: it is put aside under a
+  // temporary, journalled, and goes back to its name when the run ends,
+  // committed or undone. A read-only one is the user's to keep.
+  platform::ErrorOr<platform::Answer> newThere = dos.nameTaken(newText);
+  if (!newThere) return newThere.releaseError();
+  if (newThere.value() == platform::Answer::Yes) {
+    platform::ErrorOr<platform::Answer> newReadOnly = dos.isReadOnly(newText);
+    if (!newReadOnly) return newReadOnly.releaseError();
+    if (newReadOnly.value() == platform::Answer::Yes)
+      return platform::Error(platform::DosError::AccessDenied, newText);
+    platform::ErrorOr<char> aside = freeTemporary(dos, entry.directory, name);
+    if (!aside) return aside.releaseError();
+    entry.written = aside.value();
   }
-  if (!journalChange(entry)) return false;
+  if (hasOldFile) {
+    // An earlier backup that DOS would not delete stays the backup: the file
+    // is then not rewritten.
+    platform::ErrorOr<platform::Answer> readOnly = dos.isReadOnly(backup);
+    if (!readOnly) return readOnly.releaseError();
+    if (readOnly.value() == platform::Answer::Yes)
+      return platform::Error(platform::DosError::AccessDenied, backup);
+    platform::ErrorOr<platform::Answer> backupThere = dos.nameTaken(backup);
+    if (!backupThere) return backupThere.releaseError();
+    if (backupThere.value() == platform::Answer::Yes) {
+      platform::ErrorOr<char> saved = freeTemporary(dos, entry.directory, name, entry.written);
+      if (!saved) return saved.releaseError();
+      entry.savedOld = saved.value();
+    }
+  }
+  PLATFORM_TRY(journalChange(entry));
+  if (entry.written != 0) PLATFORM_TRY(dos.renameFile(newText, entryAsideNew(entry)));
 
   {
-    std::unique_ptr<platform::TextWriter> writer = dos.createTextFile(newText);
-    if (!writer) return false;
+    platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created = dos.createTextFile(newText);
+    if (!created) return created.releaseError();
+    std::unique_ptr<platform::TextWriter> writer = std::move(created).value();
     // Every step runs even after a failure, so that the stream is closed before
-    // the file is removed.
-    bool whole = writeText(*writer);
-    whole = writer->commit() && whole;
-    whole = writer->close() && whole;
+    // the file is removed; the first failure is the one told.
+    platform::Status whole = writeText(*writer);
+    platform::Status committed = writer->commit();
+    platform::Status closed = writer->close();
+    if (whole) whole = std::move(committed);
+    if (whole) whole = std::move(closed);
     if (!whole) {
       writer.reset();
-      dos.deleteFile(newText);
-      return false;
+      (void)dos.deleteFile(newText);
+      return whole;
     }
   }
   // DOS renames never replace: each name is freed by moving its file aside,
   // and the journal knows where each went.
-  if (entry.savedOld != 0 &&
-      dos.renameFile(backup, entrySavedOld(entry)) != platform::DosError::None) {
-    return false;
-  }
-  if (hasOldFile && dos.renameFile(file, backup) != platform::DosError::None) return false;
-  return dos.renameFile(newText, file) == platform::DosError::None;
+  if (entry.savedOld != 0) PLATFORM_TRY(dos.renameFile(backup, entrySavedOld(entry)));
+  if (hasOldFile) PLATFORM_TRY(dos.renameFile(file, backup));
+  return dos.renameFile(newText, file);
 }
 
 }  // namespace
 
 void LineOutput::put(std::string_view text) {
   if (text.empty()) return;
-  if (!write_(text)) whole_ = false;
+  if (platform::Status written = write_(text); !written) {
+    if (whole_) failure_ = written.error().code();
+    whole_ = false;
+  }
   atLineStart_ = text.back() == '\n';
 }
 
@@ -113,12 +133,12 @@ void editLines(platform::TextReader& ahead, platform::TextReader& behind, int wi
   output.newText(tail());
 }
 
-bool replaceSystemFile(platform::DosServices& dos, std::string_view directory,
-                       std::string_view name, bool hasOldFile,
-                       const std::function<bool(platform::TextWriter&)>& writeText) {
+platform::Status replaceSystemFile(
+    platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
+    const std::function<platform::Status(platform::TextWriter&)>& writeText) {
   StepJournal step(dos);
-  return step.finish(step.ready() &&
-                     journalledReplace(dos, directory, name, hasOldFile, writeText));
+  if (!step.ready()) return step.finish(platform::Error(platform::DosError::None, JournalPath));
+  return step.finish(journalledReplace(dos, directory, name, hasOldFile, writeText));
 }
 
 }  // namespace install

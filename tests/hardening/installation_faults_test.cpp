@@ -117,6 +117,9 @@ void writeHostFile(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+constexpr std::string_view UsersNewText = "the user's own AUTOEXEC.NEW";
+constexpr std::string_view UnsettledLine = "C:\\INSTALL.JNL could not be closed";
+
 // Drive A: the disk with INSTALL.INF; drive C: AUTOEXEC.BAT and Windows.
 class FixtureDrives {
  public:
@@ -124,8 +127,9 @@ class FixtureDrives {
     writeHostFile(a() / "INSTALL.EXE", "MZ");
     writeHostFile(a() / "INSTALL.INF", manifestText());
     for (const SourceFile& file : sourceFiles()) writeHostFile(a() / file.name, file.bytes);
-    // A stale temporary file of a crashed run is no obstacle.
-    writeHostFile(c() / "AUTOEXEC.NEW", "stale");
+    // A file of the user's under the name of a new text is no obstacle, and
+    // is theirs to keep.
+    writeHostFile(c() / "AUTOEXEC.NEW", UsersNewText);
     writeHostFile(c() / "WINDOWS/WIN.COM", "\xC3");
     for (const SystemFile& file : systemFiles()) writeHostFile(c() / file.path, file.old);
   }
@@ -322,6 +326,9 @@ std::vector<std::string> strays(const FixtureDrives& drives) {
       for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       return text;
     }();
+    // The user's own AUTOEXEC.NEW is theirs, not a stray; anything else
+    // under that name is.
+    if (upper == "AUTOEXEC.NEW" && entry.bytes == UsersNewText) continue;
     if (upper.ends_with(".NEW") || upper.find(".$$") != std::string::npos || upper == "INSTALL.JNL")
       found.push_back(rel);
   }
@@ -379,14 +386,18 @@ void expectTheTruth(const FixtureDrives& drives, const RunResult& run, const Fil
   EXPECT_EQ(run.completed, 0);
   EXPECT_EQ(run.output.find("Install successfully !"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Installation failed !"), std::string::npos) << run.output;
+  if (run.output.find(UnsettledLine) != std::string::npos) {
+    // Every change was done, and neither mark could be made sure: nothing is
+    // undone on a journal that might say done, and the journal stays.
+    EXPECT_EQ(systemFilesNow(drives), complete) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(drives.c() / "INSTALL.JNL"));
+    return;
+  }
   if (treeBefore && run.output.find("could not be put back") == std::string::npos) {
     // Undone by renames: every file as it was, bytes and dates, earlier
     // backups included, and nothing beside them.
     Tree now = treeOf(drives.c());
     Tree was = *treeBefore;
-    // A stale new text of an older run is the one thing a run may take away.
-    was.erase("AUTOEXEC.NEW");
-    now.erase("AUTOEXEC.NEW");
     EXPECT_EQ(now, was) << run.output;
   }
   for (const SystemFile& file : systemFiles()) {
@@ -567,6 +578,9 @@ TEST_P(InstallationFaults, KthCallFailingLosesNothing) {
     const RunResult run =
         runInstaller(*drives, {{fault}, std::nullopt, false, std::nullopt}, answersFor(scenario));
     expectTheTruth(*drives, run, before, complete, answersFor(scenario).windows, &treeBefore);
+    // A journal left unsettled is settled by the next start, either way whole.
+    if (run.output.find(UnsettledLine) != std::string::npos && answersFor(scenario).windows)
+      (void)expectNextRunFindsTheMachineWhole(*drives, before, complete);
     if (::testing::Test::HasFailure()) break;  // the first k that breaks tells it all
   }
 }
@@ -733,11 +747,8 @@ TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
       EXPECT_EQ(run.status, install::ExitFailed) << run.output;
     }
     EXPECT_EQ(run.output.find("could not be put back"), std::string::npos) << run.output;
-    Tree now = treeOf(c);
-    Tree was = treeBefore;
-    was.erase("AUTOEXEC.NEW");
-    now.erase("AUTOEXEC.NEW");
-    EXPECT_EQ(now, was) << run.output;
+    const Tree now = treeOf(c);
+    EXPECT_EQ(now, treeBefore) << run.output;
     if (::testing::Test::HasFailure()) break;
   }
   // The range holds both: runs that fail for room, and runs that fit.

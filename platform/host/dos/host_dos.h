@@ -61,24 +61,24 @@ class HostDos final : public DosServices {
  public:
   explicit HostDos(Passkey) {}
 
-  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override;
-  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override;
-  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override;
-  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override;
+  ErrorOr<std::unique_ptr<TextReader>> openTextForReading(std::string_view path) override;
+  ErrorOr<std::unique_ptr<BinaryFile>> openBinaryForReading(std::string_view path) override;
+  ErrorOr<std::unique_ptr<TextWriter>> createTextFile(std::string_view path) override;
+  ErrorOr<std::unique_ptr<BinaryFile>> createBinaryFile(std::string_view path) override;
 
-  DosError deleteFile(std::string_view path) override;
-  DosError renameFile(std::string_view from, std::string_view to) override;
-  std::unique_ptr<FileHandle> openHandle(std::string_view path) override;
+  Status deleteFile(std::string_view path) override;
+  Status renameFile(std::string_view from, std::string_view to) override;
+  ErrorOr<std::unique_ptr<FileHandle>> openHandle(std::string_view path) override;
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
-  DosError makeDirectory(std::string_view path) override;
+  Status makeDirectory(std::string_view path) override;
 
   std::optional<std::string> environmentVariable(std::string_view name) override;
   std::string currentDirectory() override;
   bool isRegularFile(std::string_view path) override;
-  bool isDirectory(std::string_view path) override;
-  bool nameTaken(std::string_view path) override;
-  bool isReadOnly(std::string_view path) override;
+  ErrorOr<Answer> isDirectory(std::string_view path) override;
+  ErrorOr<Answer> nameTaken(std::string_view path) override;
+  ErrorOr<Answer> isReadOnly(std::string_view path) override;
   std::optional<std::string> fileIdentity(std::string_view path) override;
   std::string programPath() override;
 
@@ -109,7 +109,8 @@ class HostDos final : public DosServices {
     Location where;
     WalkResult entry;
   };
-  // The error is InvalidDrive or PathNotFound.
+  // The error is InvalidDrive, PathNotFound, or what kept the walk from
+  // looking (an I/O error on the way).
   using Resolution = ErrorOr<Resolved, DosError>;
 
   friend ErrorOr<std::unique_ptr<HostDos>, std::string> makeHostDos(const HostSettings&,
@@ -120,6 +121,11 @@ class HostDos final : public DosServices {
   Resolution resolveSteps(Location where, bool followLast) const;
   ErrorOr<UniqueFd> openForReading(std::string_view path);
   ErrorOr<UniqueFd> createNew(std::string_view path);
+  DosError deleteCode(std::string_view path);
+  // A question's answer from the entry a path resolves to: No when the
+  // path or the name is missing, an error when the walk could not look.
+  ErrorOr<Answer> answer(std::string_view path, bool followLast, bool (*yes)(const WalkResult&));
+  DosError renameCode(std::string_view from, std::string_view to);
 
   std::array<Drive, 26> drives_;
   std::map<std::string, std::string> environment_;

@@ -37,7 +37,38 @@ std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed) {
   return done;
 }
 
+DosError errorOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return DosError::PathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+      return DosError::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return DosError::TooManyOpenFiles;
+    case EIO:
+      return DosError::GeneralFailure;
+    default:
+      return DosError::AccessDenied;
+  }
+}
+
 namespace {
+
+// A stream's error: the caller knows the file.
+Error streamError(DosError code) { return Error(code, {}); }
+
+Status fsyncStatus(int fd) {
+  if (::fsync(fd) != 0) return streamError(errorOfErrno(errno));
+  return {};
+}
+
+Status closeStatus(UniqueFd& fd) {
+  if (!fd.valid()) return streamError(DosError::AccessDenied);
+  if (!fd.close()) return streamError(errorOfErrno(errno));
+  return {};
+}
 
 class HostTextReader final : public TextReader {
  public:
@@ -62,8 +93,8 @@ class HostTextWriter final : public TextWriter {
  public:
   explicit HostTextWriter(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  bool write(std::string_view text) override {
-    if (failed_ || !fd_.valid()) return false;
+  Status write(std::string_view text) override {
+    if (failed_ || !fd_.valid()) return streamError(DosError::AccessDenied);
     std::string dos;
     dos.reserve(text.size() + text.size() / 16 + 2);
     for (const char c : text) {
@@ -72,15 +103,23 @@ class HostTextWriter final : public TextWriter {
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(dos.data()),
                                               dos.size());
-    if (writeFully(fd_.get(), bytes) != bytes.size()) failed_ = true;
-    return !failed_;
+    if (writeFully(fd_.get(), bytes) != bytes.size()) {
+      failed_ = true;
+      return streamError(DosError::DiskFull);
+    }
+    return {};
   }
 
-  bool commit() override { return fd_.valid() && !failed_ && ::fsync(fd_.get()) == 0; }
+  Status commit() override {
+    if (!fd_.valid() || failed_) return streamError(DosError::AccessDenied);
+    return fsyncStatus(fd_.get());
+  }
 
-  bool close() override {
-    if (!fd_.valid()) return false;
-    return fd_.close() && !failed_;
+  Status close() override {
+    if (!fd_.valid()) return streamError(DosError::AccessDenied);
+    if (!fd_.close()) return streamError(errorOfErrno(errno));
+    if (failed_) return streamError(DosError::DiskFull);
+    return {};
   }
 
  private:
@@ -116,8 +155,11 @@ class HostBinaryFile final : public BinaryFile {
     return static_cast<std::uint32_t>(at);
   }
 
-  bool commit() override { return fd_.valid() && ::fsync(fd_.get()) == 0; }
-  bool close() override { return fd_.valid() && fd_.close(); }
+  Status commit() override {
+    if (!fd_.valid()) return streamError(DosError::AccessDenied);
+    return fsyncStatus(fd_.get());
+  }
+  Status close() override { return closeStatus(fd_); }
 
  private:
   UniqueFd fd_;
@@ -134,19 +176,20 @@ class HostFileHandle final : public FileHandle {
     return dosDateTimeOfInstant(st.st_mtim.tv_sec);
   }
 
-  bool setDateTime(DosDateTime stamp) override {
-    if (!fd_.valid()) return false;
+  Status setDateTime(DosDateTime stamp) override {
+    if (!fd_.valid()) return streamError(DosError::AccessDenied);
     const std::optional<std::time_t> instant = instantOf(stamp);
-    if (!instant) return false;
+    if (!instant) return streamError(DosError::AccessDenied);
     struct timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = *instant;
+    if (::futimens(fd_.get(), times) != 0) return streamError(errorOfErrno(errno));
     // The date is part of a complete copy: on the disk before the copy is
     // put in place, as its bytes are.
-    return ::futimens(fd_.get(), times) == 0 && ::fsync(fd_.get()) == 0;
+    return fsyncStatus(fd_.get());
   }
 
-  bool close() override { return fd_.valid() && fd_.close(); }
+  Status close() override { return closeStatus(fd_); }
 
  private:
   UniqueFd fd_;

@@ -20,6 +20,10 @@ std::size_t writeFully(int fd, std::span<const std::uint8_t> bytes);
 // error (then `failed` is set).
 std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed);
 
+// The DOS code of a host errno: ENOENT path not found, ENOSPC disk full,
+// EMFILE too many open files, EIO general failure, anything else access denied.
+DosError errorOfErrno(int error);
+
 std::unique_ptr<TextReader> makeTextReader(UniqueFd fd);
 std::unique_ptr<TextWriter> makeTextWriter(UniqueFd fd);
 // `writable` tells a stream opened for writing from one opened for reading.
