@@ -1,10 +1,12 @@
 // The DOS services that a program reaches files, disks, its environment and
 // the console through. Paths are DOS paths ("C:\WINDOWS\SYSTEM.INI", any case).
 // Every call that can fail says how: an open or a create gives its stream or
-// the Error (DOS code and path) that refused it; a delete, rename, make-
-// directory, date set, stream write, commit or close gives a Status; a
-// question about a name ("is something there") gives yes, no, or the error
-// that kept the machine from answering, which is never taken for "no".
+// the Error (DOS code and path) that refused it; a delete, rename or make-
+// directory gives a Status (code and path); a stream's write, commit or
+// close and a date set give a CodeStatus (the code: the caller knows the
+// file); a question about a name ("is something there") gives yes, no, or
+// the code that kept the machine from answering, which is never taken for
+// "no".
 // Thread role: program code only.
 #pragma once
 
@@ -50,11 +52,11 @@ class TextWriter {
   // Writes the text, each '\n' as CR LF. An error when not every byte was
   // written (a short count is DiskFull) or the stream failed earlier. A
   // stream's errors carry no path: the caller knows the file it wrote.
-  [[nodiscard]] virtual Status write(std::string_view text) = 0;
+  [[nodiscard]] virtual CodeStatus write(std::string_view text) = 0;
   // Pushes everything written so far to the disk (fsync on the host, 68h on DOS).
-  [[nodiscard]] virtual Status commit() = 0;
+  [[nodiscard]] virtual CodeStatus commit() = 0;
   // Closes the stream; an error when the close reported one.
-  virtual Status close() = 0;
+  virtual CodeStatus close() = 0;
 };
 
 // A binary stream. Owns its host file; closes on destruction.
@@ -71,8 +73,8 @@ class BinaryFile {
   // The position, or none when it is beyond what 32 bits count (a file DOS
   // can't hold) or can't be told.
   [[nodiscard]] virtual std::optional<std::uint32_t> tell() = 0;
-  virtual Status commit() = 0;
-  virtual Status close() = 0;
+  virtual CodeStatus commit() = 0;
+  virtual CodeStatus close() = 0;
 };
 
 // A DOS file handle opened with read access (INT 21h 3Dh), for the date and
@@ -82,8 +84,8 @@ class FileHandle {
   virtual ~FileHandle() = default;
   [[nodiscard]] virtual std::optional<DosDateTime> getDateTime() = 0;
   // Sets the last-write date and time and pushes them to the disk.
-  [[nodiscard]] virtual Status setDateTime(DosDateTime stamp) = 0;
-  virtual Status close() = 0;
+  [[nodiscard]] virtual CodeStatus setDateTime(DosDateTime stamp) = 0;
+  virtual CodeStatus close() = 0;
 };
 
 // The answer to a question about a name, when the machine could answer.
@@ -132,14 +134,15 @@ class DosServices {
   [[nodiscard]] virtual bool isRegularFile(std::string_view path) = 0;
   // The three questions below answer No for a name that is missing, on a path
   // that is missing; an error when the machine could not look (an I/O error,
-  // a drive that is not there): never a guess.
-  virtual ErrorOr<Answer> isDirectory(std::string_view path) = 0;
+  // a drive that is not there): never a guess. The error is the code alone:
+  // the caller holds the path it asked about.
+  virtual ErrorOr<Answer, DosError> isDirectory(std::string_view path) = 0;
   // Whether anything at all stands under the name: a file, a directory, a
   // link (one that leads nowhere included). A name this denies can be created.
-  virtual ErrorOr<Answer> nameTaken(std::string_view path) = 0;
+  virtual ErrorOr<Answer, DosError> nameTaken(std::string_view path) = 0;
   // Whether the path names a file marked read-only (attribute bit 0): DOS
   // refuses to delete it.
-  virtual ErrorOr<Answer> isReadOnly(std::string_view path) = 0;
+  virtual ErrorOr<Answer, DosError> isReadOnly(std::string_view path) = 0;
   // What names the file a path reaches, whatever the way there. None when the
   // path reaches no file. Two paths with the same identity reach one file on
   // every machine. The host's identity is the file's device and inode, so

@@ -131,7 +131,24 @@ class [[nodiscard]] ErrorOr<void, E> {
 // Done, or the DOS call that failed.
 using Status = ErrorOr<void>;
 
+// Done, or only the DOS code: for a call whose path its caller holds (a
+// stream's write, a question about a name, a step inside one file's work),
+// where a copy of the path would only be made to be dropped. A failure of
+// code None is one where no DOS call failed (a rule of the caller's).
+using CodeStatus = ErrorOr<void, DosError>;
+
+inline DosError codeOf(const Error& error) { return error.code(); }
+inline DosError codeOf(DosError code) { return code; }
+
 }  // namespace platform
+
+// Passes the code of a failure of `expression` (an ErrorOr of either error
+// type) up to a caller whose error is the DosError alone.
+#define PLATFORM_TRY_CODE(expression)                                          \
+  do {                                                                         \
+    if (auto platform_try_status = (expression); !platform_try_status)         \
+      return platform::Failure{platform::codeOf(platform_try_status.error())}; \
+  } while (false)
 
 // Passes a failure of `expression` (an ErrorOr) up to the caller, whose
 // result has the same error type.

@@ -38,8 +38,9 @@ std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCo
 }
 
 void notInstalled(InstallationOutcome& outcome, const platform::Error& error) {
+  if (outcome.notInstalled.size() < outcome.reasons.size())
+    outcome.reasons[outcome.notInstalled.size()] = error.code();
   outcome.notInstalled.push_back(platform::upperAscii(std::string(error.path())));
-  outcome.reasons.push_back(error.code());
 }
 
 }  // namespace
@@ -112,10 +113,9 @@ InstallationOutcome runInstallation() {
   const auto advance = [&] { showProgress(shown[next++]); };
   // Without its journal on the disk no change starts: each step is then told
   // as not done, under the file it would have installed.
-  const platform::Status begun = beginRun(dos);
+  const platform::CodeStatus begun = beginRun(dos);
   const bool journalled = begun.hasValue();
-  const platform::DosError journalCode =
-      journalled ? platform::DosError::None : begun.error().code();
+  const platform::DosError journalCode = journalled ? platform::DosError::None : begun.error();
   const auto record = [&](const platform::Status& done) {
     if (!done) notInstalled(outcome, done.error());
   };

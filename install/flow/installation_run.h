@@ -2,6 +2,7 @@
 // files when chosen, then every listed file, with a 30-cell progress bar.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ void showProgress(std::int16_t percentage);
 struct InstallationOutcome {
   std::string refusal;  // why the run did not start; nothing changed
   std::vector<std::string> notInstalled;
-  std::vector<platform::DosError> reasons;  // one for each of notInstalled
+  // Why, one for each of notInstalled: every step of a run, and the journal.
+  std::array<platform::DosError, 24> reasons{};
   std::vector<std::string> notRestored;     // the system files
   std::vector<std::string> previousTextIn;  // their backups, one each
   // The undo put everything back but could not delete the journal.

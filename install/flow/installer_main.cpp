@@ -56,8 +56,12 @@ bool runDialogPasses() {
 std::string reasonWords(platform::DosError code) {
   std::string words(platform::dosErrorWords(code));
   if (words == "DOS error") {
+    // The number, as DOS gives it: at most three digits.
+    const auto number = static_cast<unsigned>(code);
     words += ' ';
-    words += std::to_string(static_cast<unsigned>(code));
+    if (number >= 100) words += static_cast<char>('0' + number / 100);
+    if (number >= 10) words += static_cast<char>('0' + number / 10 % 10);
+    words += static_cast<char>('0' + number % 10);
   }
   return words;
 }

@@ -107,7 +107,7 @@ std::uint8_t checkDosDirectory() {
   // "Access denied" is also what an existing name gives: only a directory
   // will take the files (and one DOS can't say is one is none).
   if (!made) {
-    const platform::ErrorOr<platform::Answer> directoryThere =
+    const platform::ErrorOr<platform::Answer, platform::DosError> directoryThere =
         platform::dosServices().isDirectory(directory);
     if (!directoryThere || directoryThere.value() != platform::Answer::Yes)
       return refuse(CreateWarning);

@@ -24,14 +24,14 @@ platform::Status updateAutoexec() {
   std::unique_ptr<platform::TextReader> old;
   if (opened) old = std::move(opened).value();
   const bool hadOld = old != nullptr;
-  const platform::Status replaced = replaceSystemFile(
-      dos, "C:", "AUTOEXEC.BAT", hadOld, [&](platform::TextWriter& writer) -> platform::Status {
+  const platform::CodeStatus replaced = replaceSystemFile(
+      dos, "C:", "AUTOEXEC.BAT", hadOld, [&](platform::TextWriter& writer) -> platform::CodeStatus {
         LineOutput output([&](std::string_view text) { return writer.write(text); });
         output.newText(head);
         if (old) {
           platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
               dos.openTextForReading(File);
-          if (!behind) return behind.releaseError();
+          if (!behind) return behind.error().code();
           AutoexecScan autoexec(directory, driver);
           editLines(
               *old, *behind.value(), AutoexecLineWidth, output, autoexec.scan,

@@ -14,17 +14,15 @@ namespace {
 
 // Moves `size` bytes from `source` to `destination` in blocks of at most
 // CopyBlockBytes; a short read is a read fault, a short write a full disk.
-platform::Status copyBytes(platform::BinaryFile& source, platform::BinaryFile& destination,
-                           std::uint32_t size) {
+platform::CodeStatus copyBytes(platform::BinaryFile& source, platform::BinaryFile& destination,
+                               std::uint32_t size) {
   if (size == 0) return {};
   std::vector<std::uint8_t> buffer(std::min<std::size_t>(size, CopyBlockBytes));
   std::uint32_t left = size;
   while (left > 0) {
     const std::span<std::uint8_t> block(buffer.data(), std::min<std::size_t>(left, buffer.size()));
-    if (source.read(block) != block.size())
-      return platform::Error(platform::DosError::ReadFault, {});
-    if (destination.write(block) != block.size())
-      return platform::Error(platform::DosError::DiskFull, {});
+    if (source.read(block) != block.size()) return platform::DosError::ReadFault;
+    if (destination.write(block) != block.size()) return platform::DosError::DiskFull;
     left -= static_cast<std::uint32_t>(block.size());
   }
   return {};
@@ -32,103 +30,102 @@ platform::Status copyBytes(platform::BinaryFile& source, platform::BinaryFile& d
 
 // The source's date and time onto the copy: a copy whose date could not be
 // set is no copy "keeping time", and is not put in place.
-platform::Status stamp(platform::DosServices& dos, const std::string& source,
-                       std::string_view destination) {
+platform::CodeStatus stamp(platform::DosServices& dos, const std::string& source,
+                           std::string_view destination) {
   std::optional<platform::DosDateTime> stamp;
   {
     platform::ErrorOr<std::unique_ptr<platform::FileHandle>> handle = dos.openHandle(source);
-    if (!handle) return handle.releaseError();
+    if (!handle) return handle.error().code();
     stamp = handle.value()->getDateTime();
     (void)handle.value()->close();
   }
-  if (!stamp) return platform::Error(platform::DosError::ReadFault, source);
+  if (!stamp) return platform::DosError::ReadFault;
   platform::ErrorOr<std::unique_ptr<platform::FileHandle>> handle = dos.openHandle(destination);
-  if (!handle) return handle.releaseError();
-  platform::Status set = handle.value()->setDateTime(*stamp);
-  platform::Status closed = handle.value()->close();
+  if (!handle) return handle.error().code();
+  const platform::CodeStatus set = handle.value()->setDateTime(*stamp);
+  const platform::CodeStatus closed = handle.value()->close();
   if (!set) return set;
   return closed;
 }
 
-// Yes or no for a question about the target; its error stops the copy.
-platform::ErrorOr<bool> yes(platform::ErrorOr<platform::Answer> answer) {
-  if (!answer) return answer.releaseError();
-  return answer.value() == platform::Answer::Yes;
+// Whether the question about `path` has the answer Yes: Failure for a No,
+// to go on; the code of an error, or `refusal` for a Yes, to stop.
+platform::CodeStatus refusedIf(platform::ErrorOr<platform::Answer, platform::DosError> answer,
+                               platform::DosError refusal) {
+  if (!answer) return answer.error();
+  if (answer.value() == platform::Answer::Yes) return refusal;
+  return {};
 }
 
 // The copy goes to a free temporary name and is dated there; the old file is
 // moved aside to another, and the complete copy renamed to its name. Each
 // name is journalled first: anything under it later is this copy's.
-platform::Status journalledCopy(platform::DosServices& dos, const std::string& source,
-                                std::string_view targetDirectory, std::string_view fileName) {
-  platform::ErrorOr<JournalEntry> made = newEntry(ChangeKind::Copy, targetDirectory, fileName);
-  if (!made) return made.releaseError();
+platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::string& source,
+                                    std::string_view targetDirectory, std::string_view fileName) {
+  platform::ErrorOr<JournalEntry, platform::DosError> made =
+      newEntry(ChangeKind::Copy, targetDirectory, fileName);
+  if (!made) return made.error();
   JournalEntry& entry = made.value();
   const std::string destination = entryFile(entry);
-  platform::ErrorOr<bool> directory = yes(dos.isDirectory(destination));
-  if (!directory) return directory.releaseError();
-  if (directory.value()) return platform::Error(platform::DosError::AccessDenied, destination);
-  platform::ErrorOr<bool> hadOld = yes(dos.nameTaken(destination));
-  if (!hadOld) return hadOld.releaseError();
-  entry.hadOld = hadOld.value();
-  if (entry.hadOld) {
-    // A read-only file is the user's to keep: DOS would not let it be deleted,
-    // so it is not replaced.
-    platform::ErrorOr<bool> readOnly = yes(dos.isReadOnly(destination));
-    if (!readOnly) return readOnly.releaseError();
-    if (readOnly.value()) return platform::Error(platform::DosError::AccessDenied, destination);
-  }
-  platform::ErrorOr<char> written = freeTemporary(dos, entry.directory, fileName);
-  if (!written) return written.releaseError();
+  PLATFORM_TRY(refusedIf(dos.isDirectory(destination), platform::DosError::AccessDenied));
+  const platform::ErrorOr<platform::Answer, platform::DosError> hadOld = dos.nameTaken(destination);
+  if (!hadOld) return hadOld.error();
+  entry.hadOld = hadOld.value() == platform::Answer::Yes;
+  // A read-only file is the user's to keep: DOS would not let it be deleted,
+  // so it is not replaced.
+  if (entry.hadOld)
+    PLATFORM_TRY(refusedIf(dos.isReadOnly(destination), platform::DosError::AccessDenied));
+  const platform::ErrorOr<char, platform::DosError> written =
+      freeTemporary(dos, entry.directory, fileName);
+  if (!written) return written.error();
   entry.written = written.value();
   if (entry.hadOld) {
-    platform::ErrorOr<char> saved = freeTemporary(dos, entry.directory, fileName, entry.written);
-    if (!saved) return saved.releaseError();
+    const platform::ErrorOr<char, platform::DosError> saved =
+        freeTemporary(dos, entry.directory, fileName, entry.written);
+    if (!saved) return saved.error();
     entry.savedOld = saved.value();
   }
   PLATFORM_TRY(journalChange(entry));
 
   const std::string temporary = entryNewText(entry);
   PLATFORM_TRY(writeNewCopy(dos, source, temporary));
-  if (platform::Status dated = stamp(dos, source, temporary); !dated) {
+  if (const platform::CodeStatus dated = stamp(dos, source, temporary); !dated) {
     (void)dos.deleteFile(temporary);
     return dated;
   }
-  if (entry.hadOld) PLATFORM_TRY(dos.renameFile(destination, entrySavedOld(entry)));
-  return dos.renameFile(temporary, destination);
+  if (entry.hadOld) PLATFORM_TRY_CODE(dos.renameFile(destination, entrySavedOld(entry)));
+  PLATFORM_TRY_CODE(dos.renameFile(temporary, destination));
+  return {};
 }
 
 }  // namespace
 
-platform::Status writeNewCopy(platform::DosServices& dos, std::string_view source,
-                              std::string_view temporary) {
+platform::CodeStatus writeNewCopy(platform::DosServices& dos, std::string_view source,
+                                  std::string_view temporary) {
   platform::ErrorOr<std::unique_ptr<platform::BinaryFile>> opened =
       dos.openBinaryForReading(source);
-  if (!opened) return opened.releaseError();
+  if (!opened) return opened.error().code();
   platform::BinaryFile& input = *opened.value();
   bool whole = input.seekToEnd();
   // A file of 4 GiB or more has no 32-bit size: it can't be copied whole.
   const std::optional<std::uint32_t> size = input.tell();
   whole = input.seekToStart() && whole && size.has_value();
-  if (!whole) return platform::Error(platform::DosError::ReadFault, source);
+  if (!whole) return platform::DosError::ReadFault;
 
   platform::ErrorOr<std::unique_ptr<platform::BinaryFile>> created =
       dos.createBinaryFile(temporary);
-  if (!created) return created.releaseError();
+  if (!created) return created.error().code();
   std::unique_ptr<platform::BinaryFile> output = std::move(created).value();
   // Every step runs even after a failure; the first failure is the one told.
-  platform::Status done = copyBytes(input, *output, *size);
-  platform::Status committed = output->commit();
-  platform::Status closed = output->close();
-  if (done) done = std::move(committed);
-  if (done) done = std::move(closed);
+  platform::CodeStatus done = copyBytes(input, *output, *size);
+  const platform::CodeStatus committed = output->commit();
+  const platform::CodeStatus closed = output->close();
+  if (done) done = committed;
+  if (done) done = closed;
   output.reset();
   (void)input.close();
-  if (!done) {
-    (void)dos.deleteFile(temporary);
-    return platform::Error(done.error().code(), temporary);
-  }
-  return {};
+  if (!done) (void)dos.deleteFile(temporary);
+  return done;
 }
 
 platform::Status copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
@@ -142,9 +139,9 @@ platform::Status copyFileKeepingTime(std::string_view targetDirectory, std::stri
   if (sourceFile == dos.fileIdentity(destination)) return {};
 
   StepJournal step(dos);
-  platform::Status done = step.ready() ? journalledCopy(dos, source, targetDirectory, fileName)
-                                       : platform::Error(platform::DosError::None, JournalPath);
-  done = step.finish(std::move(done));
+  platform::CodeStatus done = step.ready() ? journalledCopy(dos, source, targetDirectory, fileName)
+                                           : platform::CodeStatus(platform::DosError::None);
+  done = step.finish(done);
   if (!done) return notInstalledError(destination, done.error());
   return {};
 }

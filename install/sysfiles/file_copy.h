@@ -25,10 +25,10 @@ inline constexpr std::size_t CopyBlockBytes = 2000;
 platform::Status copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName);
 
 // Writes the bytes of `source` into `temporary`, a file it creates new,
-// pushes them to the disk and closes it. The failure, with nothing left under
+// pushes them to the disk and closes it. The failure's code, with nothing left under
 // `temporary`, when the file can't be written whole or is beyond what DOS
 // holds (or the name exists).
-[[nodiscard]] platform::Status writeNewCopy(platform::DosServices& dos, std::string_view source,
-                                            std::string_view temporary);
+[[nodiscard]] platform::CodeStatus writeNewCopy(platform::DosServices& dos, std::string_view source,
+                                                std::string_view temporary);
 
 }  // namespace install

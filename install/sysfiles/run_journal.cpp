@@ -61,21 +61,22 @@ bool isListedName(std::string_view name) {
          listed(manifest.windowsFiles, manifest.windowsFileCount);
 }
 
-platform::Error journalError(platform::DosError code) { return platform::Error(code, JournalPath); }
+// The journal's own failure where no DOS call failed: it is full, or a name
+// does not fit it.
+constexpr platform::DosError JournalFull = platform::DosError::None;
 
 // One line to the journal, then to the disk: a change starts only after this.
-platform::Status writeLine(std::string_view line) {
-  if (!journalWriter) return journalError(platform::DosError::None);
-  platform::Status done = journalWriter->write(line);
+platform::CodeStatus writeLine(std::string_view line) {
+  if (!journalWriter) return JournalFull;
+  platform::CodeStatus done = journalWriter->write(line);
   if (done) done = journalWriter->write("\n");
   if (done) done = journalWriter->commit();
-  if (done) return {};
-  journal.broken = true;
-  return journalError(done.error().code());
+  if (!done) journal.broken = true;
+  return done;
 }
 
-platform::Status appendLine(std::string_view line) {
-  if (journal.broken) return journalError(platform::DosError::None);
+platform::CodeStatus appendLine(std::string_view line) {
+  if (journal.broken) return JournalFull;
   return writeLine(line);
 }
 
@@ -137,7 +138,7 @@ bool remember(const JournalEntry& entry) {
 // the change began, so anything under it now is that change's.
 // Yes, no, or none when DOS could not say: an undo never acts on a guess.
 std::optional<bool> taken(platform::DosServices& dos, const std::string& path) {
-  const platform::ErrorOr<platform::Answer> answer = dos.nameTaken(path);
+  const platform::ErrorOr<platform::Answer, platform::DosError> answer = dos.nameTaken(path);
   if (!answer) return std::nullopt;
   return answer.value() == platform::Answer::Yes;
 }
@@ -388,22 +389,22 @@ std::string temporaryName(std::string_view name, char suffix) {
 
 bool runJournalled() { return journal.open; }
 
-platform::Status beginRun(platform::DosServices& dos) {
+platform::CodeStatus beginRun(platform::DosServices& dos) {
   journal = Journal{};
   journalWriter.reset();
   platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created =
       dos.createTextFile(JournalPath);
-  if (!created) return created.releaseError();
+  if (!created) return created.error().code();
   journalWriter = std::move(created).value();
   journal.open = true;
-  platform::Status first = appendLine(Magic);
+  platform::CodeStatus first = appendLine(Magic);
   if (first) return {};
   // Not even the first line: the journal says nothing, and goes.
   (void)endJournal(dos);
   return first;
 }
 
-platform::ErrorOr<std::uint8_t> journalDirectory(std::string_view directory) {
+platform::ErrorOr<std::uint8_t, platform::DosError> journalDirectory(std::string_view directory) {
   for (std::size_t i = 0; i < journal.directoryCount; ++i) {
     if (platform::upperAscii(textOf(journal.directories[i])) == platform::upperAscii(directory))
       return static_cast<std::uint8_t>(i);
@@ -411,13 +412,13 @@ platform::ErrorOr<std::uint8_t> journalDirectory(std::string_view directory) {
   const std::size_t index = journal.directoryCount;
   if (!journal.open || index >= journal.directories.size() ||
       !storeText(journal.directories[index], directory)) {
-    return journalError(platform::DosError::None);
+    return JournalFull;
   }
   std::string line = "D ";
   line += static_cast<char>('0' + index);
   line += ' ';
   line += directory;
-  platform::Status written = appendLine(line);
+  platform::CodeStatus written = appendLine(line);
   if (!written) {
     journal.directories[index] = {};
     return written.error();
@@ -431,36 +432,37 @@ std::string_view directoryOf(std::uint8_t index) {
   return textOf(journal.directories[index]);
 }
 
-platform::ErrorOr<JournalEntry> newEntry(ChangeKind kind, std::string_view directory,
-                                         std::string_view name) {
-  platform::ErrorOr<std::uint8_t> index = journalDirectory(directory);
-  if (!index) return index.releaseError();
+platform::ErrorOr<JournalEntry, platform::DosError> newEntry(ChangeKind kind,
+                                                             std::string_view directory,
+                                                             std::string_view name) {
+  platform::ErrorOr<std::uint8_t, platform::DosError> index = journalDirectory(directory);
+  if (!index) return index.error();
   JournalEntry entry;
   entry.kind = kind;
   entry.directory = index.value();
-  if (!storeText(entry.name, name)) return journalError(platform::DosError::None);
+  if (!storeText(entry.name, name)) return JournalFull;
   return entry;
 }
 
-platform::ErrorOr<char> freeTemporary(platform::DosServices& dos, std::uint8_t directory,
-                                      std::string_view name, char besides) {
+platform::ErrorOr<char, platform::DosError> freeTemporary(platform::DosServices& dos,
+                                                          std::uint8_t directory,
+                                                          std::string_view name, char besides) {
   for (const char suffix : Suffixes) {
     if (suffix == besides) continue;
     const std::string temporary = temporaryName(name, suffix);
     if (isListedName(temporary)) continue;
     const std::string path = joinedPath(directoryOf(directory), temporary);
-    platform::ErrorOr<platform::Answer> there = dos.nameTaken(path);
-    if (!there) return there.releaseError();
+    const platform::ErrorOr<platform::Answer, platform::DosError> there = dos.nameTaken(path);
+    if (!there) return there.error();
     if (there.value() == platform::Answer::No) return suffix;
   }
-  return platform::Error(platform::DosError::None, directoryOf(directory));
+  return JournalFull;
 }
 
-platform::Status journalChange(const JournalEntry& entry) {
-  if (!journal.open || journal.entryCount >= journal.entries.size())
-    return journalError(platform::DosError::None);
+platform::CodeStatus journalChange(const JournalEntry& entry) {
+  if (!journal.open || journal.entryCount >= journal.entries.size()) return JournalFull;
   PLATFORM_TRY(appendLine(entryLine(entry)));
-  if (!remember(entry)) return journalError(platform::DosError::None);
+  if (!remember(entry)) return JournalFull;
   return {};
 }
 
@@ -471,7 +473,7 @@ CommitOutcome commitRun(platform::DosServices& dos) {
   // is undone instead.
   if (journal.broken) return CommitOutcome::Undo;
   if (!journalWriter) return CommitOutcome::Undo;
-  platform::Status written = journalWriter->write(CommitMark);
+  platform::CodeStatus written = journalWriter->write(CommitMark);
   if (written) written = journalWriter->write("\n");
   if (!written) {
     // No line end after it: a cut last line, which no start reads as a mark.
@@ -563,11 +565,11 @@ StepJournal::StepJournal(platform::DosServices& dos) : dos_(dos), own_(!runJourn
   if (own_) (void)beginRun(dos);
 }
 
-platform::Status StepJournal::finish(platform::Status done) {
+platform::CodeStatus StepJournal::finish(platform::CodeStatus done) {
   if (!own_) return done;
   if (!runJournalled()) {
     if (!done) return done;
-    return journalError(platform::DosError::None);
+    return JournalFull;
   }
   if (done) {
     switch (commitRun(dos_)) {
@@ -575,9 +577,9 @@ platform::Status StepJournal::finish(platform::Status done) {
       case CommitOutcome::JournalLeft:
         return {};
       case CommitOutcome::Unsettled:
-        return journalError(platform::DosError::None);
+        return JournalFull;
       case CommitOutcome::Undo:
-        done = journalError(platform::DosError::None);
+        done = JournalFull;
         break;
     }
   }

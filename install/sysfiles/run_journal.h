@@ -62,30 +62,32 @@ bool runJournalled();
 // Starts a run's journal on the disk. The error, with nothing written, when
 // it can't be created (a journal already stands, the disk is full, C: is
 // missing): the run must then change nothing.
-[[nodiscard]] platform::Status beginRun(platform::DosServices& dos);
+[[nodiscard]] platform::CodeStatus beginRun(platform::DosServices& dos);
 
 // The index of `directory` in the journal, added (and journalled) on first
 // use; an error when the journal can't take it (the code None when it is
 // full or the name too long, no DOS call having failed).
-[[nodiscard]] platform::ErrorOr<std::uint8_t> journalDirectory(std::string_view directory);
+[[nodiscard]] platform::ErrorOr<std::uint8_t, platform::DosError> journalDirectory(
+    std::string_view directory);
 std::string_view directoryOf(std::uint8_t index);
 
 // A change of `kind` to the file `name` in `directory` (added to the journal's
 // directories); an error when the journal can't take it.
-[[nodiscard]] platform::ErrorOr<JournalEntry> newEntry(ChangeKind kind, std::string_view directory,
-                                                       std::string_view name);
+[[nodiscard]] platform::ErrorOr<JournalEntry, platform::DosError> newEntry(
+    ChangeKind kind, std::string_view directory, std::string_view name);
 
 // The first suffix whose temporary of `name` in the directory is free: no name
 // stands there (a link that leads nowhere included), it is no file the
 // manifest lists, and it is not `besides`. An error when all 37 are taken
 // (code None), or when DOS could not say whether a name is free.
-[[nodiscard]] platform::ErrorOr<char> freeTemporary(platform::DosServices& dos,
-                                                    std::uint8_t directory, std::string_view name,
-                                                    char besides = 0);
+[[nodiscard]] platform::ErrorOr<char, platform::DosError> freeTemporary(platform::DosServices& dos,
+                                                                        std::uint8_t directory,
+                                                                        std::string_view name,
+                                                                        char besides = 0);
 
 // Journals a change before it starts and pushes the journal to the disk. The
 // error when that failed: the change must not start.
-[[nodiscard]] platform::Status journalChange(const JournalEntry& entry);
+[[nodiscard]] platform::CodeStatus journalChange(const JournalEntry& entry);
 
 enum class CommitOutcome : std::uint8_t {
   Done,         // the mark is on the disk, the clean-up done, the journal gone
@@ -163,7 +165,7 @@ class StepJournal {
   // Whether the step may start its changes.
   bool ready() const { return runJournalled(); }
   // The step's outcome, once its own journal (if any) is committed or undone.
-  platform::Status finish(platform::Status done);
+  platform::CodeStatus finish(platform::CodeStatus done);
 
  private:
   platform::DosServices& dos_;

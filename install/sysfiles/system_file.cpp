@@ -9,11 +9,15 @@
 namespace install {
 namespace {
 
-platform::Status journalledReplace(
+// Yes or no, or the code that kept DOS from answering.
+using Answered = platform::ErrorOr<platform::Answer, platform::DosError>;
+
+platform::CodeStatus journalledReplace(
     platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
-    const std::function<platform::Status(platform::TextWriter&)>& writeText) {
-  platform::ErrorOr<JournalEntry> made = newEntry(ChangeKind::SystemFile, directory, name);
-  if (!made) return made.releaseError();
+    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText) {
+  platform::ErrorOr<JournalEntry, platform::DosError> made =
+      newEntry(ChangeKind::SystemFile, directory, name);
+  if (!made) return made.error();
   JournalEntry& entry = made.value();
   entry.hadOld = hasOldFile;
   const std::string file = entryFile(entry);
@@ -24,46 +28,46 @@ platform::Status journalledReplace(
   // link) is never deleted nor written into: it is put aside under a
   // temporary, journalled, and goes back to its name when the run ends,
   // committed or undone. A read-only one is the user's to keep.
-  platform::ErrorOr<platform::Answer> newThere = dos.nameTaken(newText);
-  if (!newThere) return newThere.releaseError();
+  const Answered newThere = dos.nameTaken(newText);
+  if (!newThere) return newThere.error();
   if (newThere.value() == platform::Answer::Yes) {
-    platform::ErrorOr<platform::Answer> newReadOnly = dos.isReadOnly(newText);
-    if (!newReadOnly) return newReadOnly.releaseError();
-    if (newReadOnly.value() == platform::Answer::Yes)
-      return platform::Error(platform::DosError::AccessDenied, newText);
-    platform::ErrorOr<char> aside = freeTemporary(dos, entry.directory, name);
-    if (!aside) return aside.releaseError();
+    const Answered newReadOnly = dos.isReadOnly(newText);
+    if (!newReadOnly) return newReadOnly.error();
+    if (newReadOnly.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
+    const platform::ErrorOr<char, platform::DosError> aside =
+        freeTemporary(dos, entry.directory, name);
+    if (!aside) return aside.error();
     entry.written = aside.value();
   }
   if (hasOldFile) {
     // An earlier backup that DOS would not delete stays the backup: the file
     // is then not rewritten.
-    platform::ErrorOr<platform::Answer> readOnly = dos.isReadOnly(backup);
-    if (!readOnly) return readOnly.releaseError();
-    if (readOnly.value() == platform::Answer::Yes)
-      return platform::Error(platform::DosError::AccessDenied, backup);
-    platform::ErrorOr<platform::Answer> backupThere = dos.nameTaken(backup);
-    if (!backupThere) return backupThere.releaseError();
+    const Answered readOnly = dos.isReadOnly(backup);
+    if (!readOnly) return readOnly.error();
+    if (readOnly.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
+    const Answered backupThere = dos.nameTaken(backup);
+    if (!backupThere) return backupThere.error();
     if (backupThere.value() == platform::Answer::Yes) {
-      platform::ErrorOr<char> saved = freeTemporary(dos, entry.directory, name, entry.written);
-      if (!saved) return saved.releaseError();
+      const platform::ErrorOr<char, platform::DosError> saved =
+          freeTemporary(dos, entry.directory, name, entry.written);
+      if (!saved) return saved.error();
       entry.savedOld = saved.value();
     }
   }
   PLATFORM_TRY(journalChange(entry));
-  if (entry.written != 0) PLATFORM_TRY(dos.renameFile(newText, entryAsideNew(entry)));
+  if (entry.written != 0) PLATFORM_TRY_CODE(dos.renameFile(newText, entryAsideNew(entry)));
 
   {
     platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created = dos.createTextFile(newText);
-    if (!created) return created.releaseError();
+    if (!created) return created.error().code();
     std::unique_ptr<platform::TextWriter> writer = std::move(created).value();
     // Every step runs even after a failure, so that the stream is closed before
     // the file is removed; the first failure is the one told.
-    platform::Status whole = writeText(*writer);
-    platform::Status committed = writer->commit();
-    platform::Status closed = writer->close();
-    if (whole) whole = std::move(committed);
-    if (whole) whole = std::move(closed);
+    platform::CodeStatus whole = writeText(*writer);
+    const platform::CodeStatus committed = writer->commit();
+    const platform::CodeStatus closed = writer->close();
+    if (whole) whole = committed;
+    if (whole) whole = closed;
     if (!whole) {
       writer.reset();
       (void)dos.deleteFile(newText);
@@ -72,17 +76,18 @@ platform::Status journalledReplace(
   }
   // DOS renames never replace: each name is freed by moving its file aside,
   // and the journal knows where each went.
-  if (entry.savedOld != 0) PLATFORM_TRY(dos.renameFile(backup, entrySavedOld(entry)));
-  if (hasOldFile) PLATFORM_TRY(dos.renameFile(file, backup));
-  return dos.renameFile(newText, file);
+  if (entry.savedOld != 0) PLATFORM_TRY_CODE(dos.renameFile(backup, entrySavedOld(entry)));
+  if (hasOldFile) PLATFORM_TRY_CODE(dos.renameFile(file, backup));
+  PLATFORM_TRY_CODE(dos.renameFile(newText, file));
+  return {};
 }
 
 }  // namespace
 
 void LineOutput::put(std::string_view text) {
   if (text.empty()) return;
-  if (platform::Status written = write_(text); !written) {
-    if (whole_) failure_ = written.error().code();
+  if (const platform::CodeStatus written = write_(text); !written) {
+    if (whole_) failure_ = written.error();
     whole_ = false;
   }
   atLineStart_ = text.back() == '\n';
@@ -133,11 +138,11 @@ void editLines(platform::TextReader& ahead, platform::TextReader& behind, int wi
   output.newText(tail());
 }
 
-platform::Status replaceSystemFile(
+platform::CodeStatus replaceSystemFile(
     platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
-    const std::function<platform::Status(platform::TextWriter&)>& writeText) {
+    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText) {
   StepJournal step(dos);
-  if (!step.ready()) return step.finish(platform::Error(platform::DosError::None, JournalPath));
+  if (!step.ready()) return step.finish(platform::DosError::None);
   return step.finish(journalledReplace(dos, directory, name, hasOldFile, writeText));
 }
 

@@ -18,7 +18,7 @@ namespace install {
 // went through.
 class LineOutput {
  public:
-  explicit LineOutput(std::function<platform::Status(std::string_view)> write)
+  explicit LineOutput(std::function<platform::CodeStatus(std::string_view)> write)
       : write_(std::move(write)) {}
   void oldLine(std::string_view line);
   void newText(std::string_view text);
@@ -30,14 +30,14 @@ class LineOutput {
     whole_ = false;
   }
   // Done when whole; otherwise the first failure's code.
-  platform::Status result() const {
+  platform::CodeStatus result() const {
     if (whole_) return {};
-    return platform::Error(failure_, {});
+    return failure_;
   }
 
  private:
   void put(std::string_view text);
-  std::function<platform::Status(std::string_view)> write_;
+  std::function<platform::CodeStatus(std::string_view)> write_;
   bool atLineStart_ = true;
   bool whole_ = true;
   platform::DosError failure_ = platform::DosError::None;
@@ -63,9 +63,9 @@ void editLines(platform::TextReader& ahead, platform::TextReader& behind, int wi
 // that a failed run is undone by renames and an interrupted one by the next
 // start. With `hasOldFile` false there is no old file to keep and no backup
 // is touched. Done when the new text stands under the file's name; otherwise
-// the DOS call that failed.
-[[nodiscard]] platform::Status replaceSystemFile(
+// the code of the DOS call that failed.
+[[nodiscard]] platform::CodeStatus replaceSystemFile(
     platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
-    const std::function<platform::Status(platform::TextWriter&)>& writeText);
+    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText);
 
 }  // namespace install

@@ -25,12 +25,12 @@ platform::Status rewrite(std::string_view directory, std::string_view name, int 
     return notInstalledError(file, opened.error());
   }
   std::unique_ptr<platform::TextReader> old = std::move(opened).value();
-  const platform::Status replaced = replaceSystemFile(
-      dos, directory, name, true, [&](platform::TextWriter& writer) -> platform::Status {
+  const platform::CodeStatus replaced = replaceSystemFile(
+      dos, directory, name, true, [&](platform::TextWriter& writer) -> platform::CodeStatus {
         LineOutput output([&](std::string_view text) { return writer.write(text); });
         platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
             dos.openTextForReading(file);
-        if (!behind) return behind.releaseError();
+        if (!behind) return behind.error().code();
         editLines(*old, *behind.value(), width, output, scan, editLine, tail);
         old.reset();  // both files are closed before any name changes
         return output.result();

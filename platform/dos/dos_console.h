@@ -39,9 +39,9 @@ class DosConsole final : public DosServices {
   std::optional<std::string> environmentVariable(std::string_view) override { return std::nullopt; }
   std::string currentDirectory() override { return std::string(); }
   bool isRegularFile(std::string_view) override { return false; }
-  ErrorOr<Answer> isDirectory(std::string_view) override { return Answer::No; }
-  ErrorOr<Answer> nameTaken(std::string_view) override { return Answer::No; }
-  ErrorOr<Answer> isReadOnly(std::string_view) override { return Answer::No; }
+  ErrorOr<Answer, DosError> isDirectory(std::string_view) override { return Answer::No; }
+  ErrorOr<Answer, DosError> nameTaken(std::string_view) override { return Answer::No; }
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view) override { return Answer::No; }
   std::optional<std::string> fileIdentity(std::string_view) override { return std::nullopt; }
   std::string programPath() override { return std::string(); }
 

@@ -52,9 +52,9 @@ ErrorOr<UniqueHandle> handleCall(std::string_view path, DosFunction function, st
 }
 
 // A stream's error: the caller knows the file.
-Status streamStatus(bool done, DosError code) {
+CodeStatus streamStatus(bool done, DosError code) {
   if (done) return {};
-  return Error(code, {});
+  return code;
 }
 
 bool seek(const UniqueHandle& handle, std::uint8_t origin, std::uint32_t* position = nullptr) {
@@ -86,16 +86,16 @@ class DosTextWriter final : public TextWriter {
  public:
   explicit DosTextWriter(UniqueHandle handle) : handle_(std::move(handle)) {}
 
-  Status write(std::string_view text) override {
+  CodeStatus write(std::string_view text) override {
     if (!failed_ && handle_.valid() && !writeDosText(handle_.get(), text)) failed_ = true;
     return streamStatus(!failed_ && handle_.valid(), DosError::DiskFull);
   }
 
-  Status commit() override {
+  CodeStatus commit() override {
     return streamStatus(handle_.valid() && !failed_ && commitHandle(handle_), DosError::WriteFault);
   }
 
-  Status close() override {
+  CodeStatus close() override {
     const bool closed = handle_.valid() && handle_.close();
     return streamStatus(closed && !failed_, DosError::WriteFault);
   }
@@ -130,10 +130,10 @@ class DosBinaryFile final : public BinaryFile {
     return position;
   }
 
-  Status commit() override {
+  CodeStatus commit() override {
     return streamStatus(handle_.valid() && commitHandle(handle_), DosError::WriteFault);
   }
-  Status close() override {
+  CodeStatus close() override {
     return streamStatus(handle_.valid() && handle_.close(), DosError::WriteFault);
   }
 
@@ -154,7 +154,7 @@ class DosFileHandle final : public FileHandle {
     return DosDateTime{r.dx, r.cx};
   }
 
-  Status setDateTime(DosDateTime stamp) override {
+  CodeStatus setDateTime(DosDateTime stamp) override {
     if (!handle_.valid()) return streamStatus(false, DosError::AccessDenied);
     Registers r = dosRequest(DosFunction::FileDateTime, 1);
     r.bx = handle_.get();
@@ -166,7 +166,7 @@ class DosFileHandle final : public FileHandle {
     return streamStatus(commitHandle(handle_), DosError::WriteFault);
   }
 
-  Status close() override {
+  CodeStatus close() override {
     return streamStatus(handle_.valid() && handle_.close(), DosError::WriteFault);
   }
 

@@ -47,12 +47,12 @@ ErrorOr<std::uint16_t, DosError> attributesOf(std::string_view path) {
 
 // Yes when the attributes have one of `bits` (any entry at all for 0); No
 // for a missing name or path.
-ErrorOr<Answer> attributeAnswer(std::string_view path, std::uint16_t bits) {
+ErrorOr<Answer, DosError> attributeAnswer(std::string_view path, std::uint16_t bits) {
   const ErrorOr<std::uint16_t, DosError> attributes = attributesOf(path);
   if (attributes) return bits == 0 || (attributes.value() & bits) != 0 ? Answer::Yes : Answer::No;
   const DosError code = attributes.error();
   if (code == DosError::FileNotFound || code == DosError::PathNotFound) return Answer::No;
-  return Error(code, path);
+  return code;
 }
 
 // The full canonical form of a path (TRUENAME, 60h), or none.
@@ -193,7 +193,7 @@ bool RealDos::isRegularFile(std::string_view path) {
   return attributes && (attributes.value() & VolumeLabelOrDirectory) == 0;
 }
 
-ErrorOr<Answer> RealDos::isDirectory(std::string_view path) {
+ErrorOr<Answer, DosError> RealDos::isDirectory(std::string_view path) {
   // A drive's root has no directory entry to ask about; its canonical name
   // is the drive alone ("C:\\"), given only for a drive that exists.
   const std::optional<std::string> canonical = trueName(path);
@@ -202,12 +202,12 @@ ErrorOr<Answer> RealDos::isDirectory(std::string_view path) {
   return attributeAnswer(path, Directory);
 }
 
-ErrorOr<Answer> RealDos::nameTaken(std::string_view path) {
+ErrorOr<Answer, DosError> RealDos::nameTaken(std::string_view path) {
   // Get attributes (4300h) answers for any directory entry, file or directory.
   return attributeAnswer(path, 0);
 }
 
-ErrorOr<Answer> RealDos::isReadOnly(std::string_view path) {
+ErrorOr<Answer, DosError> RealDos::isReadOnly(std::string_view path) {
   constexpr std::uint16_t ReadOnly = 0x01;
   return attributeAnswer(path, ReadOnly);
 }

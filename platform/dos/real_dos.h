@@ -31,9 +31,9 @@ class RealDos final : public DosServices {
   std::optional<std::string> environmentVariable(std::string_view name) override;
   std::string currentDirectory() override;
   bool isRegularFile(std::string_view path) override;
-  ErrorOr<Answer> isDirectory(std::string_view path) override;
-  ErrorOr<Answer> nameTaken(std::string_view path) override;
-  ErrorOr<Answer> isReadOnly(std::string_view path) override;
+  ErrorOr<Answer, DosError> isDirectory(std::string_view path) override;
+  ErrorOr<Answer, DosError> nameTaken(std::string_view path) override;
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view path) override;
   // The file's canonical name (TRUENAME, 60h), which DOS gives the same for
   // every path to it on one drive; two drive letters mounted on one folder
   // by an emulator stay two names.

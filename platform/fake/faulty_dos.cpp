@@ -5,14 +5,14 @@
 namespace platform::fake {
 namespace {
 
-Error refusal(const Fault& fault, std::string_view path = {}) { return Error(fault.error, path); }
+Error refusal(const Fault& fault, std::string_view path) { return Error(fault.error, path); }
 
 // A refused close still closes the real file, so that nothing stays open.
 template <typename Stream>
-Status closeThrough(FaultyDos& owner, Stream& inner) {
+CodeStatus closeThrough(FaultyDos& owner, Stream& inner) {
   const std::optional<Fault> refused = owner.call(DosCall::Close);
-  Status closed = inner.close();
-  if (refused) return refusal(*refused);
+  CodeStatus closed = inner.close();
+  if (refused) return refused->error;
   return closed;
 }
 
@@ -57,26 +57,26 @@ class FaultyTextWriter final : public TextWriter {
  public:
   FaultyTextWriter(FaultyDos& owner, std::unique_ptr<TextWriter> inner)
       : owner_(owner), inner_(std::move(inner)) {}
-  Status write(std::string_view text) override {
+  CodeStatus write(std::string_view text) override {
     if (const std::optional<Fault> fault = owner_.call(DosCall::Write)) {
       // The half that reached the disk before the fault; the write fails whatever it says.
       if (fault->transfer == TransferFailure::Short)
         (void)inner_->write(text.substr(0, text.size() / 2));
-      return refusal(*fault);
+      return fault->error;
     }
     const std::size_t wanted = diskBytes(text);
     const std::size_t allowed = owner_.writable(wanted);
     if (allowed < wanted) {
       (void)inner_->write(fittingStart(text, allowed));
-      return Error(DosError::DiskFull, {});
+      return DosError::DiskFull;
     }
     return inner_->write(text);
   }
-  Status commit() override {
-    if (const std::optional<Fault> fault = owner_.call(DosCall::Commit)) return refusal(*fault);
+  CodeStatus commit() override {
+    if (const std::optional<Fault> fault = owner_.call(DosCall::Commit)) return fault->error;
     return inner_->commit();
   }
-  Status close() override { return closeThrough(owner_, *inner_); }
+  CodeStatus close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
@@ -108,11 +108,11 @@ class FaultyBinaryFile final : public BinaryFile {
   bool seekToEnd() override { return !owner_.call(DosCall::Seek) && inner_->seekToEnd(); }
   bool seekToStart() override { return !owner_.call(DosCall::Seek) && inner_->seekToStart(); }
   std::optional<std::uint32_t> tell() override { return inner_->tell(); }
-  Status commit() override {
-    if (const std::optional<Fault> fault = owner_.call(DosCall::Commit)) return refusal(*fault);
+  CodeStatus commit() override {
+    if (const std::optional<Fault> fault = owner_.call(DosCall::Commit)) return fault->error;
     return inner_->commit();
   }
-  Status close() override { return closeThrough(owner_, *inner_); }
+  CodeStatus close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
@@ -127,12 +127,11 @@ class FaultyHandle final : public FileHandle {
     if (owner_.call(DosCall::GetDateTime)) return std::nullopt;
     return inner_->getDateTime();
   }
-  Status setDateTime(DosDateTime stamp) override {
-    if (const std::optional<Fault> fault = owner_.call(DosCall::SetDateTime))
-      return refusal(*fault);
+  CodeStatus setDateTime(DosDateTime stamp) override {
+    if (const std::optional<Fault> fault = owner_.call(DosCall::SetDateTime)) return fault->error;
     return inner_->setDateTime(stamp);
   }
-  Status close() override { return closeThrough(owner_, *inner_); }
+  CodeStatus close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
@@ -223,18 +222,18 @@ std::optional<DiskFree> FaultyDos::freeSpace(std::uint16_t drive) {
   return inner().freeSpace(drive);
 }
 
-ErrorOr<Answer> FaultyDos::isDirectory(std::string_view path) {
-  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return Error(fault->error, path);
+ErrorOr<Answer, DosError> FaultyDos::isDirectory(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return fault->error;
   return inner().isDirectory(path);
 }
 
-ErrorOr<Answer> FaultyDos::nameTaken(std::string_view path) {
-  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return Error(fault->error, path);
+ErrorOr<Answer, DosError> FaultyDos::nameTaken(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return fault->error;
   return inner().nameTaken(path);
 }
 
-ErrorOr<Answer> FaultyDos::isReadOnly(std::string_view path) {
-  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return Error(fault->error, path);
+ErrorOr<Answer, DosError> FaultyDos::isReadOnly(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return fault->error;
   return inner().isReadOnly(path);
 }
 

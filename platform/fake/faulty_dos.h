@@ -100,9 +100,9 @@ class FaultyDos final : public ForwardingDos {
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
   Status makeDirectory(std::string_view path) override;
-  ErrorOr<Answer> isDirectory(std::string_view path) override;
-  ErrorOr<Answer> nameTaken(std::string_view path) override;
-  ErrorOr<Answer> isReadOnly(std::string_view path) override;
+  ErrorOr<Answer, DosError> isDirectory(std::string_view path) override;
+  ErrorOr<Answer, DosError> nameTaken(std::string_view path) override;
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view path) override;
 
   // Used by the streams it hands out. Counts one call of `kind` and gives the
   // fault that hits it, if any.

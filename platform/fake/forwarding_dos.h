@@ -44,9 +44,15 @@ class ForwardingDos : public DosServices {
   }
   std::string currentDirectory() override { return inner_.currentDirectory(); }
   bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
-  ErrorOr<Answer> isDirectory(std::string_view path) override { return inner_.isDirectory(path); }
-  ErrorOr<Answer> nameTaken(std::string_view path) override { return inner_.nameTaken(path); }
-  ErrorOr<Answer> isReadOnly(std::string_view path) override { return inner_.isReadOnly(path); }
+  ErrorOr<Answer, DosError> isDirectory(std::string_view path) override {
+    return inner_.isDirectory(path);
+  }
+  ErrorOr<Answer, DosError> nameTaken(std::string_view path) override {
+    return inner_.nameTaken(path);
+  }
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view path) override {
+    return inner_.isReadOnly(path);
+  }
   std::optional<std::string> fileIdentity(std::string_view path) override {
     return inner_.fileIdentity(path);
   }

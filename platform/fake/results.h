@@ -16,7 +16,7 @@ std::unique_ptr<Stream> streamOrNull(ErrorOr<std::unique_ptr<Stream>>&& opened) 
 
 template <typename Result>
 DosError codeOf(const Result& result) {
-  return result ? DosError::None : result.error().code();
+  return result ? DosError::None : platform::codeOf(result.error());
 }
 
 }  // namespace platform::fake

@@ -97,7 +97,7 @@ TEST(LineEdits, MarkedLines) {
 std::string editedSetupInf(const std::vector<std::string_view>& lines) {
   SetupInfEditor editor("E\n");
   std::string text;
-  LineOutput output([&](std::string_view part) -> platform::Status {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     text += part;
     return {};
   });

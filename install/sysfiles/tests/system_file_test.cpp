@@ -34,7 +34,7 @@ class PieceReader final : public platform::TextReader {
 std::string wholeLineEdit(std::string_view text,
                           const std::function<LineEdit(std::string_view)>& edit) {
   std::string out;
-  LineOutput output([&](std::string_view part) -> platform::Status {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     out += part;
     return {};
   });
@@ -50,7 +50,7 @@ std::string wholeLineEdit(std::string_view text,
 std::string pieceEdit(std::string_view text, int width, LineScan scan,
                       const std::function<LineEdit(const LineScan&)>& edit) {
   std::string out;
-  LineOutput output([&](std::string_view part) -> platform::Status {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     out += part;
     return {};
   });
@@ -115,7 +115,7 @@ TEST(SystemFile, PieceByPieceEditIsTheWholeLineEdit) {
 // passes for the whole file.
 TEST(SystemFile, PieceEditOfAShortReadIsNotWhole) {
   std::string out;
-  LineOutput output([&](std::string_view part) -> platform::Status {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     out += part;
     return {};
   });
@@ -130,7 +130,7 @@ TEST(SystemFile, PieceEditOfAShortReadIsNotWhole) {
 
 std::string written(const std::function<void(LineOutput&)>& steps) {
   std::string text;
-  LineOutput output([&](std::string_view part) -> platform::Status {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     text += part;
     return {};
   });
@@ -168,11 +168,11 @@ TEST(SystemFile, NewTextStartsOnALineOfItsOwn) {
 TEST(SystemFile, OutputRemembersAFailedWrite) {
   std::deque<platform::DosError> answers{platform::DosError::None, platform::DosError::DiskFull,
                                          platform::DosError::WriteFault};
-  LineOutput output([&](std::string_view) -> platform::Status {
+  LineOutput output([&](std::string_view) -> platform::CodeStatus {
     const platform::DosError answer = answers.front();
     answers.pop_front();
     if (answer == platform::DosError::None) return {};
-    return platform::Error(answer, {});
+    return answer;
   });
   output.oldLine("a\n");
   EXPECT_TRUE(output.whole());
@@ -181,9 +181,9 @@ TEST(SystemFile, OutputRemembersAFailedWrite) {
   output.oldLine("c\n");
   EXPECT_FALSE(output.whole());
   // The first failure is the one told.
-  const platform::Status result = output.result();
+  const platform::CodeStatus result = output.result();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().code(), platform::DosError::DiskFull);
+  EXPECT_EQ(result.error(), platform::DosError::DiskFull);
 }
 
 }  // namespace

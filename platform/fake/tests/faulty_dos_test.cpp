@@ -18,12 +18,12 @@ class MemoryDos final : public DosServices {
   class Writer final : public TextWriter {
    public:
     Writer(MemoryDos& dos, std::string& file) : dos_(dos), file_(file) {}
-    Status write(std::string_view text) override {
+    CodeStatus write(std::string_view text) override {
       for (char c : text) file_ += c == '\n' ? std::string("\r\n") : std::string(1, c);
       return {};
     }
-    Status commit() override { return {}; }
-    Status close() override { return ++dos_.closes, Status(); }
+    CodeStatus commit() override { return {}; }
+    CodeStatus close() override { return ++dos_.closes, CodeStatus(); }
 
    private:
     MemoryDos& dos_;
@@ -57,8 +57,8 @@ class MemoryDos final : public DosServices {
     bool seekToEnd() override { return at_ = file_.size(), true; }
     bool seekToStart() override { return at_ = 0, true; }
     std::optional<std::uint32_t> tell() override { return static_cast<std::uint32_t>(at_); }
-    Status commit() override { return {}; }
-    Status close() override { return ++dos_.closes, Status(); }
+    CodeStatus commit() override { return {}; }
+    CodeStatus close() override { return ++dos_.closes, CodeStatus(); }
 
    private:
     MemoryDos& dos_;
@@ -68,8 +68,8 @@ class MemoryDos final : public DosServices {
   class Handle final : public FileHandle {
    public:
     std::optional<DosDateTime> getDateTime() override { return DosDateTime{1, 2}; }
-    Status setDateTime(DosDateTime) override { return {}; }
-    Status close() override { return {}; }
+    CodeStatus setDateTime(DosDateTime) override { return {}; }
+    CodeStatus close() override { return {}; }
   };
 
   ErrorOr<std::unique_ptr<TextReader>> openTextForReading(std::string_view path) override {
@@ -112,11 +112,11 @@ class MemoryDos final : public DosServices {
   std::optional<std::string> environmentVariable(std::string_view) override { return "x"; }
   std::string currentDirectory() override { return "C:\\"; }
   bool isRegularFile(std::string_view) override { return true; }
-  ErrorOr<Answer> isDirectory(std::string_view) override { return Answer::No; }
-  ErrorOr<Answer> nameTaken(std::string_view path) override {
+  ErrorOr<Answer, DosError> isDirectory(std::string_view) override { return Answer::No; }
+  ErrorOr<Answer, DosError> nameTaken(std::string_view path) override {
     return files.contains(path) ? Answer::Yes : Answer::No;
   }
-  ErrorOr<Answer> isReadOnly(std::string_view) override { return Answer::No; }
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view) override { return Answer::No; }
   std::optional<std::string> fileIdentity(std::string_view path) override {
     return std::string(path);
   }
@@ -272,8 +272,7 @@ TEST(FaultyDos, NameQuestionsFailWithTheirCode) {
   EXPECT_EQ(first.value(), Answer::Yes);
   const auto second = dos.nameTaken("C:\\F");
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().code(), DosError::GeneralFailure);
-  EXPECT_EQ(second.error().path(), "C:\\F");
+  EXPECT_EQ(second.error(), DosError::GeneralFailure);
   EXPECT_TRUE(dos.isReadOnly("C:\\F"));
   EXPECT_TRUE(dos.isDirectory("C:\\F"));
   EXPECT_EQ(dos.calls(DosCall::NameQuery), 4u);

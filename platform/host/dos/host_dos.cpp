@@ -385,29 +385,29 @@ bool HostDos::isRegularFile(std::string_view path) {
   return found && found->entry.kind == EntryKind::File;
 }
 
-ErrorOr<Answer> HostDos::answer(std::string_view path, bool followLast,
-                                bool (*yes)(const WalkResult&)) {
+ErrorOr<Answer, DosError> HostDos::answer(std::string_view path, bool followLast,
+                                          bool (*yes)(const WalkResult&)) {
   const Resolution found = resolve(path, followLast);
   if (!found) {
     if (found.error() == DosError::PathNotFound) return Answer::No;
-    return Error(found.error(), path);
+    return found.error();
   }
   return yes(found->entry) ? Answer::Yes : Answer::No;
 }
 
-ErrorOr<Answer> HostDos::isDirectory(std::string_view path) {
+ErrorOr<Answer, DosError> HostDos::isDirectory(std::string_view path) {
   return answer(path, true,
                 [](const WalkResult& entry) { return entry.kind == EntryKind::Directory; });
 }
 
-ErrorOr<Answer> HostDos::nameTaken(std::string_view path) {
+ErrorOr<Answer, DosError> HostDos::nameTaken(std::string_view path) {
   // The entry itself, not where a link leads: a dangling link takes its name.
   return answer(path, false, [](const WalkResult& entry) {
     return entry.kind != EntryKind::Missing || entry.viaLink;
   });
 }
 
-ErrorOr<Answer> HostDos::isReadOnly(std::string_view path) {
+ErrorOr<Answer, DosError> HostDos::isReadOnly(std::string_view path) {
   return answer(path, true, [](const WalkResult& entry) {
     return entry.kind == EntryKind::File && !ownerMayWrite(entry.status);
   });

@@ -76,9 +76,9 @@ class HostDos final : public DosServices {
   std::optional<std::string> environmentVariable(std::string_view name) override;
   std::string currentDirectory() override;
   bool isRegularFile(std::string_view path) override;
-  ErrorOr<Answer> isDirectory(std::string_view path) override;
-  ErrorOr<Answer> nameTaken(std::string_view path) override;
-  ErrorOr<Answer> isReadOnly(std::string_view path) override;
+  ErrorOr<Answer, DosError> isDirectory(std::string_view path) override;
+  ErrorOr<Answer, DosError> nameTaken(std::string_view path) override;
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view path) override;
   std::optional<std::string> fileIdentity(std::string_view path) override;
   std::string programPath() override;
 
@@ -124,7 +124,8 @@ class HostDos final : public DosServices {
   DosError deleteCode(std::string_view path);
   // A question's answer from the entry a path resolves to: No when the
   // path or the name is missing, an error when the walk could not look.
-  ErrorOr<Answer> answer(std::string_view path, bool followLast, bool (*yes)(const WalkResult&));
+  ErrorOr<Answer, DosError> answer(std::string_view path, bool followLast,
+                                   bool (*yes)(const WalkResult&));
   DosError renameCode(std::string_view from, std::string_view to);
 
   std::array<Drive, 26> drives_;

@@ -57,14 +57,14 @@ DosError errorOfErrno(int error) {
 namespace {
 
 // A stream's error: the caller knows the file.
-Error streamError(DosError code) { return Error(code, {}); }
+CodeStatus streamError(DosError code) { return code; }
 
-Status fsyncStatus(int fd) {
+CodeStatus fsyncStatus(int fd) {
   if (::fsync(fd) != 0) return streamError(errorOfErrno(errno));
   return {};
 }
 
-Status closeStatus(UniqueFd& fd) {
+CodeStatus closeStatus(UniqueFd& fd) {
   if (!fd.valid()) return streamError(DosError::AccessDenied);
   if (!fd.close()) return streamError(errorOfErrno(errno));
   return {};
@@ -93,7 +93,7 @@ class HostTextWriter final : public TextWriter {
  public:
   explicit HostTextWriter(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  Status write(std::string_view text) override {
+  CodeStatus write(std::string_view text) override {
     if (failed_ || !fd_.valid()) return streamError(DosError::AccessDenied);
     std::string dos;
     dos.reserve(text.size() + text.size() / 16 + 2);
@@ -110,12 +110,12 @@ class HostTextWriter final : public TextWriter {
     return {};
   }
 
-  Status commit() override {
+  CodeStatus commit() override {
     if (!fd_.valid() || failed_) return streamError(DosError::AccessDenied);
     return fsyncStatus(fd_.get());
   }
 
-  Status close() override {
+  CodeStatus close() override {
     if (!fd_.valid()) return streamError(DosError::AccessDenied);
     if (!fd_.close()) return streamError(errorOfErrno(errno));
     if (failed_) return streamError(DosError::DiskFull);
@@ -155,11 +155,11 @@ class HostBinaryFile final : public BinaryFile {
     return static_cast<std::uint32_t>(at);
   }
 
-  Status commit() override {
+  CodeStatus commit() override {
     if (!fd_.valid()) return streamError(DosError::AccessDenied);
     return fsyncStatus(fd_.get());
   }
-  Status close() override { return closeStatus(fd_); }
+  CodeStatus close() override { return closeStatus(fd_); }
 
  private:
   UniqueFd fd_;
@@ -176,7 +176,7 @@ class HostFileHandle final : public FileHandle {
     return dosDateTimeOfInstant(st.st_mtim.tv_sec);
   }
 
-  Status setDateTime(DosDateTime stamp) override {
+  CodeStatus setDateTime(DosDateTime stamp) override {
     if (!fd_.valid()) return streamError(DosError::AccessDenied);
     const std::optional<std::time_t> instant = instantOf(stamp);
     if (!instant) return streamError(DosError::AccessDenied);
@@ -189,7 +189,7 @@ class HostFileHandle final : public FileHandle {
     return fsyncStatus(fd_.get());
   }
 
-  Status close() override { return closeStatus(fd_); }
+  CodeStatus close() override { return closeStatus(fd_); }
 
  private:
   UniqueFd fd_;
