@@ -173,14 +173,17 @@ struct Undo {
     const std::string file = entryFile(entry);
     const std::string newText = entryNewText(entry);
     const std::string backup = entryBackup(entry);
+    // Where DOS can't say what stands, the file itself is told as not put
+    // back: its old text, if it changed, is in its backup.
+    const Stranded unknown = entry.hadOld ? Stranded::File : Stranded::NewText;
     if (entry.written != 0) {
       // The NAME.NEW that stood before is moved aside first of all: while it
       // has not left its name, it is someone else's and nothing else began.
       const std::optional<bool> aside = taken(entryAsideNew(entry));
-      if (!aside) return stranded(Stranded::AsideNew);
+      if (!aside) return stranded(unknown);
       if (!*aside) return;
     }
-    if (!removeIfTaken(newText)) return stranded(Stranded::NewText);
+    if (!removeIfTaken(newText)) return stranded(unknown);
     restoreSystemFile(entry, file, backup);
     // Last, once the boot file is back: the NAME.NEW found goes back to its name.
     if (entry.written != 0 && outcome.count == countBefore_ && !move(entryAsideNew(entry), newText))

@@ -45,6 +45,10 @@ platform::CodeStatus journalledReplace(
     const Answered readOnly = dos.isReadOnly(backup);
     if (!readOnly) return readOnly.error();
     if (readOnly.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
+    // A directory under the backup's name would be put aside and never go.
+    const Answered backupDirectory = dos.isDirectory(backup);
+    if (!backupDirectory) return backupDirectory.error();
+    if (backupDirectory.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
     const Answered backupThere = dos.nameTaken(backup);
     if (!backupThere) return backupThere.error();
     if (backupThere.value() == platform::Answer::Yes) {

@@ -26,6 +26,7 @@
 #include "install/flow/installer_start.h"
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
+#include "install/sysfiles/run_journal.h"
 #include "platform/fake/faulty_dos.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/host/dos/host_dos.h"
@@ -265,6 +266,8 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
   RunResult result;
   ::testing::internal::CaptureStdout();
   if (disturbance.startUpOnly) {
+    // The start's look for a journal, then the start-up proper.
+    (void)install::recoverInterruptedRun(faulty);
     install::startInstaller();
     result.status = 0;
   } else {
@@ -604,7 +607,10 @@ INSTANTIATE_TEST_SUITE_P(
             CallKind{"MakeDirectoryDenied", DosCall::MakeDirectory},
             CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
                      DosError::PathNotFound},
-            CallKind{"FindFirst", DosCall::FindFirst}, CallKind{"FreeSpace", DosCall::FreeSpace}),
+            CallKind{"FindFirst", DosCall::FindFirst}, CallKind{"FreeSpace", DosCall::FreeSpace},
+            // A name DOS could not look at: never taken for a missing one.
+            CallKind{"NameQuery", DosCall::NameQuery, TransferFailure::Refused,
+                     DosError::GeneralFailure}),
         ::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall,
                           Scenario::DiskStaysBroken, Scenario::Ps2WithoutWindows)),
     [](const ::testing::TestParamInfo<std::tuple<CallKind, Scenario>>& param) {
@@ -770,6 +776,7 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
     std::vector<Fault> faults;
     int status;
     std::string firstLine;
+    bool undoneJournalKept = false;  // undone, but the journal could not go
   } cases[] = {
       {"a run killed between AUTOEXEC.BAT's renames",
        journal,
@@ -786,6 +793,34 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
        {Fault(DosCall::Rename, 1).everyLater()},
        install::ExitFailed,
        "An interrupted installation could not be undone; C:\\INSTALL.JNL names its files.\n"},
+      // The last mark on the disk is obeyed: a commit an abort mark follows
+      // was never made sure, and the run is undone.
+      {"a commit mark followed by an abort mark",
+       crlf({"INSTALL JOURNAL 1", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - -", "COMMIT", "ABORT"}),
+       {},
+       install::ExitInstalled,
+       "An interrupted installation was undone: the files are as they were before it.\n"},
+      // DOS can't say whether a name of the undo is there: nothing is done on
+      // a guess, and the journal stays.
+      {"an undo that can't look at a name",
+       journal,
+       {Fault(DosCall::NameQuery, 2).everyLater().giving(DosError::GeneralFailure)},
+       install::ExitFailed,
+       "An interrupted installation could not be undone; C:\\INSTALL.JNL names its files.\n"},
+      {"a journal DOS can't look for",
+       journal,
+       {Fault(DosCall::NameQuery, 1).giving(DosError::GeneralFailure)},
+       install::ExitFailed,
+       "C:\\INSTALL.JNL could not be read; run INSTALL again.\n"},
+      // Everything put back, but the journal stays: told, and the start ends,
+      // so that no later start replays it over the user's later work unasked.
+      {"an undo whose journal can't be deleted",
+       journal,
+       {Fault(DosCall::Delete, 2)},
+       install::ExitFailed,
+       "C:\\INSTALL.JNL could not be deleted; the files are as they were before. Delete it "
+       "before you change them.\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -811,7 +846,11 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
       // that could not finish keeps the journal and the user's text for the
       // next start.
       EXPECT_EQ(run.output, c.firstLine);
-      if (c.journal != journal) {
+      if (c.undoneJournalKept) {
+        EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), c.journal);
+        EXPECT_EQ(readHostFile(drives.c() / "AUTOEXEC.BAT"), userAutoexec);
+        EXPECT_FALSE(std::filesystem::exists(drives.c() / "AUTOEXEC.NEW"));
+      } else if (c.journal != journal) {
         EXPECT_EQ(treeOf(drives.c()), before);
       } else {
         EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), c.journal);

@@ -181,8 +181,8 @@ TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
                 DosCall::OpenTextForReading,               // the old file
                 DosCall::CreateTextFile, DosCall::Commit,  // the journal and its first line
                 DosCall::Commit,                           // the directory C:
-                // No AUTOEXEC.NEW stands, the backup is neither read-only nor there.
-                DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery,
+                // No AUTOEXEC.NEW stands; the backup is not read-only, no directory, not there.
+                DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery,
                 DosCall::Commit,  // the change
                 DosCall::CreateTextFile, DosCall::OpenTextForReading, DosCall::Commit,
                 DosCall::Close,                                       // AUTOEXEC.NEW written whole
