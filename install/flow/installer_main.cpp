@@ -103,8 +103,7 @@ std::string failureReport(const InstallationOutcome& outcome) {
   } else {
     for (std::size_t i = 0; i < outcome.notRestored.size(); ++i) {
       // Two lines: each path may take 51 columns.
-      report += outcome.notRestored[i] +
-                " could not be put back;\n  its previous text is in " +
+      report += outcome.notRestored[i] + " could not be put back;\n  its previous text is in " +
                 outcome.previousTextIn[i] + ".\n";
     }
   }

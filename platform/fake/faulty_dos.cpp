@@ -213,7 +213,8 @@ Status FaultyDos::makeDirectory(std::string_view path) {
 }
 
 Status FaultyDos::removeDirectory(std::string_view path) {
-  if (const std::optional<Fault> fault = call(DosCall::RemoveDirectory)) return refusal(*fault, path);
+  if (const std::optional<Fault> fault = call(DosCall::RemoveDirectory))
+    return refusal(*fault, path);
   return inner().removeDirectory(path);
 }
 
