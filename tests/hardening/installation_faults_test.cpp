@@ -840,7 +840,7 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
        journal,
        {Fault(DosCall::Delete, 2)},
        install::ExitFailed,
-       "C:\\INSTALL.JNL could not be deleted; the files are as they were before. Delete it "
+       "C:\\INSTALL.JNL could not be deleted; the files are as they were before.\nDelete it "
        "before you change them.\n",
        true},
   };
