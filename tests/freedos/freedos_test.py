@@ -16,7 +16,8 @@ Each case boots once (a reboot is part of a case where it says so):
   - the dialogs, read from B800h, against the headless machine's, cell for
     cell;
   - F3 leaving C: unchanged, to the byte;
-  - the floppy ejected before the copies: the failed run, undone;
+  - the floppy ejected before the copies and during them: the failed run,
+    undone;
   - a write-protected floppy: the installation passes; the driver disk
     in B:;
   - a nearly full C: counted in clusters of 2 KB: room for the files'

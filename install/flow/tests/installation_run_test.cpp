@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -109,6 +110,8 @@ struct RunBench {
   std::vector<Seen> seen;
   std::optional<FlowMachine> machine;
   std::optional<EventsRunning> events;
+  // Called at each open for reading, before it.
+  std::function<void(std::string_view)> onOpen;
 
   RunBench() {
     drives.write('A', "INSTALL.EXE", "MZ");
@@ -123,6 +126,7 @@ struct RunBench {
     FlowMachineOptions options;
     options.observer = [this](std::string_view path) {
       seen.push_back({std::string(path), fullBarCells(machine->pc())});
+      if (onOpen) onOpen(path);
     };
     machine.emplace(drives, options);
     events.emplace();
@@ -260,6 +264,45 @@ TEST(RunInstallation, WithNoFilesShowsFiveTenAndAHundred) {
 
 // Steps that fail do not stop the run: no AUTOEXEC.BAT, no Windows files and
 // a missing source file still end with the bar full and the run completed.
+// The installer's disk gone in the middle of the copies (a floppy ejected):
+// the run fails, names every file from there on, and C: is as it was.
+TEST(RunInstallation, TheDiskGoneDuringTheCopiesIsUndone) {
+  RunBench bench;
+  const std::string autoexec = bench.drives.read('C', "AUTOEXEC.BAT");
+  const std::string systemIni = bench.drives.read('C', "WINDOWS/SYSTEM.INI");
+  const std::string setupInf = bench.drives.read('C', "WINDOWS/SYSTEM/SETUP.INF");
+  bench.onOpen = [&](std::string_view path) {
+    if (path != "A:\\TALVTEST.EXE") return;
+    for (const char* name : {"TALVORN.COM", "TALVTEST.EXE", "README.TXT", "TALVCOM1.DRV",
+                             "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP", "INSTALL.EXE"}) {
+      bench.drives.remove('A', name);
+    }
+  };
+  const InstallationOutcome outcome = runInstallation();
+  EXPECT_EQ(installSettings.completed, 0);
+  EXPECT_EQ(outcome.notInstalled,
+            (std::vector<std::string>{
+                "C:\\TALVORN\\TALVTEST.EXE", "C:\\TALVORN\\README.TXT",
+                "C:\\WINDOWS\\SYSTEM\\TALVCOM1.DRV", "C:\\WINDOWS\\SYSTEM\\TALVCOM2.DRV",
+                "C:\\WINDOWS\\SYSTEM\\TALVPS2.DRV", "C:\\WINDOWS\\SYSTEM\\TALVORN.HLP"}));
+  for (std::size_t i = 0; i < outcome.notInstalled.size(); ++i) {
+    EXPECT_EQ(outcome.reasons[i], platform::DosError::FileNotFound) << outcome.notInstalled[i];
+  }
+  EXPECT_TRUE(outcome.notRestored.empty());
+  EXPECT_FALSE(outcome.journalKept);
+  EXPECT_EQ(bench.drives.read('C', "AUTOEXEC.BAT"), autoexec);
+  EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), systemIni);
+  EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM/SETUP.INF"), setupInf);
+  // The driver copied before the disk went is gone with the rest of the
+  // run; no journal, backup or temporary is left.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(bench.drives.drive('C')))
+    left.push_back(std::filesystem::relative(entry.path(), bench.drives.drive('C')).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"AUTOEXEC.BAT", "TALVORN", "WINDOWS", "WINDOWS/SYSTEM",
+                                            "WINDOWS/SYSTEM.INI", "WINDOWS/SYSTEM/SETUP.INF"}));
+}
+
 TEST(RunInstallation, GoesOnWhateverEachStepAchieved) {
   TempDrives drives;
   drives.write('A', "TALVORN.COM", "driver");
