@@ -76,7 +76,7 @@ MaskByte pointerByte(std::uint16_t screenMask, std::uint16_t cursorMask, std::ui
     keep = static_cast<std::uint8_t>(keep << bitsPerPixel);
     flipped = static_cast<std::uint8_t>(flipped << bitsPerPixel);
     const bool inside = static_cast<std::uint16_t>(p) <= 15;
-    const std::uint16_t bit = inside ? static_cast<std::uint16_t>(0x8000u >> p) : 0;
+    const std::uint16_t bit = inside ? static_cast<std::uint16_t>(0x8000u >> p) : std::uint16_t{0};
     if (!inside || (screenMask & bit) != 0) keep |= field;
     if ((cursorMask & bit) != 0) flipped |= flip;
   }
