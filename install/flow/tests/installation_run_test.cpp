@@ -258,8 +258,9 @@ TEST(RunInstallation, WithNoFilesShowsFiveTenAndAHundred) {
   EXPECT_EQ(installSettings.completed, 1);
 }
 
-// Steps that fail do not stop the run: no AUTOEXEC.BAT, no Windows files and
-// a missing source file still end with the bar full and the run completed.
+// Steps that fail do not stop the run: with no AUTOEXEC.BAT, no Windows files
+// and a missing source file every step still runs and the bar fills, but the
+// run is not taken as completed.
 TEST(RunInstallation, GoesOnWhateverEachStepAchieved) {
   FlowDrives drives;
   drives.write('A', "TALVORN.COM", "driver");
