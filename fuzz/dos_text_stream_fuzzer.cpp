@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "fuzz/scratch_dos.h"
+#include "platform/fake/results.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ std::string asRead(std::string_view bytes) {
 }
 
 std::string readAll(platform::DosServices& dos, const char* path, int width) {
-  std::unique_ptr<platform::TextReader> reader = dos.openTextForReading(path);
+  std::unique_ptr<platform::TextReader> reader =
+      platform::fake::streamOrNull(dos.openTextForReading(path));
   check(reader != nullptr);
   std::string text, piece;
   while (reader->readLine(piece, width)) {
@@ -65,11 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Written back, every line end as CR LF; read again, the same text (a CR of
   // the text never meets the LF of a line end: the end's own CR comes first).
   {
-    dos.deleteFile("C:\\STREAM.NEW");  // the last input's
-    std::unique_ptr<platform::TextWriter> writer = dos.createTextFile("C:\\STREAM.NEW");
+    (void)dos.deleteFile("C:\\STREAM.NEW");  // the last input's
+    std::unique_ptr<platform::TextWriter> writer =
+        platform::fake::streamOrNull(dos.createTextFile("C:\\STREAM.NEW"));
     check(writer != nullptr);
-    check(writer->write(text));
-    check(writer->close());
+    check(writer->write(text).hasValue());
+    check(writer->close().hasValue());
   }
   check(readAll(dos, "C:\\STREAM.NEW", width) == text);
   return 0;

@@ -21,6 +21,7 @@
 #include "install/records/manifest.h"
 #include "install/records/text.h"
 #include "platform/ascii.h"
+#include "platform/fake/results.h"
 #include "platform/machine.h"
 
 namespace {
@@ -193,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   install::storeText(install::installSettings.sourceDirectory, "A:");
 
   std::unique_ptr<platform::TextReader> reader =
-      scratch.dos().openTextForReading("A:\\INSTALL.INF");
+      platform::fake::streamOrNull(scratch.dos().openTextForReading("A:\\INSTALL.INF"));
   check(reader != nullptr);
   const auto read = install::readManifestFrom(*reader);
   const Model model = modelOf(bytes);

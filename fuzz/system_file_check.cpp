@@ -11,6 +11,7 @@
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
 #include "install/records/text.h"
+#include "platform/fake/results.h"
 #include "platform/machine.h"
 
 namespace fuzz {
@@ -32,7 +33,8 @@ void writeHostFile(const std::filesystem::path& path, std::string_view bytes) {
 // rewrite reads it with, but wide enough that no line is cut.
 Lines wholeLines(platform::DosServices& dos, const std::string& dosPath, std::size_t bytes) {
   Lines lines;
-  std::unique_ptr<platform::TextReader> reader = dos.openTextForReading(dosPath);
+  std::unique_ptr<platform::TextReader> reader =
+      platform::fake::streamOrNull(dos.openTextForReading(dosPath));
   check(reader != nullptr);
   std::string piece;
   while (reader->readLine(piece, static_cast<int>(bytes + 2))) {

@@ -14,25 +14,39 @@ namespace platform {
 
 class ConsoleOnlyDos : public DosServices {
  public:
-  std::unique_ptr<TextReader> openTextForReading(std::string_view) override { return nullptr; }
-  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view) override { return nullptr; }
-  std::unique_ptr<TextWriter> createTextFile(std::string_view) override { return nullptr; }
-  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view) override { return nullptr; }
-  DosError deleteFile(std::string_view) override { return DosError::FileNotFound; }
-  DosError renameFile(std::string_view, std::string_view) override {
-    return DosError::FileNotFound;
+  ErrorOr<std::unique_ptr<TextReader>> openTextForReading(std::string_view path) override {
+    return Error(DosError::FileNotFound, path);
   }
-  std::unique_ptr<FileHandle> openHandle(std::string_view) override { return nullptr; }
+  ErrorOr<std::unique_ptr<BinaryFile>> openBinaryForReading(std::string_view path) override {
+    return Error(DosError::FileNotFound, path);
+  }
+  ErrorOr<std::unique_ptr<TextWriter>> createTextFile(std::string_view path) override {
+    return Error(DosError::FileNotFound, path);
+  }
+  ErrorOr<std::unique_ptr<BinaryFile>> createBinaryFile(std::string_view path) override {
+    return Error(DosError::FileNotFound, path);
+  }
+  Status deleteFile(std::string_view path) override { return Error(DosError::FileNotFound, path); }
+  Status renameFile(std::string_view from, std::string_view) override {
+    return Error(DosError::FileNotFound, from);
+  }
+  ErrorOr<std::unique_ptr<FileHandle>> openHandle(std::string_view path) override {
+    return Error(DosError::FileNotFound, path);
+  }
   std::optional<FoundFile> findFirstNormalFile(std::string_view) override { return std::nullopt; }
   std::optional<DiskFree> freeSpace(std::uint16_t) override { return std::nullopt; }
-  DosError makeDirectory(std::string_view) override { return DosError::AccessDenied; }
-  DosError removeDirectory(std::string_view) override { return DosError::AccessDenied; }
+  Status makeDirectory(std::string_view path) override {
+    return Error(DosError::AccessDenied, path);
+  }
+  Status removeDirectory(std::string_view path) override {
+    return Error(DosError::AccessDenied, path);
+  }
   std::optional<std::string> environmentVariable(std::string_view) override { return std::nullopt; }
   std::string currentDirectory() override { return std::string(); }
   bool isRegularFile(std::string_view) override { return false; }
-  bool isDirectory(std::string_view) override { return false; }
-  bool nameTaken(std::string_view) override { return false; }
-  bool isReadOnly(std::string_view) override { return false; }
+  ErrorOr<Answer, DosError> isDirectory(std::string_view) override { return Answer::No; }
+  ErrorOr<Answer, DosError> nameTaken(std::string_view) override { return Answer::No; }
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view) override { return Answer::No; }
   std::optional<std::string> fileIdentity(std::string_view) override { return std::nullopt; }
   std::string programPath() override { return std::string(); }
 };

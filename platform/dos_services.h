@@ -1,5 +1,12 @@
 // The DOS services that a program reaches files, disks, its environment and
 // the console through. Paths are DOS paths ("C:\WINDOWS\SYSTEM.INI", any case).
+// Every call that can fail says how: an open or a create gives its stream or
+// the Error (DOS code and path) that refused it; a delete, rename or make-
+// directory gives a Status (code and path); a stream's write, commit or
+// close and a date set give a CodeStatus (the code: the caller knows the
+// file); a question about a name ("is something there") gives yes, no, or
+// the code that kept the machine from answering, which is never taken for
+// "no".
 // Thread role: program code only.
 #pragma once
 
@@ -42,13 +49,14 @@ class TextReader {
 class TextWriter {
  public:
   virtual ~TextWriter() = default;
-  // Writes the text, each '\n' as CR LF. False when not every byte was written
-  // (a full disk gives a short count) or the stream failed earlier.
-  [[nodiscard]] virtual bool write(std::string_view text) = 0;
-  // Pushes everything written so far to the disk (fsync on the host).
-  [[nodiscard]] virtual bool commit() = 0;
-  // Closes the stream; false when the close reported an error.
-  virtual bool close() = 0;
+  // Writes the text, each '\n' as CR LF. An error when not every byte was
+  // written (a short count is DiskFull) or the stream failed earlier. A
+  // stream's errors carry no path: the caller knows the file it wrote.
+  [[nodiscard]] virtual CodeStatus write(std::string_view text) = 0;
+  // Pushes everything written so far to the disk (fsync on the host, 68h on DOS).
+  [[nodiscard]] virtual CodeStatus commit() = 0;
+  // Closes the stream; an error when the close reported one.
+  virtual CodeStatus close() = 0;
 };
 
 // A binary stream. Owns its host file; closes on destruction.
@@ -56,7 +64,8 @@ class BinaryFile {
  public:
   virtual ~BinaryFile() = default;
   // Both return the count of bytes moved; a short count means the end of the
-  // file (read) or a full disk or an error (write).
+  // file (read) or a full disk or an error (write: told as DiskFull, as DOS's
+  // own short count is).
   [[nodiscard]] virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
   [[nodiscard]] virtual std::size_t write(std::span<const std::uint8_t> buffer) = 0;
   [[nodiscard]] virtual bool seekToEnd() = 0;
@@ -64,8 +73,8 @@ class BinaryFile {
   // The position, or none when it is beyond what 32 bits count (a file DOS
   // can't hold) or can't be told.
   [[nodiscard]] virtual std::optional<std::uint32_t> tell() = 0;
-  virtual bool commit() = 0;
-  virtual bool close() = 0;
+  virtual CodeStatus commit() = 0;
+  virtual CodeStatus close() = 0;
 };
 
 // A DOS file handle opened with read access (INT 21h 3Dh), for the date and
@@ -74,9 +83,13 @@ class FileHandle {
  public:
   virtual ~FileHandle() = default;
   [[nodiscard]] virtual std::optional<DosDateTime> getDateTime() = 0;
-  virtual bool setDateTime(DosDateTime stamp) = 0;
-  virtual bool close() = 0;
+  // Sets the last-write date and time and pushes them to the disk.
+  [[nodiscard]] virtual CodeStatus setDateTime(DosDateTime stamp) = 0;
+  virtual CodeStatus close() = 0;
 };
+
+// The answer to a question about a name, when the machine could answer.
+enum class Answer : std::uint8_t { No, Yes };
 
 struct FoundFile {
   std::uint32_t sizeBytes = 0;
@@ -94,24 +107,25 @@ class DosServices {
  public:
   virtual ~DosServices() = default;
 
-  [[nodiscard]] virtual std::unique_ptr<TextReader> openTextForReading(std::string_view path) = 0;
-  [[nodiscard]] virtual std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) = 0;
-  // Create a new file (5Bh) and write it. No stream when the name exists, so
+  // Opens (3Dh) and creates give a stream, never a null one, or the error.
+  virtual ErrorOr<std::unique_ptr<TextReader>> openTextForReading(std::string_view path) = 0;
+  virtual ErrorOr<std::unique_ptr<BinaryFile>> openBinaryForReading(std::string_view path) = 0;
+  // Create a new file (5Bh) and write it. FileExists when the name exists, so
   // that nothing is ever written into a file that was there, or through a
   // link to one: a file is replaced by writing a new one beside it, then
   // deleting the old name and renaming the new file to it.
-  [[nodiscard]] virtual std::unique_ptr<TextWriter> createTextFile(std::string_view path) = 0;
-  [[nodiscard]] virtual std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) = 0;
+  virtual ErrorOr<std::unique_ptr<TextWriter>> createTextFile(std::string_view path) = 0;
+  virtual ErrorOr<std::unique_ptr<BinaryFile>> createBinaryFile(std::string_view path) = 0;
 
-  virtual DosError deleteFile(std::string_view path) = 0;                                   // 41h
-  virtual DosError renameFile(std::string_view from, std::string_view to) = 0;              // 56h
-  [[nodiscard]] virtual std::unique_ptr<FileHandle> openHandle(std::string_view path) = 0;  // 3Dh
+  virtual Status deleteFile(std::string_view path) = 0;                                // 41h
+  virtual Status renameFile(std::string_view from, std::string_view to) = 0;           // 56h
+  virtual ErrorOr<std::unique_ptr<FileHandle>> openHandle(std::string_view path) = 0;  // 3Dh
   [[nodiscard]] virtual std::optional<FoundFile> findFirstNormalFile(
       std::string_view path) = 0;                                                    // 4Eh
   [[nodiscard]] virtual std::optional<DiskFree> freeSpace(std::uint16_t drive) = 0;  // 36h
-  [[nodiscard]] virtual DosError makeDirectory(std::string_view path) = 0;           // 39h
+  virtual Status makeDirectory(std::string_view path) = 0;                           // 39h
   // Removes an empty directory; one that holds anything is refused (access denied).
-  virtual DosError removeDirectory(std::string_view path) = 0;  // 3Ah
+  virtual Status removeDirectory(std::string_view path) = 0;  // 3Ah
 
   // A value longer than EnvironmentValueLimit comes cut to that length, on
   // every machine: DOS's environment may hold 32 KB, the DOS build's heap not.
@@ -120,13 +134,17 @@ class DosServices {
   // Full DOS path of the current directory; a drive root ends in "\".
   [[nodiscard]] virtual std::string currentDirectory() = 0;
   [[nodiscard]] virtual bool isRegularFile(std::string_view path) = 0;
-  [[nodiscard]] virtual bool isDirectory(std::string_view path) = 0;
+  // The three questions below answer No for a name that is missing, on a path
+  // that is missing; an error when the machine could not look (an I/O error,
+  // a drive that is not there): never a guess. The error is the code alone:
+  // the caller holds the path it asked about.
+  virtual ErrorOr<Answer, DosError> isDirectory(std::string_view path) = 0;
   // Whether anything at all stands under the name: a file, a directory, a
   // link (one that leads nowhere included). A name this denies can be created.
-  [[nodiscard]] virtual bool nameTaken(std::string_view path) = 0;
+  virtual ErrorOr<Answer, DosError> nameTaken(std::string_view path) = 0;
   // Whether the path names a file marked read-only (attribute bit 0): DOS
   // refuses to delete it.
-  [[nodiscard]] virtual bool isReadOnly(std::string_view path) = 0;
+  virtual ErrorOr<Answer, DosError> isReadOnly(std::string_view path) = 0;
   // What names the file a path reaches, whatever the way there. None when the
   // path reaches no file. Two paths with the same identity reach one file on
   // every machine. The host's identity is the file's device and inode, so

@@ -27,9 +27,15 @@ enum class DosError : std::uint16_t {
   NoMoreFiles = 18,
   WriteFault = 29,
   ReadFault = 30,
+  GeneralFailure = 31,
   DiskFull = 39,  // what a short write is reported as by the stream layer
   FileExists = 80,
 };
+
+// What DOS calls the error, in its own words ("access denied"); empty for
+// None. A code without words of its own is "DOS error" (the caller adds the
+// number).
+std::string_view dosErrorWords(DosError code);
 
 // A DOS call that failed: its error code and the DOS path it was given. The
 // code is None where the failing service answers only done or not (a stream,
@@ -39,10 +45,8 @@ class Error {
  public:
   static constexpr std::size_t MostPathBytes = 127;
 
-  Error(DosError code, std::string_view path) : code_(code) {
-    length_ = static_cast<std::uint8_t>(std::min(path.size(), MostPathBytes));
-    std::copy_n(path.data(), length_, path_.begin());
-  }
+  // Out of line: one copy of the path's copying for every error made.
+  Error(DosError code, std::string_view path);
 
   DosError code() const { return code_; }
   std::string_view path() const { return {path_.data(), length_}; }
@@ -127,7 +131,24 @@ class [[nodiscard]] ErrorOr<void, E> {
 // Done, or the DOS call that failed.
 using Status = ErrorOr<void>;
 
+// Done, or only the DOS code: for a call whose path its caller holds (a
+// stream's write, a question about a name, a step inside one file's work),
+// where a copy of the path would only be made to be dropped. A failure of
+// code None is one where no DOS call failed (a rule of the caller's).
+using CodeStatus = ErrorOr<void, DosError>;
+
+inline DosError codeOf(const Error& error) { return error.code(); }
+inline DosError codeOf(DosError code) { return code; }
+
 }  // namespace platform
+
+// Passes the code of a failure of `expression` (an ErrorOr of either error
+// type) up to a caller whose error is the DosError alone.
+#define PLATFORM_TRY_CODE(expression)                                          \
+  do {                                                                         \
+    if (auto platform_try_status = (expression); !platform_try_status)         \
+      return platform::Failure{platform::codeOf(platform_try_status.error())}; \
+  } while (false)
 
 // Passes a failure of `expression` (an ErrorOr) up to the caller, whose
 // result has the same error type.

@@ -24,6 +24,8 @@ std::uint16_t takeButtons(DriverState& s, std::uint16_t buttons) {
                                                    MiddlePressEvent};
   buttons &= LeftButton | RightButton | MiddleButton;
   const auto changed = static_cast<std::uint16_t>(buttons ^ s.buttons);
+  if (changed == 0) return 0;  // most reports: motion alone
+  const std::int16_t x = reportedX(s), y = reportedY(s);
   std::uint16_t events = 0;
   for (unsigned i = 0; i < 3; ++i) {
     const auto bit = static_cast<std::uint16_t>(1u << i);
@@ -31,13 +33,13 @@ std::uint16_t takeButtons(DriverState& s, std::uint16_t buttons) {
     ButtonLatch& latch = s.latches[i];
     if ((buttons & bit) != 0) {
       ++latch.presses;
-      latch.pressX = reportedX(s);
-      latch.pressY = reportedY(s);
+      latch.pressX = x;
+      latch.pressY = y;
       events |= PressEvents[i];
     } else {
       ++latch.releases;
-      latch.releaseX = reportedX(s);
-      latch.releaseY = reportedY(s);
+      latch.releaseX = x;
+      latch.releaseY = y;
       events |= static_cast<std::uint16_t>(PressEvents[i] << 1);
     }
   }
@@ -64,10 +66,6 @@ std::int16_t moveWithin(int position, int units, int low, int high, std::int32_t
   return clampTo(moved, low, high);
 }
 
-// One record to copy from, smaller in the resident driver than the stores
-// of every field's initialiser.
-constexpr DriverState Defaults{};
-
 // The screen of the mode, the ranges over it, the pointer hidden at its centre.
 void takeScreen(DriverState& s) {
   s.screen = virtualScreenOf(s.videoMode, s.text);
@@ -86,7 +84,16 @@ void resetSoftware(DriverState& s, Registers& r) {
   const std::uint8_t videoMode = s.videoMode;
   const TextSize text = s.text;
   const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
-  s = Defaults;
+  // Every field as its initialiser gives it: zeros, then the few that are
+  // not (the rest takeScreen sets), in fewer of the resident driver's bytes
+  // than a record to copy from (the core's tests hold both the same).
+  __builtin_memset(static_cast<void*>(&s), 0, sizeof s);
+  s.mickeysPer8X = 8;
+  s.mickeysPer8Y = 16;
+  s.sensitivityX = s.sensitivityY = s.doubleSpeed = PlainSensitivity;
+  s.screenMask = 0x77FF;
+  s.cursorMask = 0x7700;
+  s.graphics = DefaultArrow;
   s.identity = identity;
   s.videoMode = videoMode;
   s.text = text;
@@ -260,53 +267,7 @@ void protocolMode(DriverState& s, Registers& r) {
   r.bx = s.identity.mode;
 }
 
-// Packed: the resident driver keeps the table, five bytes an entry.
-struct __attribute__((packed)) Service {
-  std::uint8_t function;  // every function number is below 100h
-  void (*run)(DriverState&, Registers&);
-};
-
-constexpr Service Services[] = {
-    {ResetFunction, resetSoftware},
-    {ShowFunction, show},
-    {HideFunction, hide},
-    {StateFunction, readState},
-    {SetPositionFunction, setPosition},
-    {PressesFunction, presses},
-    {ReleasesFunction, releases},
-    {HorizontalRangeFunction, horizontalRange},
-    {VerticalRangeFunction, verticalRange},
-    {GraphicsPointerFunction, graphicsPointer},
-    {TextPointerFunction, textPointer},
-    {MotionFunction, motion},
-    {SetHandlerFunction, setHandler},
-    {MickeyRatioFunction, mickeyRatio},
-    {ExclusionFunction, exclusion},
-    {SwapHandlerFunction, swapHandler},
-    {SetSensitivityFunction, setSensitivity},
-    {GetSensitivityFunction, getSensitivity},
-    {SetPageFunction, setPage},
-    {GetPageFunction, getPage},
-    {DisableFunction, disable},
-    {EnableFunction, enable},
-    {SoftwareResetFunction, resetSoftware},
-    {VersionFunction, version},
-    {DriverInfoFunction, driverInfo},
-    {MaximumFunction, maximum},
-    {HotSpotFunction, hotSpot},
-    {RangesFunction, ranges},
-    {ProtocolModeFunction, protocolMode},
-};
-
 }  // namespace
-
-void startDriver(DriverState& state, const DriverIdentity& identity, std::uint8_t videoMode) {
-  state.identity = identity;
-  state.videoMode = videoMode;
-  state.buttons = 0;
-  Registers r;  // function 0
-  resetSoftware(state, r);
-}
 
 void followVideoMode(DriverState& state, std::uint8_t videoMode, TextSize text) {
   state.videoMode = videoMode;
@@ -340,12 +301,99 @@ bool pointerVisible(DriverState& s) {
   return false;
 }
 
+// A switch, in the resident driver smaller than a table of the functions'
+// addresses: the small ones are inlined. AX of 100h and above matches none.
 void callMouseFunction(DriverState& state, Registers& r) {
-  for (const Service& service : Services) {
-    if (service.function == r.ax) {  // AX of 100h and above matches none
-      service.run(state, r);
+  switch (r.ax) {
+    case ResetFunction:
+      resetSoftware(state, r);
       return;
-    }
+    case ShowFunction:
+      show(state, r);
+      return;
+    case HideFunction:
+      hide(state, r);
+      return;
+    case StateFunction:
+      readState(state, r);
+      return;
+    case SetPositionFunction:
+      setPosition(state, r);
+      return;
+    case PressesFunction:
+      presses(state, r);
+      return;
+    case ReleasesFunction:
+      releases(state, r);
+      return;
+    case HorizontalRangeFunction:
+      horizontalRange(state, r);
+      return;
+    case VerticalRangeFunction:
+      verticalRange(state, r);
+      return;
+    case GraphicsPointerFunction:
+      graphicsPointer(state, r);
+      return;
+    case TextPointerFunction:
+      textPointer(state, r);
+      return;
+    case MotionFunction:
+      motion(state, r);
+      return;
+    case SetHandlerFunction:
+      setHandler(state, r);
+      return;
+    case MickeyRatioFunction:
+      mickeyRatio(state, r);
+      return;
+    case ExclusionFunction:
+      exclusion(state, r);
+      return;
+    case SwapHandlerFunction:
+      swapHandler(state, r);
+      return;
+    case SetSensitivityFunction:
+      setSensitivity(state, r);
+      return;
+    case GetSensitivityFunction:
+      getSensitivity(state, r);
+      return;
+    case SetPageFunction:
+      setPage(state, r);
+      return;
+    case GetPageFunction:
+      getPage(state, r);
+      return;
+    case DisableFunction:
+      disable(state, r);
+      return;
+    case EnableFunction:
+      enable(state, r);
+      return;
+    case SoftwareResetFunction:
+      resetSoftware(state, r);
+      return;
+    case VersionFunction:
+      version(state, r);
+      return;
+    case DriverInfoFunction:
+      driverInfo(state, r);
+      return;
+    case MaximumFunction:
+      maximum(state, r);
+      return;
+    case HotSpotFunction:
+      hotSpot(state, r);
+      return;
+    case RangesFunction:
+      ranges(state, r);
+      return;
+    case ProtocolModeFunction:
+      protocolMode(state, r);
+      return;
+    default:
+      return;
   }
 }
 

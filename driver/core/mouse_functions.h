@@ -70,6 +70,7 @@ struct DriverIdentity {
   std::uint16_t mode = 2;     // the answer of 0x67 (BX)
   std::uint8_t portType = 2;  // function 24h CH: 2 serial, 4 PS/2
   std::uint8_t irq = 4;       // function 24h CL (0 for PS/2)
+  friend bool operator==(const DriverIdentity&, const DriverIdentity&) = default;
 };
 
 // One button's counts of functions 5 and 6.
@@ -78,6 +79,7 @@ struct ButtonLatch {
   std::uint16_t releases = 0;
   std::int16_t pressX = 0, pressY = 0;
   std::int16_t releaseX = 0, releaseY = 0;
+  friend bool operator==(const ButtonLatch&, const ButtonLatch&) = default;
 };
 
 struct DriverState {
@@ -106,6 +108,7 @@ struct DriverState {
   std::int16_t excludeLeft = 0, excludeTop = 0, excludeRight = 0, excludeBottom = 0;
   std::uint16_t displayPage = 0;
   bool disabled = false;  // function 1Fh: no input taken, nothing drawn, until 20h
+  friend bool operator==(const DriverState&, const DriverState&) = default;
 };
 
 // The state a freshly loaded driver starts in (function 0 already applied).

@@ -3,38 +3,29 @@
 namespace driver::core {
 
 VirtualScreen virtualScreenOf(std::uint8_t videoMode, TextSize text) {
-  switch (videoMode) {
-    case 0x00:
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x07: {
-      // Cells 8x8 in 80 columns, 16 wide in 40 (modes 0 and 1); as many rows
-      // as the BIOS says, and columns past 80 where it says so.
-      const std::uint8_t rows = text.rows == 0 ? 25 : text.rows;
-      const bool wide = videoMode <= 1;
-      const int columns = wide || text.columns < 80 ? 80 : text.columns;
-      return VirtualScreen{static_cast<std::int16_t>(columns * 8),
-                           static_cast<std::int16_t>(rows * 8),
-                           static_cast<std::uint8_t>(wide ? 16 : 8), 8, PointerKind::Text};
-    }
-    case 0x04:
-    case 0x05:
-    case 0x06:
-    case 0x0D:
-    case 0x0E:
-    case 0x13:
-      return VirtualScreen{640, 200, 1, 1, PointerKind::Graphics};
-    case 0x0F:
-      return VirtualScreen{640, 350, 1, 1, PointerKind::None};  // monochrome EGA: not drawn
-    case 0x10:
-      return VirtualScreen{640, 350, 1, 1, PointerKind::Graphics};
-    case 0x11:
-    case 0x12:
-      return VirtualScreen{640, 480, 1, 1, PointerKind::Graphics};
-    default:
-      return VirtualScreen{640, 200, 1, 1, PointerKind::None};
+  // Monochrome EGA and the modes the driver does not know: not drawn.
+  VirtualScreen screen{640, static_cast<std::int16_t>(videoMode == 0x0F ? 350 : 200), 1, 1,
+                       PointerKind::None};
+  if (videoMode <= 0x03 || videoMode == 0x07) {
+    // Cells 8x8 in 80 columns, 16 wide in 40 (modes 0 and 1); as many rows
+    // as the BIOS says, and columns past 80 where it says so.
+    const std::uint8_t rows = text.rows == 0 ? 25 : text.rows;
+    const bool wide = videoMode <= 1;
+    const int columns = wide || text.columns < 80 ? 80 : text.columns;
+    screen.width = static_cast<std::int16_t>(columns * 8);
+    screen.height = static_cast<std::int16_t>(rows * 8);
+    screen.cellWidth = static_cast<std::uint8_t>(wide ? 16 : 8);
+    screen.cellHeight = 8;
+    screen.pointer = PointerKind::Text;
+    return screen;
   }
+  // The graphics modes the pointer is drawn in: a virtual row a pixel row.
+  const GraphicsLayout layout = graphicsLayoutOf(videoMode);
+  if (layout.segment != 0) {
+    screen.height = static_cast<std::int16_t>(layout.rows);
+    screen.pointer = PointerKind::Graphics;
+  }
+  return screen;
 }
 
 bool changesVideoMode(std::uint16_t ax) {
@@ -75,29 +66,21 @@ std::uint16_t rowOffset(const GraphicsLayout& layout, std::uint16_t y) {
 
 MaskByte pointerByte(std::uint16_t screenMask, std::uint16_t cursorMask, std::uint8_t bitsPerPixel,
                      int firstPixel) {
-  // Pixel by pixel from the byte's left, each bitsPerPixel bits; the masks'
-  // bits taken from their top as the pixels reach the pointer.
-  MaskByte byte{0, 0};
+  // Pixel by pixel from the byte's left, each bitsPerPixel bits; pixel p of
+  // the pointer (0-15) takes bit 15 - p of the masks.
+  std::uint8_t keep = 0, flipped = 0;
   const auto field = static_cast<std::uint8_t>((1u << bitsPerPixel) - 1);
   const std::uint8_t flip = bitsPerPixel == 8 ? 0x0F : field;
   auto p = static_cast<std::int16_t>(firstPixel);
-  if (p > 0) {
-    screenMask = static_cast<std::uint16_t>(screenMask << p);
-    cursorMask = static_cast<std::uint16_t>(cursorMask << p);
-  }
   for (std::uint8_t k = 0; k < 8; k = static_cast<std::uint8_t>(k + bitsPerPixel), ++p) {
-    byte.keep = static_cast<std::uint8_t>(byte.keep << bitsPerPixel);
-    byte.flip = static_cast<std::uint8_t>(byte.flip << bitsPerPixel);
-    if (p < 0 || p > 15) {
-      byte.keep |= field;
-      continue;
-    }
-    if ((screenMask & 0x8000) != 0) byte.keep |= field;
-    if ((cursorMask & 0x8000) != 0) byte.flip |= flip;
-    screenMask = static_cast<std::uint16_t>(screenMask << 1);
-    cursorMask = static_cast<std::uint16_t>(cursorMask << 1);
+    keep = static_cast<std::uint8_t>(keep << bitsPerPixel);
+    flipped = static_cast<std::uint8_t>(flipped << bitsPerPixel);
+    const bool inside = static_cast<std::uint16_t>(p) <= 15;
+    const std::uint16_t bit = inside ? static_cast<std::uint16_t>(0x8000u >> p) : 0;
+    if (!inside || (screenMask & bit) != 0) keep |= field;
+    if ((cursorMask & bit) != 0) flipped |= flip;
   }
-  return byte;
+  return MaskByte{keep, flipped};
 }
 
 }  // namespace driver::core

@@ -22,6 +22,7 @@ enum class PointerKind : std::uint8_t {
 struct TextSize {
   std::uint8_t rows = 25;
   std::uint8_t columns = 80;
+  friend bool operator==(const TextSize&, const TextSize&) = default;
 };
 
 // The virtual screen of a video mode, in the driver's units.
@@ -31,6 +32,7 @@ struct VirtualScreen {
   std::uint8_t cellWidth = 8;  // positions are reported in whole cells of text
   std::uint8_t cellHeight = 8;
   PointerKind pointer = PointerKind::Text;
+  friend bool operator==(const VirtualScreen&, const VirtualScreen&) = default;
 };
 VirtualScreen virtualScreenOf(std::uint8_t videoMode, TextSize text = {});
 
@@ -78,6 +80,7 @@ struct GraphicsPointer {
   std::int16_t hotX = 0, hotY = 0;
   std::uint16_t screenMask[16] = {};
   std::uint16_t cursorMask[16] = {};
+  friend bool operator==(const GraphicsPointer&, const GraphicsPointer&) = default;
 };
 // The arrow the driver starts with: hot spot at its tip, white with a black
 // outline.

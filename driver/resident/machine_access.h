@@ -30,6 +30,15 @@ inline void outIndexed(std::uint16_t port, std::uint8_t index, std::uint8_t valu
   asm volatile("outw %w0, %w1" : : "a"(static_cast<std::uint16_t>(index | value << 8)), "Nd"(port));
 }
 
+// Words from far memory into ours (DS and ES ours, as every entry sets them).
+inline void copyFarWords(void* to, std::uint16_t segment, std::uint16_t offset,
+                         std::uint16_t words) {
+  asm volatile("push %%ds\n\tmov %w3, %%ds\n\trep movsw\n\tpop %%ds"
+               : "+D"(to), "+S"(offset), "+c"(words)
+               : "r"(segment)
+               : "memory");
+}
+
 // The BIOS data area.
 inline constexpr std::uint16_t BiosData = 0x40;
 inline constexpr std::uint16_t EquipmentWord = 0x10;

@@ -1,5 +1,7 @@
 #include "driver/resident/resident.h"
 
+#include <cstddef>
+
 #include "driver/resident/machine_access.h"
 
 namespace driver::resident {
@@ -23,90 +25,20 @@ core::TextSize biosTextSize() {
                         static_cast<std::uint8_t>(peekWord(BiosData, ColumnsWord))};
 }
 
-// The graphics controller's and sequencer's registers the drawing uses, as
-// the program left them: both index registers, then each register by its
-// index.
-struct PlaneRegisters {
-  std::uint8_t graphicsIndex, sequencerIndex;
-  std::uint8_t values[6];
-};
-struct PlaneRegister {
-  std::uint16_t port;
-  std::uint8_t index;
-  std::uint8_t drawing;  // the value the drawing wants: bytes as the CPU gives them
-};
-constexpr PlaneRegister PlaneRegisterList[6] = {
-    {GraphicsIndex, SetResetEnableRegister, 0},  // no set/reset
-    {GraphicsIndex, FunctionRegister, 0},        // no logical function
-    {GraphicsIndex, GraphicsModeRegister, 0},    // write mode 0, read mode 0 (and kept bits)
-    {GraphicsIndex, BitMaskRegister, 0xFF},      // every bit
-    {GraphicsIndex, ReadMapRegister, 0},         // set for each plane
-    {SequencerIndex, MapMaskRegister, 0},        // set for each plane
-};
+// The offsets stub.S's walk reads.
+static_assert(offsetof(core::GraphicsLayout, segment) == 0 &&
+              offsetof(core::GraphicsLayout, bytesPerRow) == 2 &&
+              offsetof(core::GraphicsLayout, rows) == 4 &&
+              offsetof(core::GraphicsLayout, bitsPerPixel) == 6 &&
+              offsetof(core::GraphicsLayout, planes) == 7 &&
+              offsetof(core::GraphicsLayout, interleaved) == 9);
+static_assert(offsetof(core::GraphicsPointer, screenMask) == 4 &&
+              offsetof(core::GraphicsPointer, cursorMask) == 36);
+static_assert(offsetof(GraphicsBox, row) == 2 && offsetof(GraphicsBox, shift) == 4 &&
+              offsetof(GraphicsBox, under) == 5);
 
-PlaneRegisters takePlanes() {
-  PlaneRegisters saved;
-  saved.graphicsIndex = inPort(GraphicsIndex);
-  saved.sequencerIndex = inPort(SequencerIndex);
-  for (std::uint8_t i = 0; i < 6; ++i) {
-    const PlaneRegister& reg = PlaneRegisterList[i];
-    outPort(reg.port, reg.index);
-    const std::uint8_t value = inPort(static_cast<std::uint16_t>(reg.port + 1));
-    saved.values[i] = value;
-    // The mode register's other bits (odd/even, shift modes) stay.
-    outIndexed(reg.port, reg.index, static_cast<std::uint8_t>(i == 2 ? value & 0xF4 : reg.drawing));
-  }
-  return saved;
-}
-
-void givePlanes(const PlaneRegisters& saved) {
-  for (std::uint8_t i = 0; i < 6; ++i) {
-    outIndexed(PlaneRegisterList[i].port, PlaneRegisterList[i].index, saved.values[i]);
-  }
-  outPort(GraphicsIndex, saved.graphicsIndex);
-  outPort(SequencerIndex, saved.sequencerIndex);
-}
-
-// Every byte of the pointer's box on the screen, each plane's: drawn through
-// the masks (the byte under it kept), or put back from what was kept.
 void walkBox(const core::GraphicsLayout& layout, bool draw) {
-  Resident& r = resident;
-  const core::GraphicsPointer& g = r.state.graphics;
-  const auto span = static_cast<std::int16_t>(core::spanBytes(layout));
-  const auto pixels = static_cast<std::int16_t>(core::pixelsPerByte(layout));
-  const bool planar = layout.planes > 1;
-  PlaneRegisters saved{};
-  if (planar) saved = takePlanes();
-  std::uint8_t* kept = r.under;
-  for (std::int16_t row = 0; row < 16; ++row) {
-    const auto y = static_cast<std::int16_t>(r.boxRow + row);
-    if (y < 0 || y >= static_cast<std::int16_t>(layout.rows)) continue;
-    const std::uint16_t start = core::rowOffset(layout, static_cast<std::uint16_t>(y));
-    for (std::int16_t j = 0; j < span; ++j) {
-      const auto column = static_cast<std::int16_t>(r.boxColumn + j);
-      if (column < 0 || column >= static_cast<std::int16_t>(layout.bytesPerRow)) continue;
-      const auto at = static_cast<std::uint16_t>(start + column);
-      core::MaskByte mask;
-      if (draw) {
-        mask = core::pointerByte(g.screenMask[row], g.cursorMask[row], layout.bitsPerPixel,
-                                 j * pixels - r.boxShift);
-      }
-      for (std::uint8_t plane = 0; plane < layout.planes; ++plane) {
-        if (planar) {
-          outIndexed(GraphicsIndex, ReadMapRegister, plane);
-          outIndexed(SequencerIndex, MapMaskRegister, static_cast<std::uint8_t>(1u << plane));
-        }
-        std::uint8_t byte = *kept;
-        if (draw) {
-          *kept = byte = peekByte(layout.segment, at);
-          byte = static_cast<std::uint8_t>((byte & mask.keep) ^ mask.flip);
-        }
-        ++kept;
-        pokeByte(layout.segment, at, byte);
-      }
-    }
-  }
-  if (planar) givePlanes(saved);
+  driver_walk_box(layout, draw, resident.state.graphics);
 }
 
 void erasePointer() {
@@ -137,15 +69,16 @@ void drawGraphicsPointer() {
   if (column * pixels > x) --column;  // down, left of the screen too
   const auto row = static_cast<std::int16_t>(s.y - s.graphics.hotY);
   const auto shift = static_cast<std::uint8_t>(x - column * pixels);
-  if (r.graphicsDrawn && r.graphicsMode == s.videoMode && r.boxColumn == column &&
-      r.boxRow == row && r.boxShift == shift) {
+  GraphicsBox& box = driver_box;
+  if (r.graphicsDrawn && r.graphicsMode == s.videoMode && box.column == column && box.row == row &&
+      box.shift == shift) {
     return;
   }
   erasePointer();
   r.graphicsMode = s.videoMode;
-  r.boxColumn = static_cast<std::int16_t>(column);
-  r.boxRow = row;
-  r.boxShift = shift;
+  box.column = static_cast<std::int16_t>(column);
+  box.row = row;
+  box.shift = shift;
   walkBox(layout, true);
   r.graphicsDrawn = true;
 }
@@ -215,6 +148,7 @@ bool prepareUserHandler(std::uint16_t events) {
 using namespace driver::resident;
 
 HandlerCall driver_handler_call{};
+GraphicsBox driver_box{};
 
 void residentMouseCall(driver::core::Registers* registers) {
   namespace core = driver::core;
@@ -229,12 +163,11 @@ void residentMouseCall(driver::core::Registers* registers) {
       break;
     case core::GraphicsPointerFunction:
       erasePointer();
-      for (std::uint16_t i = 0; i < 16; ++i) {
-        s.graphics.screenMask[i] =
-            peekWord(registers->es, static_cast<std::uint16_t>(registers->dx + i * 2));
-        s.graphics.cursorMask[i] =
-            peekWord(registers->es, static_cast<std::uint16_t>(registers->dx + 32 + i * 2));
-      }
+      // The screen mask's 16 words, then the cursor mask's, as the record
+      // holds them.
+      static_assert(offsetof(core::GraphicsPointer, cursorMask) ==
+                    offsetof(core::GraphicsPointer, screenMask) + 32);
+      copyFarWords(s.graphics.screenMask, registers->es, registers->dx, 32);
       break;
     case core::TextPointerFunction:
     case core::SetPageFunction:

@@ -46,13 +46,18 @@ struct Resident {
   std::uint16_t pointerSegment = 0, pointerOffset = 0;
   std::uint16_t cellUnder = 0, cellDrawn = 0;
   bool redrawDue = false;  // asked for while the BIOS drew
-  // The graphics pointer on screen: the mode it was drawn in, its box's
-  // first byte column, the pixels into that byte, its first pixel row, and
-  // the bytes under it (every plane's), as the drawing walked them.
+  // The graphics pointer on screen: the mode it was drawn in (its box is
+  // driver_box).
   bool graphicsDrawn = false;
   std::uint8_t graphicsMode = 0;
-  std::int16_t boxColumn = 0, boxRow = 0;
-  std::uint8_t boxShift = 0;
+};
+
+// The graphics pointer's box on the screen: its first byte column, its first
+// pixel row, the pixels into that byte, and the bytes under it (every
+// plane's), as the walk (stub.S, by these offsets) went over them.
+struct GraphicsBox {
+  std::int16_t column = 0, row = 0;
+  std::uint8_t shift = 0;
   std::uint8_t under[256] = {};
 };
 
@@ -81,6 +86,11 @@ extern const char driver_signature[8];
 extern const std::uint16_t driver_stack_extent[2];
 extern volatile std::uint8_t driver_in_handler;  // set by the stub while the handler runs
 extern driver::resident::HandlerCall driver_handler_call;
+extern driver::resident::GraphicsBox driver_box;
+// Every byte of the box, each plane's (stub.S): drawn through the masks of
+// the pointer (the byte under it kept), or put back from what was kept.
+void driver_walk_box(const driver::core::GraphicsLayout& layout, std::uint32_t draw,
+                     const driver::core::GraphicsPointer& pointer);
 extern volatile std::uint8_t driver_video_busy;             // inside INT 10h
 extern driver::resident::FarAddress driver_previous_video;  // INT 10h before ours
 

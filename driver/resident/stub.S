@@ -206,6 +206,177 @@ driver_video_entry:
         lea     4(%esp), %esp           /* BP and the call's AX, the flags kept */
         lret    $2
 
+/* The graphics pointer's walk over its box (driver_box), called from C++
+   (calll/retl; EAX the mode's GraphicsLayout, EDX nonzero to draw, ECX the
+   GraphicsPointer; every register kept): for each of its 16 pixel rows on
+   the screen and each byte column of the row on it, every plane's byte,
+   drawn as (byte & keep) ^ flip through the core's pointerByte (the byte
+   under it kept in driver_box's bytes, in the walk's order), or put back
+   from them. In the planar modes the graphics controller's and sequencer's
+   registers the walk sets go back as the program left them. */
+        .set    WALK_DRAW, -2           /* the frame's locals */
+        .set    WALK_POINTER, -4
+        .set    WALK_PIXELS, -6         /* in a byte */
+        .set    WALK_SPAN, -8           /* the bytes a row of 16 pixels covers */
+        .set    WALK_ROW, -10
+        .set    WALK_BYTE, -12          /* of the row's span */
+        .set    WALK_START, -14         /* the row's offset */
+        .set    WALK_MASK, -16          /* keep, flip */
+        .set    WALK_SAVED, -24         /* both index registers, then the six */
+        .globl  driver_walk_box
+driver_walk_box:
+        pushal
+        push    %es
+        mov     %sp, %bp
+        sub     $24, %sp
+        mov     %ax, %si
+        mov     %dl, WALK_DRAW(%bp)
+        mov     %cx, WALK_POINTER(%bp)
+        mov     6(%si), %cl             /* bits per pixel: 1, 2 or 8 */
+        mov     $8, %ax
+        div     %cl
+        mov     %al, WALK_PIXELS(%bp)
+        mov     $16, %ax
+        cmp     $8, %cl
+        je      1f
+        divb    WALK_PIXELS(%bp)
+        inc     %ax                     /* 16 / pixels + 1, AH 0: an exact division */
+1:      mov     %ax, WALK_SPAN(%bp)
+        cmpb    $1, 7(%si)
+        jbe     3f
+        lea     WALK_SAVED(%bp), %di    /* ES is ours */
+        mov     $0x3CE, %dx
+        in      %dx, %al
+        stosb
+        mov     $0x3C4, %dx
+        in      %dx, %al
+        stosb
+        mov     $walk_registers, %bx
+        mov     $6, %cx
+2:      mov     (%bx), %dx
+        mov     2(%bx), %al
+        out     %al, %dx
+        inc     %dx
+        in      %dx, %al
+        stosb
+        dec     %dx
+        mov     %al, %ah
+        and     3(%bx), %ah
+        or      4(%bx), %ah
+        mov     2(%bx), %al
+        out     %ax, %dx
+        add     $5, %bx
+        loop    2b
+3:      mov     (%si), %es              /* video memory */
+        mov     $driver_box+5, %di
+        movw    $0, WALK_ROW(%bp)
+walk_row:
+        mov     driver_box+2, %ax
+        add     WALK_ROW(%bp), %ax      /* the pixel row */
+        js      walk_next_row
+        cmp     4(%si), %ax
+        jge     walk_next_row
+        xor     %cx, %cx
+        cmpb    $0, 9(%si)
+        je      4f
+        shr     $1, %ax                 /* CGA: odd rows 2000h on */
+        rcr     $1, %cx
+        shr     $2, %cx
+4:      mulw    2(%si)
+        add     %cx, %ax
+        mov     %ax, WALK_START(%bp)
+        movw    $0, WALK_BYTE(%bp)
+walk_byte:
+        mov     driver_box, %bx
+        add     WALK_BYTE(%bp), %bx     /* the byte column */
+        js      walk_next_byte
+        cmp     2(%si), %bx
+        jge     walk_next_byte
+        add     WALK_START(%bp), %bx
+        cmpb    $0, WALK_DRAW(%bp)
+        je      6f
+        /* pointerByte(the row's screen mask, its cursor mask, bits per
+           pixel, the pointer's pixel at the byte's left): regparm with the
+           record returned through EAX, the last two arguments pushed. */
+        push    %bx
+        mov     WALK_ROW(%bp), %bx
+        shl     $1, %bx
+        add     WALK_POINTER(%bp), %bx
+        movzwl  4(%bx), %edx
+        movzwl  36(%bx), %ecx
+        pop     %bx
+        mov     WALK_BYTE(%bp), %al
+        mulb    WALK_PIXELS(%bp)
+        sub     driver_box+4, %al
+        sbb     $0, %ah
+        cwtl
+        push    %es                     /* C++ code takes ES as ours */
+        push    %ds
+        pop     %es
+        pushl   %eax
+        movzbl  6(%si), %eax
+        pushl   %eax
+        lea     WALK_MASK(%bp), %ax
+        calll   _ZN6driver4core11pointerByteEtthi
+        add     $8, %sp
+        pop     %es
+6:      xor     %cx, %cx                /* the plane */
+walk_plane:
+        cmpb    $1, 7(%si)
+        jbe     7f
+        mov     $0x3CE, %dx
+        mov     $4, %al                 /* read map */
+        mov     %cl, %ah
+        out     %ax, %dx
+        mov     $0x3C4, %dx
+        mov     $2, %al                 /* map mask */
+        mov     $1, %ah
+        shl     %cl, %ah
+        out     %ax, %dx
+7:      mov     (%di), %al
+        cmpb    $0, WALK_DRAW(%bp)
+        je      8f
+        mov     %es:(%bx), %al
+        mov     %al, (%di)
+        and     WALK_MASK(%bp), %al
+        xor     WALK_MASK+1(%bp), %al
+8:      inc     %di
+        mov     %al, %es:(%bx)
+        inc     %cx
+        cmp     7(%si), %cl
+        jb      walk_plane
+walk_next_byte:
+        incw    WALK_BYTE(%bp)
+        mov     WALK_BYTE(%bp), %ax
+        cmp     WALK_SPAN(%bp), %ax
+        jl      walk_byte
+walk_next_row:
+        incw    WALK_ROW(%bp)
+        cmpw    $16, WALK_ROW(%bp)
+        jl      walk_row
+        cmpb    $1, 7(%si)
+        jbe     10f
+        lea     WALK_SAVED+2(%bp), %si
+        mov     $walk_registers, %bx
+        mov     $6, %cx
+9:      mov     (%bx), %dx
+        mov     2(%bx), %al
+        mov     (%si), %ah
+        inc     %si
+        out     %ax, %dx
+        add     $5, %bx
+        loop    9b
+        mov     $0x3CE, %dx
+        mov     WALK_SAVED(%bp), %al
+        out     %al, %dx
+        mov     $0x3C4, %dx
+        mov     WALK_SAVED+1(%bp), %al
+        out     %al, %dx
+10:     mov     %bp, %sp
+        pop     %es
+        popal
+        retl
+
 /* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
    runs: between taking the vectors and going resident, DOS must not end the
    program and free the memory they lead to. Ctrl-C is ignored, a failing
@@ -234,6 +405,21 @@ driver_video_busy:
         .globl  driver_previous_video
 driver_previous_video:
         .word   0, 0
+/* The registers the graphics pointer's walk sets in the planar modes: the
+   port, the index, the bits of the program's value kept and the bits set. */
+walk_registers:
+        .word   0x3CE
+        .byte   1, 0, 0                 /* no set/reset */
+        .word   0x3CE
+        .byte   3, 0, 0                 /* no logical function */
+        .word   0x3CE
+        .byte   5, 0xF4, 0              /* write and read mode 0, the shift modes kept */
+        .word   0x3CE
+        .byte   8, 0, 0xFF              /* every bit */
+        .word   0x3CE
+        .byte   4, 0, 0                 /* read map: set for each plane */
+        .word   0x3C4
+        .byte   2, 0, 0                 /* map mask: set for each plane */
 
         .bss
         .balign 16

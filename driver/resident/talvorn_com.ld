@@ -12,13 +12,13 @@ SECTIONS
     KEEP(*(.text.start))
     *stub.S.o*(.text .text.*)
     *resident.cpp.o*(.text .text.*)
-    *libdriver_core.a:*(.text .text.*)
+    EXCLUDE_FILE(*libdriver_core.a:start_driver.cpp.o*) *libdriver_core.a:*(.text .text.*)
     *stub.S.o*(.rodata .rodata.* .data .data.*)
     *resident.cpp.o*(.rodata .rodata.* .data .data.*)
-    *libdriver_core.a:*(.rodata .rodata.* .data .data.*)
+    EXCLUDE_FILE(*libdriver_core.a:start_driver.cpp.o*) *libdriver_core.a:*(.rodata .rodata.* .data .data.*)
     *stub.S.o*(.bss .bss.* COMMON)
     *resident.cpp.o*(.bss .bss.* COMMON)
-    *libdriver_core.a:*(.bss .bss.* COMMON)
+    EXCLUDE_FILE(*libdriver_core.a:start_driver.cpp.o*) *libdriver_core.a:*(.bss .bss.* COMMON)
     . = ALIGN(16);
     driver_resident_end = .;
     *(.text.transient)

@@ -37,13 +37,13 @@ std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCo
   return static_cast<std::int16_t>(90 / files);
 }
 
-void notInstalled(std::string path) {
-  installationOutcome.notInstalled.push_back(platform::upperAscii(std::move(path)));
+void notInstalled(InstallationOutcome& outcome, const platform::Error& error) {
+  if (outcome.notInstalled.size() < outcome.reasons.size())
+    outcome.reasons[outcome.notInstalled.size()] = error.code();
+  outcome.notInstalled.push_back(platform::upperAscii(std::string(error.path())));
 }
 
 }  // namespace
-
-InstallationOutcome installationOutcome;
 
 int progressCells(std::int16_t percentage) { return ProgressBarCells * percentage / 100; }
 
@@ -81,15 +81,15 @@ std::string driverRefusal(const InstallSettings& settings) {
   return refusal + ".";
 }
 
-void runInstallation() {
+InstallationOutcome runInstallation() {
   InstallSettings& settings = installSettings;
-  installationOutcome = InstallationOutcome{};
+  InstallationOutcome outcome;
   // A run that can't name its drivers would write boot files that load
   // nothing: it is refused before anything changes.
-  installationOutcome.refusal = driverRefusal(settings);
-  if (!installationOutcome.refusal.empty()) {
+  outcome.refusal = driverRefusal(settings);
+  if (!outcome.refusal.empty()) {
     settings.completed = 0;
-    return;
+    return outcome;
   }
 
   TextWindow window = openWindow(ProgressFlags, " Installation ", 15, 10, 8, 50);
@@ -113,18 +113,20 @@ void runInstallation() {
   const auto advance = [&] { showProgress(shown[next++]); };
   // Without its journal on the disk no change starts: each step is then told
   // as not done, under the file it would have installed.
-  const bool journalled = beginRun(dos);
-  const auto record = [](const platform::Status& done) {
-    if (!done) notInstalled(std::string(done.error().path()));
+  const platform::CodeStatus begun = beginRun(dos);
+  const bool journalled = begun.hasValue();
+  const platform::DosError journalCode = journalled ? platform::DosError::None : begun.error();
+  const auto record = [&](const platform::Status& done) {
+    if (!done) notInstalled(outcome, done.error());
   };
-  record(journalled ? updateAutoexec() : notInstalledError(AutoexecPath));
+  record(journalled ? updateAutoexec() : notInstalledError(AutoexecPath, journalCode));
   advance();
   if (settings.forWindows != 0) {
     if (journalled) {
       for (const platform::Status& done : updateWindowsFiles()) record(done);
     } else {
-      record(notInstalledError(systemIniPath()));
-      record(notInstalledError(setupInfPath()));
+      record(notInstalledError(systemIniPath(), journalCode));
+      record(notInstalledError(setupInfPath(), journalCode));
     }
   }
   advance();
@@ -132,7 +134,7 @@ void runInstallation() {
   const auto copyList = [&](const auto& names, std::uint16_t count, std::string_view target) {
     for (std::uint16_t i = 0; i < count; ++i) {
       record(journalled ? copyFileKeepingTime(target, textOf(names[i]))
-                        : notInstalledError(joinedPath(target, textOf(names[i]))));
+                        : notInstalledError(joinedPath(target, textOf(names[i])), journalCode));
       advance();
     }
   };
@@ -144,23 +146,37 @@ void runInstallation() {
   // A machine is never left booting into a driver that is not there: a run
   // that failed anywhere is undone, every file back as it was.
   if (journalled) {
-    // The journal that could not be closed by its commit mark is what failed.
-    if (installationOutcome.notInstalled.empty() && !commitRun(dos))
-      notInstalled(std::string(JournalPath));
-    if (!installationOutcome.notInstalled.empty()) {
+    if (outcome.notInstalled.empty()) {
+      switch (commitRun(dos)) {
+        case CommitOutcome::Done:
+          break;
+        case CommitOutcome::JournalLeft:
+          outcome.cleanUpLeft = true;
+          break;
+        case CommitOutcome::Undo:
+          // The journal that could not be closed by its commit mark is what failed.
+          notInstalled(outcome, notInstalledError(JournalPath));
+          break;
+        case CommitOutcome::Unsettled:
+          notInstalled(outcome, notInstalledError(JournalPath));
+          outcome.unsettled = true;
+          break;
+      }
+    }
+    if (!outcome.notInstalled.empty() && !outcome.unsettled) {
       const UndoOutcome undone = rollBackRun(dos);
       for (std::size_t i = 0; i < undone.count; ++i) {
-        installationOutcome.notRestored.push_back(
-            platform::upperAscii(notPutBackFile(undone.files[i])));
-        installationOutcome.previousTextIn.push_back(
-            platform::upperAscii(previousTextOf(undone.files[i])));
+        outcome.notRestored.push_back(platform::upperAscii(notPutBackFile(undone.files[i])));
+        outcome.previousTextIn.push_back(platform::upperAscii(previousTextOf(undone.files[i])));
       }
+      outcome.journalKept = undone.journalKept;
     }
   }
   advance();
   waitMilliseconds(FinalPauseMs);
   closeWindow(std::move(window));
-  settings.completed = installationOutcome.notInstalled.empty() ? 1 : 0;
+  settings.completed = outcome.notInstalled.empty() ? 1 : 0;
+  return outcome;
 }
 
 }  // namespace install

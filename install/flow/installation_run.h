@@ -2,11 +2,13 @@
 // files when chosen, then every listed file, with a 30-cell progress bar.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "install/records/install_settings.h"
+#include "platform/error_or.h"
 
 namespace install {
 
@@ -23,17 +25,26 @@ std::vector<std::int16_t> progressPercentages(std::uint16_t dosFileCount,
 // Redraws the bar filled to `percentage`; the bar never shrinks.
 void showProgress(std::int16_t percentage);
 
-// What became of a run that did not complete: the files that could not be
-// installed (DOS paths, in the order of the run), and the boot files that
-// could not be put back to what they held before it.
+// What became of a run: the files that could not be installed (DOS paths, in
+// the order of the run) with why, as DOS said it (None where no DOS call
+// failed), and the boot files that could not be put back to what they held
+// before it.
 struct InstallationOutcome {
   std::string refusal;  // why the run did not start; nothing changed
   std::vector<std::string> notInstalled;
+  // Why, one for each of notInstalled: every step of a run, and the journal.
+  std::array<platform::DosError, 24> reasons{};
   std::vector<std::string> notRestored;     // the system files
   std::vector<std::string> previousTextIn;  // their backups, one each
+  // The undo put everything back but could not delete the journal.
+  bool journalKept = false;
+  // The run did everything, but its commit mark could not be made sure, nor
+  // an abort mark after it: nothing was undone, and the journal stays.
+  bool unsettled = false;
+  // The run stands, but part of its clean-up (or the journal's delete) is
+  // left to the next start.
+  bool cleanUpLeft = false;
 };
-
-extern InstallationOutcome installationOutcome;
 
 // Why the manifest can't serve `settings` (no DOS driver, or no Windows driver
 // for the port), or empty when it can.
@@ -41,8 +52,8 @@ std::string driverRefusal(const InstallSettings& settings);
 
 // Every step runs and the bar moves whatever a step achieved; `completed` is
 // set only when every step did its job. Otherwise the whole run is undone
-// (through its journal) and `installationOutcome` tells what failed. A
-// manifest without the drivers the settings need is refused before the run.
-void runInstallation();
+// (through its journal) and the outcome tells what failed. A manifest
+// without the drivers the settings need is refused before the run.
+InstallationOutcome runInstallation();
 
 }  // namespace install

@@ -15,6 +15,10 @@
 namespace install {
 namespace {
 
+constexpr std::string_view JournalKeptLine =
+    "C:\\INSTALL.JNL could not be deleted; the files are as they were before.\n"
+    "Delete it before you change them.\n";
+
 // The interface from initScreen to the final clearDesktop. Shut-down runs on
 // every way out of the passes, in the order hidePointer, restoreCursor,
 // stopEvents, clearDesktop.
@@ -61,27 +65,49 @@ bool runDialogPasses() {
   }
 }
 
-std::string failureReport() {
+std::string reasonWords(platform::DosError code) {
+  std::string words(platform::dosErrorWords(code));
+  if (words == "DOS error") {
+    // The number, as DOS gives it: at most three digits.
+    const auto number = static_cast<unsigned>(code);
+    words += ' ';
+    if (number >= 100) words += static_cast<char>('0' + number / 100);
+    if (number >= 10) words += static_cast<char>('0' + number / 10 % 10);
+    words += static_cast<char>('0' + number % 10);
+  }
+  return words;
+}
+
+std::string failureReport(const InstallationOutcome& outcome) {
   std::string report =
       "\n\n\n\n\n\n\n\n"
       "\nInstallation failed !\n";
-  if (!installationOutcome.refusal.empty()) {
-    report += "\n" + installationOutcome.refusal + "\nRun INSTALL from original disk.\n\n";
+  if (!outcome.refusal.empty()) {
+    report += "\n" + outcome.refusal + "\nRun INSTALL from original disk.\n\n";
   } else {
     report += "\nThese files could not be installed:\n";
-    for (const std::string& path : installationOutcome.notInstalled) report += "  " + path + "\n";
+    for (std::size_t i = 0; i < outcome.notInstalled.size(); ++i) {
+      report += "  " + outcome.notInstalled[i] + "\n";
+      const std::string words =
+          i < outcome.reasons.size() ? reasonWords(outcome.reasons[i]) : std::string();
+      if (!words.empty()) report += "    " + words + "\n";
+    }
     report += '\n';
   }
-  if (installationOutcome.notRestored.empty()) {
+  if (outcome.unsettled) {
+    report +=
+        "C:\\INSTALL.JNL could not be closed; the files are changed.\nRun INSTALL again: it "
+        "finishes or undoes this installation.\n";
+  } else if (outcome.notRestored.empty()) {
     report += "The boot files were left as they were.\n";
   } else {
-    for (std::size_t i = 0; i < installationOutcome.notRestored.size(); ++i) {
+    for (std::size_t i = 0; i < outcome.notRestored.size(); ++i) {
       // Two lines: each path may take 51 columns.
-      report += installationOutcome.notRestored[i] +
-                " could not be put back;\n  its previous text is in " +
-                installationOutcome.previousTextIn[i] + ".\n";
+      report += outcome.notRestored[i] + " could not be put back;\n  its previous text is in " +
+                outcome.previousTextIn[i] + ".\n";
     }
   }
+  if (outcome.journalKept) report += JournalKeptLine;
   return report + '\r';
 }
 
@@ -99,6 +125,8 @@ std::string_view recoveryLine(Recovery recovery) {
       return "C:\\INSTALL.JNL is not INSTALL's; move it away and run INSTALL again.\n";
     case Recovery::Unreadable:
       return "C:\\INSTALL.JNL could not be read; run INSTALL again.\n";
+    case Recovery::JournalKept:
+      return JournalKeptLine;
   }
   return {};
 }
@@ -109,23 +137,26 @@ int installerMain() {
   const Recovery recovery = recoverInterruptedRun(platform::dosServices());
   platform::dosServices().writeStandardOutput(recoveryLine(recovery));
   if (recovery == Recovery::Incomplete || recovery == Recovery::NotOurs ||
-      recovery == Recovery::Unreadable) {
+      recovery == Recovery::Unreadable || recovery == Recovery::JournalKept) {
     return ExitFailed;
   }
   startInstaller();
-  installationOutcome = InstallationOutcome{};
+  InstallationOutcome outcome;
   {
     const Interface interface;
-    if (runDialogPasses()) runInstallation();
+    if (runDialogPasses()) outcome = runInstallation();
   }
   if (installSettings.completed == 0) {
     removeCreatedDirectory();
-    if (installationOutcome.notInstalled.empty() && installationOutcome.refusal.empty())
-      return ExitAborted;
-    platform::dosServices().writeStandardOutput(failureReport());
+    if (outcome.notInstalled.empty() && outcome.refusal.empty()) return ExitAborted;
+    platform::dosServices().writeStandardOutput(failureReport(outcome));
     return ExitFailed;
   }
   platform::dosServices().writeStandardOutput(InstalledLines);
+  if (outcome.cleanUpLeft) {
+    platform::dosServices().writeStandardOutput(
+        "C:\\INSTALL.JNL stays: the next INSTALL finishes its clean-up.\n");
+  }
   return ExitInstalled;
 }
 

@@ -165,11 +165,22 @@ std::string refusalMessage(const ManifestRefusal& refusal) {
 void readManifest() {
   platform::DosServices& dos = platform::dosServices();
   manifest = Manifest{};
-  std::unique_ptr<platform::TextReader> input = dos.openTextForReading(sourcePath("INSTALL.INF"));
-  if (!input) {
-    dos.writeStandardOutput(MissingManifestLine);
-    dos.exitProgram(platform::ExitSuccess);
+  platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened =
+      dos.openTextForReading(sourcePath("INSTALL.INF"));
+  if (!opened) {
+    const platform::DosError code = opened.error().code();
+    if (code == platform::DosError::FileNotFound || code == platform::DosError::PathNotFound) {
+      dos.writeStandardOutput(MissingManifestLine);
+      dos.exitProgram(platform::ExitSuccess);
+    }
+    // A manifest that is there but could not be opened (no handle free, an
+    // I/O error) is no missing one: that failure is told as it is.
+    std::string message = "INSTALL.INF could not be opened: ";
+    message += platform::dosErrorWords(code);
+    dos.writeStandardOutput(message + ".\n");
+    dos.exitProgram(platform::ExitFailed);
   }
+  std::unique_ptr<platform::TextReader> input = std::move(opened).value();
   dos.writeStandardOutput(ReadingManifestLine);
   const platform::ErrorOr<void, ManifestRefusal> read = readManifestFrom(*input);
   input.reset();

@@ -114,16 +114,19 @@ std::uint8_t checkDosDirectory() {
     return refuse(FloppyWarning);
   }
   if (breaksNameRule(directory)) return refuse(NameWarning);
-  const platform::DosError made = platform::dosServices().makeDirectory(directory);
-  if (made == platform::DosError::None) {
+  const platform::Status made = platform::dosServices().makeDirectory(directory);
+  if (made) {
     removeCreatedDirectory();  // one made for an earlier answer is no longer wanted
     installSettings.createdDirectory = installSettings.dosDirectory;
   }
-  if (isMissingPath(made)) return refuse(CreateWarning);
+  if (!made && isMissingPath(made.error().code())) return refuse(CreateWarning);
   // "Access denied" is also what an existing name gives: only a directory
-  // will take the files.
-  if (made != platform::DosError::None && !platform::dosServices().isDirectory(directory)) {
-    return refuse(CreateWarning);
+  // will take the files (and one DOS can't say is one is none).
+  if (!made) {
+    const platform::ErrorOr<platform::Answer, platform::DosError> directoryThere =
+        platform::dosServices().isDirectory(directory);
+    if (!directoryThere || directoryThere.value() != platform::Answer::Yes)
+      return refuse(CreateWarning);
   }
   // A disk that passes must hold the files: each takes whole clusters.
   std::uint32_t cluster = 0;
@@ -145,7 +148,7 @@ std::uint8_t checkWindowsDirectory() {
   dropTrailingBackslash(installSettings.windowsDirectory);
   std::string path(textOf(installSettings.windowsDirectory));
   path += "\\system.ini";
-  if (!platform::dosServices().openTextForReading(path)) return refuse(WindowsWarning);
+  if (!platform::dosServices().openTextForReading(path).hasValue()) return refuse(WindowsWarning);
   return 1;
 }
 

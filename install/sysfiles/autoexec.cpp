@@ -16,28 +16,33 @@ platform::Status updateAutoexec() {
   const std::string head = autoexecHead(directory, driver, textOf(installSettings.portParameter));
   constexpr std::string_view File = AutoexecPath;
 
-  std::unique_ptr<platform::TextReader> old = dos.openTextForReading(File);
+  platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened = dos.openTextForReading(File);
   // Only a missing file is written afresh: one that is there but can't be read
-  // would lose the user's lines, so it is left as it is.
-  if (!old && dos.isRegularFile(File)) return notInstalledError(File);
-  const bool replaced = replaceSystemFile(
-      dos, "C:", "AUTOEXEC.BAT", old != nullptr, [&](platform::TextWriter& writer) {
+  // (a directory under the name included) would lose the user's lines, so it
+  // is left as it is, before anything changes.
+  if (!opened && !isAbsence(opened.error())) return notInstalledError(File, opened.error());
+  std::unique_ptr<platform::TextReader> old;
+  if (opened) old = std::move(opened).value();
+  const bool hadOld = old != nullptr;
+  const platform::CodeStatus replaced = replaceSystemFile(
+      dos, "C:", "AUTOEXEC.BAT", hadOld, [&](platform::TextWriter& writer) -> platform::CodeStatus {
         LineOutput output([&](std::string_view text) { return writer.write(text); });
         output.newText(head);
         if (old) {
-          std::unique_ptr<platform::TextReader> behind = dos.openTextForReading(File);
-          if (!behind) return false;
+          platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
+              dos.openTextForReading(File);
+          if (!behind) return behind.error().code();
           AutoexecScan autoexec(directory, driver);
           editLines(
-              *old, *behind, AutoexecLineWidth, output, autoexec.scan,
+              *old, *behind.value(), AutoexecLineWidth, output, autoexec.scan,
               [](const LineScan& scan) { return autoexecLineEdit(scan); },
               [] { return std::string(); });
           // Both files are closed before any name changes.
           old.reset();
         }
-        return output.whole();
+        return output.result();
       });
-  if (!replaced) return notInstalledError(File);
+  if (!replaced) return notInstalledError(File, replaced.error());
   return {};
 }
 

@@ -13,11 +13,23 @@ namespace install {
 // `directory` (no trailing backslash), "\", `name`.
 std::string joinedPath(std::string_view directory, std::string_view name);
 
-// A step's failure: `path` is the file it could not install. The streams and
-// file tests a step goes through answer only done or not, so no DOS code is
-// known (DosError::None).
-inline platform::Error notInstalledError(std::string_view path) {
-  return platform::Error(platform::DosError::None, path);
+// A step's failure: `path` is the file it could not install, `code` why, as
+// DOS said it (None where no DOS call failed: a journal full, a rule of ours).
+inline platform::Error notInstalledError(std::string_view path,
+                                         platform::DosError code = platform::DosError::None) {
+  return platform::Error(code, path);
+}
+
+// The same failure, with the code of the DOS call that made the step fail.
+inline platform::Error notInstalledError(std::string_view path, const platform::Error& cause) {
+  return platform::Error(cause.code(), path);
+}
+
+// Whether an open's error means that no file stands under the name (nor its
+// directory), rather than that one could not be opened.
+inline bool isAbsence(const platform::Error& error) {
+  return error.code() == platform::DosError::FileNotFound ||
+         error.code() == platform::DosError::PathNotFound;
 }
 
 }  // namespace install

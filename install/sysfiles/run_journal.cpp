@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view Magic = "INSTALL JOURNAL 1";
 constexpr std::string_view CommitMark = "COMMIT";
+// Follows a commit mark that could not be pushed to the disk: the run is
+// being undone, whatever the mark before it says.
+constexpr std::string_view AbortMark = "ABORT";
 constexpr int JournalLineWidth = 80;
 // Ten digits and the letters: a directory that holds many names of ours or
 // anyone's still has a free one.
@@ -24,6 +27,9 @@ struct Journal {
   std::size_t entryCount = 0;
   bool committed = false;
   bool open = false;
+  // A line failed: the journal may hold less than the run did, so no further
+  // change starts; only the abort mark is still tried.
+  bool broken = false;
 };
 
 Journal journal;
@@ -55,16 +61,23 @@ bool isListedName(std::string_view name) {
          listed(manifest.windowsFiles, manifest.windowsFileCount);
 }
 
+// The journal's own failure where no DOS call failed: it is full, or a name
+// does not fit it.
+constexpr platform::DosError JournalFull = platform::DosError::None;
+
 // One line to the journal, then to the disk: a change starts only after this.
-bool appendLine(std::string_view line) {
-  if (!journalWriter) return false;
-  if (journalWriter->write(line) && journalWriter->write("\n") && journalWriter->commit())
-    return true;
-  // A journal that may hold less than the run did is worth nothing more: no
-  // further change starts.
-  journalWriter->close();
-  journalWriter.reset();
-  return false;
+platform::CodeStatus writeLine(std::string_view line) {
+  if (!journalWriter) return JournalFull;
+  platform::CodeStatus done = journalWriter->write(line);
+  if (done) done = journalWriter->write("\n");
+  if (done) done = journalWriter->commit();
+  if (!done) journal.broken = true;
+  return done;
+}
+
+platform::CodeStatus appendLine(std::string_view line) {
+  if (journal.broken) return JournalFull;
+  return writeLine(line);
 }
 
 char suffixText(char suffix) { return suffix == 0 ? '-' : suffix; }
@@ -123,42 +136,82 @@ bool remember(const JournalEntry& entry) {
 // Each step looks at what the disk holds, so that an undo that dies half-way
 // is finished by the next one: a temporary journalled as ours was free when
 // the change began, so anything under it now is that change's.
+// Yes, no, or none when DOS could not say: an undo never acts on a guess.
+std::optional<bool> taken(platform::DosServices& dos, const std::string& path) {
+  const platform::ErrorOr<platform::Answer, platform::DosError> answer = dos.nameTaken(path);
+  if (!answer) return std::nullopt;
+  return answer.value() == platform::Answer::Yes;
+}
+
 struct Undo {
   platform::DosServices& dos;
   UndoOutcome& outcome;
   std::uint8_t index = 0;
 
-  bool taken(const std::string& path) { return dos.nameTaken(path); }
+  std::optional<bool> taken(const std::string& path) { return install::taken(dos, path); }
   bool remove(const std::string& path) {
     outcome.changedAnything = true;
-    return dos.deleteFile(path) == platform::DosError::None;
+    return dos.deleteFile(path).hasValue();
   }
   bool move(const std::string& from, const std::string& to) {
     outcome.changedAnything = true;
-    return dos.renameFile(from, to) == platform::DosError::None;
+    return dos.renameFile(from, to).hasValue();
+  }
+  // Deletes `path` when something stands there; false when DOS could not
+  // say, or the delete failed.
+  bool removeIfTaken(const std::string& path) {
+    const std::optional<bool> there = taken(path);
+    return there && (!*there || remove(path));
   }
   void stranded(Stranded what) {
     if (outcome.count < outcome.files.size()) outcome.files[outcome.count++] = {index, what};
   }
 
-  // NAME.NEW -> file, file -> NAME.BAK, NAME.BAK -> saved, undone in reverse.
+  // A NAME.NEW found -> aside, NAME.NEW -> file, file -> NAME.BAK, NAME.BAK
+  // -> saved, undone in reverse.
   void systemFile(const JournalEntry& entry) {
     const std::string file = entryFile(entry);
     const std::string newText = entryNewText(entry);
     const std::string backup = entryBackup(entry);
-    if (taken(newText) && !remove(newText)) return stranded(Stranded::NewText);
+    // Where DOS can't say what stands, the file itself is told as not put
+    // back: its old text, if it changed, is in its backup.
+    const Stranded unknown = entry.hadOld ? Stranded::File : Stranded::NewText;
+    if (entry.written != 0) {
+      // The NAME.NEW that stood before is moved aside first of all: while it
+      // has not left its name, it is someone else's and nothing else began.
+      const std::optional<bool> aside = taken(entryAsideNew(entry));
+      if (!aside) return stranded(unknown);
+      if (!*aside) return;
+    }
+    if (!removeIfTaken(newText)) return stranded(unknown);
+    restoreSystemFile(entry, file, backup);
+    // Last, once the boot file is back: the NAME.NEW found goes back to its name.
+    if (entry.written != 0 && outcome.count == countBefore_ && !move(entryAsideNew(entry), newText))
+      stranded(Stranded::AsideNew);
+  }
+
+  std::size_t countBefore_ = 0;
+
+  void restoreSystemFile(const JournalEntry& entry, const std::string& file,
+                         const std::string& backup) {
     if (!entry.hadOld) {
       // The file came only with this run.
-      if (taken(file) && !remove(file)) stranded(Stranded::NewText);
+      if (!removeIfTaken(file)) stranded(Stranded::NewText);
       return;
     }
     const std::string saved = entry.savedOld != 0 ? entrySavedOld(entry) : std::string();
     // The old file went to the backup's name once the earlier backup (if any)
     // had gone aside.
-    const bool oldInBackup = taken(backup) && (entry.savedOld == 0 || taken(saved));
-    if (oldInBackup && ((taken(file) && !remove(file)) || !move(backup, file)))
+    const std::optional<bool> backupThere = taken(backup);
+    const std::optional<bool> savedThere =
+        entry.savedOld != 0 ? taken(saved) : std::optional<bool>(true);
+    if (!backupThere || !savedThere) return stranded(Stranded::File);
+    if (*backupThere && *savedThere && (!removeIfTaken(file) || !move(backup, file)))
       return stranded(Stranded::File);
-    if (entry.savedOld != 0 && taken(saved) && !taken(backup) && !move(saved, backup))
+    if (entry.savedOld == 0) return;
+    const std::optional<bool> savedLeft = taken(saved);
+    const std::optional<bool> backupNow = taken(backup);
+    if (!savedLeft || !backupNow || (*savedLeft && !*backupNow && !move(saved, backup)))
       stranded(Stranded::Backup);
   }
 
@@ -166,44 +219,76 @@ struct Undo {
   void copy(const JournalEntry& entry) {
     const std::string file = entryFile(entry);
     const std::string written = entryNewText(entry);
-    if (taken(written) && !remove(written)) return stranded(Stranded::NewText);
+    if (!removeIfTaken(written)) return stranded(Stranded::NewText);
     if (!entry.hadOld) {
-      if (taken(file) && !remove(file)) stranded(Stranded::NewText);
+      if (!removeIfTaken(file)) stranded(Stranded::NewText);
       return;
     }
-    const std::string saved = entrySavedOld(entry);
-    if (!taken(saved)) return;  // the old file never left its name
-    if ((taken(file) && !remove(file)) || !move(saved, file)) stranded(Stranded::File);
+    const std::optional<bool> savedThere = taken(entrySavedOld(entry));
+    if (!savedThere) return stranded(Stranded::File);
+    if (!*savedThere) return;  // the old file never left its name
+    if (!removeIfTaken(file) || !move(entrySavedOld(entry), file)) stranded(Stranded::File);
   }
 };
 
-// After the commit mark only the clean-up is left: what the run put aside goes.
-void finishCleanUp(platform::DosServices& dos, bool& changedAnything) {
+// After the commit mark only the clean-up is left: what the run put aside
+// goes. False when something of it stays (DOS could not say, or the delete
+// failed): the journal then stays, and the next start tries again.
+bool finishCleanUp(platform::DosServices& dos, bool& changedAnything) {
+  bool whole = true;
   for (std::size_t i = 0; i < journal.entryCount; ++i) {
     const JournalEntry& entry = journal.entries[i];
+    if (entry.kind == ChangeKind::SystemFile && entry.written != 0) {
+      // The NAME.NEW that stood before the run goes back to its name, which
+      // the run's own text has left.
+      const std::optional<bool> aside = taken(dos, entryAsideNew(entry));
+      const std::optional<bool> named = taken(dos, entryNewText(entry));
+      if (!aside || !named) {
+        whole = false;
+      } else if (*aside && (*named || !dos.renameFile(entryAsideNew(entry), entryNewText(entry)))) {
+        whole = false;
+      } else if (*aside) {
+        changedAnything = true;
+      }
+    }
     if (entry.savedOld == 0) continue;
     const std::string saved = entrySavedOld(entry);
-    if (!dos.nameTaken(saved)) continue;
+    const std::optional<bool> there = taken(dos, saved);
+    if (!there) {
+      whole = false;
+      continue;
+    }
+    if (!*there) continue;
     changedAnything = true;
-    dos.deleteFile(saved);
+    if (!dos.deleteFile(saved)) whole = false;
+  }
+  return whole;
+}
+
+void closeWriter() {
+  if (journalWriter) {
+    (void)journalWriter->close();
+    journalWriter.reset();
   }
 }
 
-void endJournal(platform::DosServices& dos) {
-  if (journalWriter) {
-    journalWriter->close();
-    journalWriter.reset();
-  }
-  dos.deleteFile(JournalPath);
+// False when the journal could not be deleted: it stays on the disk, and the
+// caller tells so.
+bool endJournal(platform::DosServices& dos) {
+  closeWriter();
+  const bool deleted = dos.deleteFile(JournalPath).hasValue();
   journal = Journal{};
+  return deleted;
 }
 
 // Reads a journal into memory; false when it is not one of ours. A last line
 // without its line end was cut by the end of a run: its change never began.
 enum class ReadOutcome { Read, NotOurs, Unreadable };
 ReadOutcome readJournal(platform::DosServices& dos) {
-  std::unique_ptr<platform::TextReader> reader = dos.openTextForReading(JournalPath);
-  if (!reader) return ReadOutcome::Unreadable;
+  platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened =
+      dos.openTextForReading(JournalPath);
+  if (!opened) return ReadOutcome::Unreadable;
+  platform::TextReader* reader = opened.value().get();
   journal = Journal{};
   std::string line;
   bool first = true;
@@ -226,6 +311,9 @@ ReadOutcome readJournal(platform::DosServices& dos) {
     }
     if (line == CommitMark) {
       journal.committed = true;
+    } else if (line == AbortMark) {
+      // The last mark on the disk is obeyed: a commit it follows was never made sure.
+      journal.committed = false;
     } else if (line.size() > 4 && line[0] == 'D' && line[1] == ' ' && line[3] == ' ' &&
                static_cast<std::size_t>(line[2] - '0') == journal.directoryCount &&
                journal.directoryCount < journal.directories.size() &&
@@ -257,6 +345,8 @@ std::string notPutBackFile(const NotPutBack& stranded) {
       return entryFile(entry);
     case Stranded::Backup:
       return entryBackup(entry);
+    case Stranded::AsideNew:
+      return entryNewText(entry);
   }
   return {};
 }
@@ -272,6 +362,8 @@ std::string previousTextOf(const NotPutBack& stranded) {
       return entry.kind == ChangeKind::SystemFile ? entryBackup(entry) : entrySavedOld(entry);
     case Stranded::Backup:
       return entrySavedOld(entry);
+    case Stranded::AsideNew:
+      return entryAsideNew(entry);
   }
   return {};
 }
@@ -282,6 +374,10 @@ std::string entryNewText(const JournalEntry& entry) {
 }
 
 std::string entryBackup(const JournalEntry& entry) { return withExtension(entry, ".BAK"); }
+
+std::string entryAsideNew(const JournalEntry& entry) {
+  return pathIn(entry, temporaryName(textOf(entry.name), entry.written));
+}
 
 std::string entrySavedOld(const JournalEntry& entry) {
   return pathIn(entry, temporaryName(textOf(entry.name), entry.savedOld));
@@ -296,32 +392,39 @@ std::string temporaryName(std::string_view name, char suffix) {
 
 bool runJournalled() { return journal.open; }
 
-bool beginRun(platform::DosServices& dos) {
+platform::CodeStatus beginRun(platform::DosServices& dos) {
   journal = Journal{};
-  journalWriter = dos.createTextFile(JournalPath);
-  if (!journalWriter) return false;
+  journalWriter.reset();
+  platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created =
+      dos.createTextFile(JournalPath);
+  if (!created) return created.error().code();
+  journalWriter = std::move(created).value();
   journal.open = true;
-  if (appendLine(Magic)) return true;
+  platform::CodeStatus first = appendLine(Magic);
+  if (first) return {};
   // Not even the first line: the journal says nothing, and goes.
-  endJournal(dos);
-  return false;
+  (void)endJournal(dos);
+  return first;
 }
 
-std::optional<std::uint8_t> journalDirectory(std::string_view directory) {
+platform::ErrorOr<std::uint8_t, platform::DosError> journalDirectory(std::string_view directory) {
   for (std::size_t i = 0; i < journal.directoryCount; ++i) {
     if (platform::upperAscii(textOf(journal.directories[i])) == platform::upperAscii(directory))
       return static_cast<std::uint8_t>(i);
   }
-  if (!journal.open || journal.directoryCount >= journal.directories.size()) return std::nullopt;
   const std::size_t index = journal.directoryCount;
-  if (!storeText(journal.directories[index], directory)) return std::nullopt;
+  if (!journal.open || index >= journal.directories.size() ||
+      !storeText(journal.directories[index], directory)) {
+    return JournalFull;
+  }
   std::string line = "D ";
   line += static_cast<char>('0' + index);
   line += ' ';
   line += directory;
-  if (!appendLine(line)) {
+  platform::CodeStatus written = appendLine(line);
+  if (!written) {
     journal.directories[index] = {};
-    return std::nullopt;
+    return written.error();
   }
   ++journal.directoryCount;
   return static_cast<std::uint8_t>(index);
@@ -332,45 +435,77 @@ std::string_view directoryOf(std::uint8_t index) {
   return textOf(journal.directories[index]);
 }
 
-std::optional<JournalEntry> newEntry(ChangeKind kind, std::string_view directory,
-                                     std::string_view name) {
-  const std::optional<std::uint8_t> index = journalDirectory(directory);
-  if (!index) return std::nullopt;
+platform::ErrorOr<JournalEntry, platform::DosError> newEntry(ChangeKind kind,
+                                                             std::string_view directory,
+                                                             std::string_view name) {
+  platform::ErrorOr<std::uint8_t, platform::DosError> index = journalDirectory(directory);
+  if (!index) return index.error();
   JournalEntry entry;
   entry.kind = kind;
-  entry.directory = *index;
-  if (!storeText(entry.name, name)) return std::nullopt;
+  entry.directory = index.value();
+  if (!storeText(entry.name, name)) return JournalFull;
   return entry;
 }
 
-std::optional<char> freeTemporary(platform::DosServices& dos, std::uint8_t directory,
-                                  std::string_view name, char besides) {
+platform::ErrorOr<char, platform::DosError> freeTemporary(platform::DosServices& dos,
+                                                          std::uint8_t directory,
+                                                          std::string_view name, char besides) {
   for (const char suffix : Suffixes) {
     if (suffix == besides) continue;
     const std::string temporary = temporaryName(name, suffix);
     if (isListedName(temporary)) continue;
-    if (!dos.nameTaken(joinedPath(directoryOf(directory), temporary))) return suffix;
+    const std::string path = joinedPath(directoryOf(directory), temporary);
+    const platform::ErrorOr<platform::Answer, platform::DosError> there = dos.nameTaken(path);
+    if (!there) return there.error();
+    if (there.value() == platform::Answer::No) return suffix;
   }
-  return std::nullopt;
+  return JournalFull;
 }
 
-bool journalChange(const JournalEntry& entry) {
-  if (!journal.open || journal.entryCount >= journal.entries.size()) return false;
-  if (!appendLine(entryLine(entry))) return false;
-  return remember(entry);
+platform::CodeStatus journalChange(const JournalEntry& entry) {
+  if (!journal.open || journal.entryCount >= journal.entries.size()) return JournalFull;
+  PLATFORM_TRY(appendLine(entryLine(entry)));
+  if (!remember(entry)) return JournalFull;
+  return {};
 }
 
-bool commitRun(platform::DosServices& dos) {
-  if (!journal.open) return false;
+CommitOutcome commitRun(platform::DosServices& dos) {
+  if (!journal.open) return CommitOutcome::Undo;
   // Without the mark on the disk a crash during the clean-up would undo a run
   // whose earlier backups are partly gone: a run that can't mark itself done
   // is undone instead.
-  if (!appendLine(CommitMark)) return false;
+  if (journal.broken) return CommitOutcome::Undo;
+  if (!journalWriter) return CommitOutcome::Undo;
+  platform::CodeStatus written = journalWriter->write(CommitMark);
+  if (written) written = journalWriter->write("\n");
+  if (!written) {
+    // No line end after it: a cut last line, which no start reads as a mark.
+    journal.broken = true;
+    return CommitOutcome::Undo;
+  }
+  if (!journalWriter->commit()) {
+    // The mark may be on the disk even so: the abort mark after it, pushed
+    // too, says undo before anything is undone. A journal that takes
+    // neither surely is left as it is, every change done: read with or
+    // without its commit mark, the machine is whole.
+    journal.broken = true;
+    if (!writeLine(AbortMark)) {
+      closeWriter();
+      journal.open = false;
+      return CommitOutcome::Unsettled;
+    }
+    return CommitOutcome::Undo;
+  }
   journal.committed = true;
   bool changed = false;
-  finishCleanUp(dos, changed);
-  endJournal(dos);
-  return true;
+  const bool clean = finishCleanUp(dos, changed);
+  if (!clean) {
+    // The journal stays with its mark: the next start finishes the clean-up.
+    closeWriter();
+    journal.open = false;
+    return CommitOutcome::JournalLeft;
+  }
+  return endJournal(dos) ? CommitOutcome::Done : CommitOutcome::JournalLeft;
 }
 
 UndoOutcome rollBackRun(platform::DosServices& dos) {
@@ -379,6 +514,7 @@ UndoOutcome rollBackRun(platform::DosServices& dos) {
   for (std::size_t i = journal.entryCount; i-- > 0;) {
     const JournalEntry& entry = journal.entries[i];
     undo.index = static_cast<std::uint8_t>(i);
+    undo.countBefore_ = outcome.count;
     if (entry.kind == ChangeKind::SystemFile) {
       undo.systemFile(entry);
     } else {
@@ -386,21 +522,21 @@ UndoOutcome rollBackRun(platform::DosServices& dos) {
     }
   }
   if (outcome.count == 0) {
-    endJournal(dos);
+    outcome.journalKept = !endJournal(dos);
   } else {
     // The journal stays for the next start; this run writes no more to it.
     // Its records stay in memory to tell what could not be put back.
-    if (journalWriter) {
-      journalWriter->close();
-      journalWriter.reset();
-    }
+    closeWriter();
     journal.open = false;
   }
   return outcome;
 }
 
 Recovery recoverInterruptedRun(platform::DosServices& dos) {
-  if (!dos.nameTaken(JournalPath)) return Recovery::Nothing;
+  const std::optional<bool> there = taken(dos, std::string(JournalPath));
+  // A journal DOS can't tell is there or not is one that can't be read.
+  if (!there) return Recovery::Unreadable;
+  if (!*there) return Recovery::Nothing;
   switch (readJournal(dos)) {
     case ReadOutcome::NotOurs:
       journal = Journal{};
@@ -413,14 +549,18 @@ Recovery recoverInterruptedRun(platform::DosServices& dos) {
   }
   if (journal.committed) {
     bool changed = false;
-    finishCleanUp(dos, changed);
     // The changes themselves were all done: a temporary of theirs left now
     // is a copy's or text's that was put in place, so none is.
-    endJournal(dos);
+    if (!finishCleanUp(dos, changed)) {
+      journal = Journal{};
+      return Recovery::Incomplete;
+    }
+    if (!endJournal(dos)) return Recovery::JournalKept;
     return changed ? Recovery::Finished : Recovery::Nothing;
   }
   const UndoOutcome outcome = rollBackRun(dos);
   if (outcome.count != 0) return Recovery::Incomplete;
+  if (outcome.journalKept) return Recovery::JournalKept;
   return outcome.changedAnything ? Recovery::Undone : Recovery::Nothing;
 }
 
@@ -428,12 +568,26 @@ StepJournal::StepJournal(platform::DosServices& dos) : dos_(dos), own_(!runJourn
   if (own_) (void)beginRun(dos);
 }
 
-bool StepJournal::finish(bool done) {
+platform::CodeStatus StepJournal::finish(platform::CodeStatus done) {
   if (!own_) return done;
-  if (!runJournalled()) return false;
-  if (done && commitRun(dos_)) return true;
+  if (!runJournalled()) {
+    if (!done) return done;
+    return JournalFull;
+  }
+  if (done) {
+    switch (commitRun(dos_)) {
+      case CommitOutcome::Done:
+      case CommitOutcome::JournalLeft:
+        return {};
+      case CommitOutcome::Unsettled:
+        return JournalFull;
+      case CommitOutcome::Undo:
+        done = JournalFull;
+        break;
+    }
+  }
   (void)rollBackRun(dos_);
-  return false;
+  return done;
 }
 
 void resetRunJournal() {

@@ -28,7 +28,8 @@ inline constexpr std::size_t MostJournalDirectories = 4;
 inline constexpr std::size_t JournalDirectoryLength = 38;
 
 enum class ChangeKind : char {
-  SystemFile = 'S',  // NAME.NEW written, NAME.BAK to a temporary, the file to .BAK, .NEW to it
+  SystemFile = 'S',  // a NAME.NEW found to a temporary, NAME.NEW written, NAME.BAK to a
+                     // temporary, the file to .BAK, .NEW to it
   Copy = 'C',        // a temporary written, the old file to a temporary, the new one to its name
 };
 
@@ -39,7 +40,9 @@ struct JournalEntry {
   std::uint8_t directory = 0;   // index into the journal's directories
   std::array<char, 13> name{};  // the file's bare name
   bool hadOld = false;          // a file stood under the name before the change
-  char written = 0;             // Copy: the temporary the new file is written to
+  // Copy: the temporary the new file is written to; SystemFile: where a
+  // NAME.NEW that stood before the run was put aside (0: none stood).
+  char written = 0;
   char savedOld = 0;  // SystemFile: the earlier backup moved aside; Copy: the old file moved aside
 };
 
@@ -48,49 +51,70 @@ std::string entryFile(const JournalEntry& entry);
 std::string entryNewText(const JournalEntry& entry);  // NAME.NEW or the copy's temporary
 std::string entryBackup(const JournalEntry& entry);   // NAME.BAK (system files)
 std::string entrySavedOld(const JournalEntry& entry);
+// SystemFile: where the NAME.NEW that stood before the run is put aside.
+std::string entryAsideNew(const JournalEntry& entry);
 // `name`'s stem with ".$$" and `suffix`.
 std::string temporaryName(std::string_view name, char suffix);
 
 // True between beginRun and the run's end (commitRun or rollBackRun).
 bool runJournalled();
 
-// Starts a run's journal on the disk. False, with nothing written, when it
-// can't be created (a journal already stands, the disk is full, C: is
+// Starts a run's journal on the disk. The error, with nothing written, when
+// it can't be created (a journal already stands, the disk is full, C: is
 // missing): the run must then change nothing.
-[[nodiscard]] bool beginRun(platform::DosServices& dos);
+[[nodiscard]] platform::CodeStatus beginRun(platform::DosServices& dos);
 
 // The index of `directory` in the journal, added (and journalled) on first
-// use; none when the journal can't take it.
-[[nodiscard]] std::optional<std::uint8_t> journalDirectory(std::string_view directory);
+// use; an error when the journal can't take it (the code None when it is
+// full or the name too long, no DOS call having failed).
+[[nodiscard]] platform::ErrorOr<std::uint8_t, platform::DosError> journalDirectory(
+    std::string_view directory);
 std::string_view directoryOf(std::uint8_t index);
 
 // A change of `kind` to the file `name` in `directory` (added to the journal's
-// directories); none when the journal can't take it.
-[[nodiscard]] std::optional<JournalEntry> newEntry(ChangeKind kind, std::string_view directory,
-                                                   std::string_view name);
+// directories); an error when the journal can't take it.
+[[nodiscard]] platform::ErrorOr<JournalEntry, platform::DosError> newEntry(
+    ChangeKind kind, std::string_view directory, std::string_view name);
 
 // The first suffix whose temporary of `name` in the directory is free: no name
 // stands there (a link that leads nowhere included), it is no file the
-// manifest lists, and it is not `besides`. None when all 37 are taken.
-[[nodiscard]] std::optional<char> freeTemporary(platform::DosServices& dos, std::uint8_t directory,
-                                                std::string_view name, char besides = 0);
+// manifest lists, and it is not `besides`. An error when all 37 are taken
+// (code None), or when DOS could not say whether a name is free.
+[[nodiscard]] platform::ErrorOr<char, platform::DosError> freeTemporary(platform::DosServices& dos,
+                                                                        std::uint8_t directory,
+                                                                        std::string_view name,
+                                                                        char besides = 0);
 
-// Journals a change before it starts and pushes the journal to the disk. False
-// when that failed: the change must not start.
-[[nodiscard]] bool journalChange(const JournalEntry& entry);
+// Journals a change before it starts and pushes the journal to the disk. The
+// error when that failed: the change must not start.
+[[nodiscard]] platform::CodeStatus journalChange(const JournalEntry& entry);
+
+enum class CommitOutcome : std::uint8_t {
+  Done,         // the mark is on the disk, the clean-up done, the journal gone
+  JournalLeft,  // the mark is on the disk, but some of what was put aside, or
+                // the journal itself, could not be deleted: the run stands,
+                // and the next start finishes the clean-up
+  Undo,         // the mark is not on the disk, or an ABORT mark on the disk
+                // follows it: the run must be undone (rollBackRun)
+  Unsettled,    // neither mark could be made sure: every change stays done,
+                // nothing is undone, and the journal stays for the next start
+                // (whichever mark it reads, the machine is whole)
+};
 
 // The run did everything: the commit mark goes to the disk, then the earlier
-// backups and old copies put aside are deleted, then the journal. False, with
-// nothing deleted, when the mark could not be written: the run must then be
-// undone (rollBackRun).
-[[nodiscard]] bool commitRun(platform::DosServices& dos);
+// backups and old copies put aside are deleted, then the journal. A mark that
+// can't be pushed to the disk is followed by an ABORT mark, pushed too, before
+// anything is undone, so that the journal never says done of a run being
+// undone.
+[[nodiscard]] CommitOutcome commitRun(platform::DosServices& dos);
 
 // What an undo could not put back: the file of an entry, its backup, or our
 // temporary; told by the two functions below until the next run begins.
 enum class Stranded : std::uint8_t {
-  NewText,  // our new text or temporary could not be deleted
-  File,     // the file could not be put back; its previous text is aside
-  Backup,   // the earlier backup could not go back to its name
+  NewText,   // our new text or temporary could not be deleted
+  File,      // the file could not be put back; its previous text is aside
+  Backup,    // the earlier backup could not go back to its name
+  AsideNew,  // a NAME.NEW that stood before the run could not go back to its name
 };
 struct NotPutBack {
   std::uint8_t entry = 0;
@@ -98,10 +122,14 @@ struct NotPutBack {
 };
 
 struct UndoOutcome {
-  // One for each entry at most: an entry's undo stops at its first failure.
+  // One for each entry at most: an entry's undo stops at its first failure,
+  // and an undo never acts on a name DOS could not answer for.
   std::array<NotPutBack, MostJournalEntries> files{};
   std::size_t count = 0;
   bool changedAnything = false;
+  // Everything was put back, but the journal could not be deleted: it stays
+  // and is told, never left silently for a later start to replay.
+  bool journalKept = false;
 };
 
 // The file that could not be put back, and where its previous text is.
@@ -114,12 +142,13 @@ std::string previousTextOf(const NotPutBack& stranded);
 UndoOutcome rollBackRun(platform::DosServices& dos);
 
 enum class Recovery {
-  Nothing,     // no journal, or one whose run changed nothing
-  Undone,      // an interrupted run was undone
-  Finished,    // a run that had done everything had its clean-up finished
-  Incomplete,  // some change could not be undone; the journal stays
-  NotOurs,     // a file under the journal's name that is no journal of ours
-  Unreadable,  // the journal could not be read: left as it is
+  Nothing,      // no journal, or one whose run changed nothing
+  Undone,       // an interrupted run was undone
+  Finished,     // a run that had done everything had its clean-up finished
+  Incomplete,   // some change could not be undone or finished; the journal stays
+  NotOurs,      // a file under the journal's name that is no journal of ours
+  Unreadable,   // the journal could not be read: left as it is
+  JournalKept,  // all was undone or finished, but the journal could not be deleted
 };
 
 // At start, before anything else: finishes or undoes what an interrupted run
@@ -136,7 +165,7 @@ class StepJournal {
   // Whether the step may start its changes.
   bool ready() const { return runJournalled(); }
   // The step's outcome, once its own journal (if any) is committed or undone.
-  bool finish(bool done);
+  platform::CodeStatus finish(platform::CodeStatus done);
 
  private:
   platform::DosServices& dos_;

@@ -9,62 +9,91 @@
 namespace install {
 namespace {
 
-bool journalledReplace(platform::DosServices& dos, std::string_view directory,
-                       std::string_view name, bool hasOldFile,
-                       const std::function<bool(platform::TextWriter&)>& writeText) {
-  std::optional<JournalEntry> made = newEntry(ChangeKind::SystemFile, directory, name);
-  if (!made) return false;
-  JournalEntry& entry = *made;
-  const std::uint8_t* index = &entry.directory;
+// Yes or no, or the code that kept DOS from answering.
+using Answered = platform::ErrorOr<platform::Answer, platform::DosError>;
+
+platform::CodeStatus journalledReplace(
+    platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
+    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText) {
+  platform::ErrorOr<JournalEntry, platform::DosError> made =
+      newEntry(ChangeKind::SystemFile, directory, name);
+  if (!made) return made.error();
+  JournalEntry& entry = made.value();
   entry.hadOld = hasOldFile;
   const std::string file = entryFile(entry);
   const std::string newText = entryNewText(entry);
   const std::string backup = entryBackup(entry);
 
-  // A leftover ".new" (an older installer's, or anything planted under the
-  // name) is never written into: it goes, and the text goes into a file of
-  // its own. What can't go makes the rewrite fail before anything changed.
-  dos.deleteFile(newText);
-  if (dos.nameTaken(newText)) return false;
-  // An earlier backup that DOS would not delete stays the backup: the file is
-  // then not rewritten.
-  if (hasOldFile && dos.isReadOnly(backup)) return false;
-  if (hasOldFile && dos.nameTaken(backup)) {
-    const std::optional<char> saved = freeTemporary(dos, *index, name);
-    if (!saved) return false;
-    entry.savedOld = *saved;
+  // A NAME.NEW that stands already (an older installer's, the user's, a
+  // link) is never deleted nor written into: it is put aside under a
+  // temporary, journalled, and goes back to its name when the run ends,
+  // committed or undone. A read-only one is the user's to keep.
+  const Answered newThere = dos.nameTaken(newText);
+  if (!newThere) return newThere.error();
+  if (newThere.value() == platform::Answer::Yes) {
+    const Answered newReadOnly = dos.isReadOnly(newText);
+    if (!newReadOnly) return newReadOnly.error();
+    if (newReadOnly.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
+    const platform::ErrorOr<char, platform::DosError> aside =
+        freeTemporary(dos, entry.directory, name);
+    if (!aside) return aside.error();
+    entry.written = aside.value();
   }
-  if (!journalChange(entry)) return false;
+  if (hasOldFile) {
+    // An earlier backup that DOS would not delete stays the backup: the file
+    // is then not rewritten.
+    const Answered readOnly = dos.isReadOnly(backup);
+    if (!readOnly) return readOnly.error();
+    if (readOnly.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
+    // A directory under the backup's name would be put aside and never go.
+    const Answered backupDirectory = dos.isDirectory(backup);
+    if (!backupDirectory) return backupDirectory.error();
+    if (backupDirectory.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
+    const Answered backupThere = dos.nameTaken(backup);
+    if (!backupThere) return backupThere.error();
+    if (backupThere.value() == platform::Answer::Yes) {
+      const platform::ErrorOr<char, platform::DosError> saved =
+          freeTemporary(dos, entry.directory, name, entry.written);
+      if (!saved) return saved.error();
+      entry.savedOld = saved.value();
+    }
+  }
+  PLATFORM_TRY(journalChange(entry));
+  if (entry.written != 0) PLATFORM_TRY_CODE(dos.renameFile(newText, entryAsideNew(entry)));
 
   {
-    std::unique_ptr<platform::TextWriter> writer = dos.createTextFile(newText);
-    if (!writer) return false;
+    platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created = dos.createTextFile(newText);
+    if (!created) return created.error().code();
+    std::unique_ptr<platform::TextWriter> writer = std::move(created).value();
     // Every step runs even after a failure, so that the stream is closed before
-    // the file is removed.
-    bool whole = writeText(*writer);
-    whole = writer->commit() && whole;
-    whole = writer->close() && whole;
+    // the file is removed; the first failure is the one told.
+    platform::CodeStatus whole = writeText(*writer);
+    const platform::CodeStatus committed = writer->commit();
+    const platform::CodeStatus closed = writer->close();
+    if (whole) whole = committed;
+    if (whole) whole = closed;
     if (!whole) {
       writer.reset();
-      dos.deleteFile(newText);
-      return false;
+      (void)dos.deleteFile(newText);
+      return whole;
     }
   }
   // DOS renames never replace: each name is freed by moving its file aside,
   // and the journal knows where each went.
-  if (entry.savedOld != 0 &&
-      dos.renameFile(backup, entrySavedOld(entry)) != platform::DosError::None) {
-    return false;
-  }
-  if (hasOldFile && dos.renameFile(file, backup) != platform::DosError::None) return false;
-  return dos.renameFile(newText, file) == platform::DosError::None;
+  if (entry.savedOld != 0) PLATFORM_TRY_CODE(dos.renameFile(backup, entrySavedOld(entry)));
+  if (hasOldFile) PLATFORM_TRY_CODE(dos.renameFile(file, backup));
+  PLATFORM_TRY_CODE(dos.renameFile(newText, file));
+  return {};
 }
 
 }  // namespace
 
 void LineOutput::put(std::string_view text) {
   if (text.empty()) return;
-  if (!write_(text)) whole_ = false;
+  if (const platform::CodeStatus written = write_(text); !written) {
+    if (whole_) failure_ = written.error();
+    whole_ = false;
+  }
   atLineStart_ = text.back() == '\n';
 }
 
@@ -113,12 +142,12 @@ void editLines(platform::TextReader& ahead, platform::TextReader& behind, int wi
   output.newText(tail());
 }
 
-bool replaceSystemFile(platform::DosServices& dos, std::string_view directory,
-                       std::string_view name, bool hasOldFile,
-                       const std::function<bool(platform::TextWriter&)>& writeText) {
+platform::CodeStatus replaceSystemFile(
+    platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
+    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText) {
   StepJournal step(dos);
-  return step.finish(step.ready() &&
-                     journalledReplace(dos, directory, name, hasOldFile, writeText));
+  if (!step.ready()) return step.finish(platform::DosError::None);
+  return step.finish(journalledReplace(dos, directory, name, hasOldFile, writeText));
 }
 
 }  // namespace install

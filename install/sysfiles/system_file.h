@@ -18,19 +18,29 @@ namespace install {
 // went through.
 class LineOutput {
  public:
-  explicit LineOutput(std::function<bool(std::string_view)> write) : write_(std::move(write)) {}
+  explicit LineOutput(std::function<platform::CodeStatus(std::string_view)> write)
+      : write_(std::move(write)) {}
   void oldLine(std::string_view line);
   void newText(std::string_view text);
   void edit(const LineEdit& edit, std::string_view line);
   bool whole() const { return whole_; }
   // The text can't be whole (the old file could not be read to its end).
-  void abandon() { whole_ = false; }
+  void abandon() {
+    if (whole_) failure_ = platform::DosError::ReadFault;
+    whole_ = false;
+  }
+  // Done when whole; otherwise the first failure's code.
+  platform::CodeStatus result() const {
+    if (whole_) return {};
+    return failure_;
+  }
 
  private:
   void put(std::string_view text);
-  std::function<bool(std::string_view)> write_;
+  std::function<platform::CodeStatus(std::string_view)> write_;
   bool atLineStart_ = true;
   bool whole_ = true;
+  platform::DosError failure_ = platform::DosError::None;
 };
 
 // Applies `editLine` to every whole line of the old file, then writes
@@ -44,16 +54,18 @@ void editLines(platform::TextReader& ahead, platform::TextReader& behind, int wi
                const std::function<std::string()>& tail);
 
 // Rewrites the system file `name` ("AUTOEXEC.BAT") in `directory`: the new
-// text goes into NAME.NEW through `writeText` (false when a write failed; a
-// leftover NAME.NEW is deleted first, never written into), is pushed to the
-// disk and closed; only a text written whole goes on: an earlier NAME.BAK is
-// put aside under a temporary name, the file renamed to NAME.BAK and NAME.NEW
-// to the file's name. Every name is journalled first (run_journal.h), so that
-// a failed run is undone by renames and an interrupted one by the next start.
-// With `hasOldFile` false there is no old file to keep and no backup is
-// touched. True when the new text stands under the file's name.
-[[nodiscard]] bool replaceSystemFile(platform::DosServices& dos, std::string_view directory,
-                                     std::string_view name, bool hasOldFile,
-                                     const std::function<bool(platform::TextWriter&)>& writeText);
+// text goes into NAME.NEW through `writeText` (an error when a write failed),
+// is pushed to the disk and closed; only a text written whole goes on: an
+// earlier NAME.BAK is put aside under a temporary name, the file renamed to
+// NAME.BAK and NAME.NEW to the file's name. A NAME.NEW that stands already
+// is someone's: it is neither deleted nor written into, and the file is not
+// rewritten (FileExists). Every name is journalled first (run_journal.h), so
+// that a failed run is undone by renames and an interrupted one by the next
+// start. With `hasOldFile` false there is no old file to keep and no backup
+// is touched. Done when the new text stands under the file's name; otherwise
+// the code of the DOS call that failed.
+[[nodiscard]] platform::CodeStatus replaceSystemFile(
+    platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
+    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText);
 
 }  // namespace install

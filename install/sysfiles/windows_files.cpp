@@ -17,21 +17,25 @@ platform::Status rewrite(std::string_view directory, std::string_view name, int 
                          const std::function<std::string()>& tail) {
   platform::DosServices& dos = platform::dosServices();
   const std::string file = joinedPath(directory, name);
-  std::unique_ptr<platform::TextReader> old = dos.openTextForReading(file);
-  if (!old) {
-    if (missingIsDone && !dos.isRegularFile(file)) return {};
-    return notInstalledError(file);
+  platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened = dos.openTextForReading(file);
+  if (!opened) {
+    // Only a file that is not there at all is no failure; one DOS could not
+    // open (a directory under the name, an I/O error) is.
+    if (missingIsDone && isAbsence(opened.error())) return {};
+    return notInstalledError(file, opened.error());
   }
-  const bool replaced =
-      replaceSystemFile(dos, directory, name, true, [&](platform::TextWriter& writer) {
+  std::unique_ptr<platform::TextReader> old = std::move(opened).value();
+  const platform::CodeStatus replaced = replaceSystemFile(
+      dos, directory, name, true, [&](platform::TextWriter& writer) -> platform::CodeStatus {
         LineOutput output([&](std::string_view text) { return writer.write(text); });
-        std::unique_ptr<platform::TextReader> behind = dos.openTextForReading(file);
-        if (!behind) return false;
-        editLines(*old, *behind, width, output, scan, editLine, tail);
+        platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
+            dos.openTextForReading(file);
+        if (!behind) return behind.error().code();
+        editLines(*old, *behind.value(), width, output, scan, editLine, tail);
         old.reset();  // both files are closed before any name changes
-        return output.whole();
+        return output.result();
       });
-  if (!replaced) return notInstalledError(file);
+  if (!replaced) return notInstalledError(file, replaced.error());
   return {};
 }
 

@@ -51,6 +51,12 @@ ErrorOr<UniqueHandle> handleCall(std::string_view path, DosFunction function, st
   return UniqueHandle(r.ax);
 }
 
+// A stream's error: the caller knows the file.
+CodeStatus streamStatus(bool done, DosError code) {
+  if (done) return {};
+  return code;
+}
+
 bool seek(const UniqueHandle& handle, std::uint8_t origin, std::uint32_t* position = nullptr) {
   Registers r = dosRequest(DosFunction::SeekFile, origin);
   r.bx = handle.get();
@@ -80,17 +86,18 @@ class DosTextWriter final : public TextWriter {
  public:
   explicit DosTextWriter(UniqueHandle handle) : handle_(std::move(handle)) {}
 
-  bool write(std::string_view text) override {
-    if (failed_ || !handle_.valid()) return false;
-    if (!writeDosText(handle_.get(), text)) failed_ = true;
-    return !failed_;
+  CodeStatus write(std::string_view text) override {
+    if (!failed_ && handle_.valid() && !writeDosText(handle_.get(), text)) failed_ = true;
+    return streamStatus(!failed_ && handle_.valid(), DosError::DiskFull);
   }
 
-  bool commit() override { return handle_.valid() && !failed_ && commitHandle(handle_); }
+  CodeStatus commit() override {
+    return streamStatus(handle_.valid() && !failed_ && commitHandle(handle_), DosError::WriteFault);
+  }
 
-  bool close() override {
-    if (!handle_.valid()) return false;
-    return handle_.close() && !failed_;
+  CodeStatus close() override {
+    const bool closed = handle_.valid() && handle_.close();
+    return streamStatus(closed && !failed_, DosError::WriteFault);
   }
 
  private:
@@ -123,8 +130,12 @@ class DosBinaryFile final : public BinaryFile {
     return position;
   }
 
-  bool commit() override { return handle_.valid() && commitHandle(handle_); }
-  bool close() override { return handle_.valid() && handle_.close(); }
+  CodeStatus commit() override {
+    return streamStatus(handle_.valid() && commitHandle(handle_), DosError::WriteFault);
+  }
+  CodeStatus close() override {
+    return streamStatus(handle_.valid() && handle_.close(), DosError::WriteFault);
+  }
 
  private:
   UniqueHandle handle_;
@@ -143,19 +154,21 @@ class DosFileHandle final : public FileHandle {
     return DosDateTime{r.dx, r.cx};
   }
 
-  bool setDateTime(DosDateTime stamp) override {
-    if (!handle_.valid()) return false;
+  CodeStatus setDateTime(DosDateTime stamp) override {
+    if (!handle_.valid()) return streamStatus(false, DosError::AccessDenied);
     Registers r = dosRequest(DosFunction::FileDateTime, 1);
     r.bx = handle_.get();
     r.cx = stamp.time;
     r.dx = stamp.date;
-    if (!callDos(r)) return false;
+    if (!callDos(r)) return streamStatus(false, static_cast<DosError>(r.ax));
     // Committed (68h): the new date reaches the directory entry before the
     // copy is put in place.
-    return commitHandle(handle_);
+    return streamStatus(commitHandle(handle_), DosError::WriteFault);
   }
 
-  bool close() override { return handle_.valid() && handle_.close(); }
+  CodeStatus close() override {
+    return streamStatus(handle_.valid() && handle_.close(), DosError::WriteFault);
+  }
 
  private:
   UniqueHandle handle_;

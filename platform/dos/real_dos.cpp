@@ -18,21 +18,41 @@ DosError pathCall(DosFunction function, std::string_view path) {
   return callDos(r) ? DosError::None : static_cast<DosError>(r.ax);
 }
 
-// A stream opens only on a file of a disk: a device name (CON, NUL, ...) is
-// refused as it is on the host.
-UniqueHandle diskFile(ErrorOr<UniqueHandle> opened) {
-  if (!opened || !isDiskFile(opened.value())) return UniqueHandle();
-  return std::move(opened).value();
+// Flushes DOS's buffers (0Dh): a directory changed by the call before is on
+// the disk when the next step relies on it, whatever cache sits below.
+Status flushedStatus(DosError code, std::string_view path) {
+  if (code != DosError::None) return Error(code, path);
+  Registers r = dosRequest(DosFunction::DiskReset);
+  dosCall(r);
+  return {};
 }
 
-// The attributes of what a path names (4300h), or none.
-std::optional<std::uint16_t> attributesOf(std::string_view path) {
+// A stream opens only on a file of a disk: a device name (CON, NUL, ...) is
+// refused as it is on the host.
+ErrorOr<UniqueHandle> diskFile(ErrorOr<UniqueHandle> opened, std::string_view path) {
+  if (!opened) return opened;
+  if (!isDiskFile(opened.value())) return Error(DosError::AccessDenied, path);
+  return opened;
+}
+
+// The attributes of what a path names (4300h), or the DOS error.
+ErrorOr<std::uint16_t, DosError> attributesOf(std::string_view path) {
   const AsciizPath name(path);
-  if (!name.valid()) return std::nullopt;
+  if (!name.valid()) return Failure{DosError::PathNotFound};
   Registers r = dosRequest(DosFunction::FileAttributes, 0);
   r.dx = name.offset();
-  if (!callDos(r)) return std::nullopt;
+  if (!callDos(r)) return Failure{static_cast<DosError>(r.ax)};
   return r.cx;
+}
+
+// Yes when the attributes have one of `bits` (any entry at all for 0); No
+// for a missing name or path.
+ErrorOr<Answer, DosError> attributeAnswer(std::string_view path, std::uint16_t bits) {
+  const ErrorOr<std::uint16_t, DosError> attributes = attributesOf(path);
+  if (attributes) return bits == 0 || (attributes.value() & bits) != 0 ? Answer::Yes : Answer::No;
+  const DosError code = attributes.error();
+  if (code == DosError::FileNotFound || code == DosError::PathNotFound) return Answer::No;
+  return code;
 }
 
 // The full canonical form of a path (TRUENAME, 60h), or none.
@@ -67,49 +87,60 @@ std::string environmentText(std::uint16_t at) {
 
 }  // namespace
 
-std::unique_ptr<TextReader> RealDos::openTextForReading(std::string_view path) {
-  UniqueHandle handle = diskFile(dos::openHandle(path, 0));
-  return handle.valid() ? makeTextReader(std::move(handle)) : nullptr;
+// A stream the heap had no room for is refused as DOS refuses a handle
+// it has no memory for.
+template <typename Stream>
+ErrorOr<std::unique_ptr<Stream>> streamOf(std::unique_ptr<Stream> stream, std::string_view path) {
+  if (!stream) return Error(DosError::TooManyOpenFiles, path);
+  return stream;
 }
 
-std::unique_ptr<BinaryFile> RealDos::openBinaryForReading(std::string_view path) {
-  UniqueHandle handle = diskFile(dos::openHandle(path, 0));
-  return handle.valid() ? makeBinaryFile(std::move(handle), false) : nullptr;
+ErrorOr<std::unique_ptr<TextReader>> RealDos::openTextForReading(std::string_view path) {
+  ErrorOr<UniqueHandle> handle = diskFile(dos::openHandle(path, 0), path);
+  if (!handle) return handle.releaseError();
+  return streamOf(makeTextReader(std::move(handle).value()), path);
 }
 
-std::unique_ptr<TextWriter> RealDos::createTextFile(std::string_view path) {
-  UniqueHandle handle = diskFile(createNewHandle(path));
-  if (!handle.valid()) return nullptr;
-  std::unique_ptr<TextWriter> writer = makeTextWriter(std::move(handle));
+ErrorOr<std::unique_ptr<BinaryFile>> RealDos::openBinaryForReading(std::string_view path) {
+  ErrorOr<UniqueHandle> handle = diskFile(dos::openHandle(path, 0), path);
+  if (!handle) return handle.releaseError();
+  return streamOf(makeBinaryFile(std::move(handle).value(), false), path);
+}
+
+ErrorOr<std::unique_ptr<TextWriter>> RealDos::createTextFile(std::string_view path) {
+  ErrorOr<UniqueHandle> handle = diskFile(createNewHandle(path), path);
+  if (!handle) return handle.releaseError();
+  std::unique_ptr<TextWriter> writer = makeTextWriter(std::move(handle).value());
   // No room for the stream: the file just made, ours alone, goes again.
-  if (!writer) deleteFile(path);
-  return writer;
+  if (!writer) (void)deleteFile(path);
+  return streamOf(std::move(writer), path);
 }
 
-std::unique_ptr<BinaryFile> RealDos::createBinaryFile(std::string_view path) {
-  UniqueHandle handle = diskFile(createNewHandle(path));
-  if (!handle.valid()) return nullptr;
-  std::unique_ptr<BinaryFile> file = makeBinaryFile(std::move(handle), true);
-  if (!file) deleteFile(path);
-  return file;
+ErrorOr<std::unique_ptr<BinaryFile>> RealDos::createBinaryFile(std::string_view path) {
+  ErrorOr<UniqueHandle> handle = diskFile(createNewHandle(path), path);
+  if (!handle) return handle.releaseError();
+  std::unique_ptr<BinaryFile> file = makeBinaryFile(std::move(handle).value(), true);
+  if (!file) (void)deleteFile(path);
+  return streamOf(std::move(file), path);
 }
 
-DosError RealDos::deleteFile(std::string_view path) {
-  return pathCall(DosFunction::DeleteFile, path);
+Status RealDos::deleteFile(std::string_view path) {
+  return flushedStatus(pathCall(DosFunction::DeleteFile, path), path);
 }
 
-DosError RealDos::renameFile(std::string_view from, std::string_view to) {
+Status RealDos::renameFile(std::string_view from, std::string_view to) {
   const AsciizPath oldName(from), newName(to);
-  if (!oldName.valid() || !newName.valid()) return DosError::PathNotFound;
+  if (!oldName.valid() || !newName.valid()) return Error(DosError::PathNotFound, from);
   Registers r = dosRequest(DosFunction::RenameFile);
   r.dx = oldName.offset();
   r.di = newName.offset();
-  return callDos(r) ? DosError::None : static_cast<DosError>(r.ax);
+  return flushedStatus(callDos(r) ? DosError::None : static_cast<DosError>(r.ax), from);
 }
 
-std::unique_ptr<FileHandle> RealDos::openHandle(std::string_view path) {
+ErrorOr<std::unique_ptr<FileHandle>> RealDos::openHandle(std::string_view path) {
   ErrorOr<UniqueHandle> opened = dos::openHandle(path, 0);
-  return opened ? makeFileHandle(std::move(opened).value()) : nullptr;
+  if (!opened) return opened.releaseError();
+  return streamOf(makeFileHandle(std::move(opened).value()), path);
 }
 
 std::optional<FoundFile> RealDos::findFirstNormalFile(std::string_view path) {
@@ -131,12 +162,12 @@ std::optional<DiskFree> RealDos::freeSpace(std::uint16_t drive) {
   return DiskFree{r.bx, r.ax, r.cx};
 }
 
-DosError RealDos::makeDirectory(std::string_view path) {
-  return pathCall(DosFunction::MakeDirectory, path);
+Status RealDos::makeDirectory(std::string_view path) {
+  return flushedStatus(pathCall(DosFunction::MakeDirectory, path), path);
 }
 
-DosError RealDos::removeDirectory(std::string_view path) {
-  return pathCall(DosFunction::RemoveDirectory, path);
+Status RealDos::removeDirectory(std::string_view path) {
+  return flushedStatus(pathCall(DosFunction::RemoveDirectory, path), path);
 }
 
 std::optional<std::string> RealDos::environmentVariable(std::string_view name) {
@@ -161,31 +192,28 @@ std::string RealDos::currentDirectory() {
 }
 
 bool RealDos::isRegularFile(std::string_view path) {
-  const std::optional<std::uint16_t> attributes = attributesOf(path);
+  const ErrorOr<std::uint16_t, DosError> attributes = attributesOf(path);
   constexpr std::uint16_t VolumeLabelOrDirectory = 0x18;
-  return attributes && (*attributes & VolumeLabelOrDirectory) == 0;
+  return attributes && (attributes.value() & VolumeLabelOrDirectory) == 0;
 }
 
-bool RealDos::isDirectory(std::string_view path) {
+ErrorOr<Answer, DosError> RealDos::isDirectory(std::string_view path) {
   // A drive's root has no directory entry to ask about; its canonical name
   // is the drive alone ("C:\\"), given only for a drive that exists.
   const std::optional<std::string> canonical = trueName(path);
-  if (!canonical) return false;
-  if (canonical->size() == 3) return true;
-  const std::optional<std::uint16_t> attributes = attributesOf(path);
+  if (canonical && canonical->size() == 3) return Answer::Yes;
   constexpr std::uint16_t Directory = 0x10;
-  return attributes && (*attributes & Directory) != 0;
+  return attributeAnswer(path, Directory);
 }
 
-bool RealDos::nameTaken(std::string_view path) {
+ErrorOr<Answer, DosError> RealDos::nameTaken(std::string_view path) {
   // Get attributes (4300h) answers for any directory entry, file or directory.
-  return attributesOf(path).has_value();
+  return attributeAnswer(path, 0);
 }
 
-bool RealDos::isReadOnly(std::string_view path) {
-  const std::optional<std::uint16_t> attributes = attributesOf(path);
+ErrorOr<Answer, DosError> RealDos::isReadOnly(std::string_view path) {
   constexpr std::uint16_t ReadOnly = 0x01;
-  return attributes && (*attributes & ReadOnly) != 0;
+  return attributeAnswer(path, ReadOnly);
 }
 
 std::optional<std::string> RealDos::fileIdentity(std::string_view path) {

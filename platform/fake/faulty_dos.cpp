@@ -5,12 +5,15 @@
 namespace platform::fake {
 namespace {
 
+Error refusal(const Fault& fault, std::string_view path) { return Error(fault.error, path); }
+
 // A refused close still closes the real file, so that nothing stays open.
 template <typename Stream>
-bool closeThrough(FaultyDos& owner, Stream& inner) {
-  const bool refused = owner.call(DosCall::Close).has_value();
-  const bool closed = inner.close();
-  return !refused && closed;
+CodeStatus closeThrough(FaultyDos& owner, Stream& inner) {
+  const std::optional<Fault> refused = owner.call(DosCall::Close);
+  CodeStatus closed = inner.close();
+  if (refused) return refused->error;
+  return closed;
 }
 
 std::size_t diskBytes(std::string_view text) {
@@ -54,23 +57,26 @@ class FaultyTextWriter final : public TextWriter {
  public:
   FaultyTextWriter(FaultyDos& owner, std::unique_ptr<TextWriter> inner)
       : owner_(owner), inner_(std::move(inner)) {}
-  bool write(std::string_view text) override {
+  CodeStatus write(std::string_view text) override {
     if (const std::optional<Fault> fault = owner_.call(DosCall::Write)) {
       // The half that reached the disk before the fault; the write fails whatever it says.
       if (fault->transfer == TransferFailure::Short)
         (void)inner_->write(text.substr(0, text.size() / 2));
-      return false;
+      return fault->error;
     }
     const std::size_t wanted = diskBytes(text);
     const std::size_t allowed = owner_.writable(wanted);
     if (allowed < wanted) {
       (void)inner_->write(fittingStart(text, allowed));
-      return false;
+      return DosError::DiskFull;
     }
     return inner_->write(text);
   }
-  bool commit() override { return !owner_.call(DosCall::Commit) && inner_->commit(); }
-  bool close() override { return closeThrough(owner_, *inner_); }
+  CodeStatus commit() override {
+    if (const std::optional<Fault> fault = owner_.call(DosCall::Commit)) return fault->error;
+    return inner_->commit();
+  }
+  CodeStatus close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
@@ -102,8 +108,11 @@ class FaultyBinaryFile final : public BinaryFile {
   bool seekToEnd() override { return !owner_.call(DosCall::Seek) && inner_->seekToEnd(); }
   bool seekToStart() override { return !owner_.call(DosCall::Seek) && inner_->seekToStart(); }
   std::optional<std::uint32_t> tell() override { return inner_->tell(); }
-  bool commit() override { return !owner_.call(DosCall::Commit) && inner_->commit(); }
-  bool close() override { return closeThrough(owner_, *inner_); }
+  CodeStatus commit() override {
+    if (const std::optional<Fault> fault = owner_.call(DosCall::Commit)) return fault->error;
+    return inner_->commit();
+  }
+  CodeStatus close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
@@ -118,10 +127,11 @@ class FaultyHandle final : public FileHandle {
     if (owner_.call(DosCall::GetDateTime)) return std::nullopt;
     return inner_->getDateTime();
   }
-  bool setDateTime(DosDateTime stamp) override {
-    return !owner_.call(DosCall::SetDateTime) && inner_->setDateTime(stamp);
+  CodeStatus setDateTime(DosDateTime stamp) override {
+    if (const std::optional<Fault> fault = owner_.call(DosCall::SetDateTime)) return fault->error;
+    return inner_->setDateTime(stamp);
   }
-  bool close() override { return closeThrough(owner_, *inner_); }
+  CodeStatus close() override { return closeThrough(owner_, *inner_); }
 
  private:
   FaultyDos& owner_;
@@ -129,9 +139,9 @@ class FaultyHandle final : public FileHandle {
 };
 
 template <typename Faulty, typename Stream>
-std::unique_ptr<Stream> wrapped(FaultyDos& owner, std::unique_ptr<Stream> inner) {
-  if (!inner) return nullptr;
-  return std::make_unique<Faulty>(owner, std::move(inner));
+ErrorOr<std::unique_ptr<Stream>> wrapped(FaultyDos& owner, ErrorOr<std::unique_ptr<Stream>> inner) {
+  if (!inner) return inner.releaseError();
+  return std::unique_ptr<Stream>(std::make_unique<Faulty>(owner, std::move(inner).value()));
 }
 
 }  // namespace
@@ -158,48 +168,53 @@ void FaultyDos::recordBinary(DosCall kind, std::size_t bytes) {
   (kind == DosCall::Read ? readSizes_ : writeSizes_).push_back(bytes);
 }
 
-std::unique_ptr<TextReader> FaultyDos::openTextForReading(std::string_view path) {
-  if (call(DosCall::OpenTextForReading)) return nullptr;
+ErrorOr<std::unique_ptr<TextReader>> FaultyDos::openTextForReading(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::OpenTextForReading))
+    return refusal(*fault, path);
   return wrapped<FaultyTextReader>(*this, inner().openTextForReading(path));
 }
 
-std::unique_ptr<TextWriter> FaultyDos::createTextFile(std::string_view path) {
-  if (call(DosCall::CreateTextFile)) return nullptr;
+ErrorOr<std::unique_ptr<TextWriter>> FaultyDos::createTextFile(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::CreateTextFile))
+    return refusal(*fault, path);
   return wrapped<FaultyTextWriter>(*this, inner().createTextFile(path));
 }
 
-std::unique_ptr<BinaryFile> FaultyDos::openBinaryForReading(std::string_view path) {
-  if (call(DosCall::OpenBinaryForReading)) return nullptr;
+ErrorOr<std::unique_ptr<BinaryFile>> FaultyDos::openBinaryForReading(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::OpenBinaryForReading))
+    return refusal(*fault, path);
   return wrapped<FaultyBinaryFile>(*this, inner().openBinaryForReading(path));
 }
 
-std::unique_ptr<BinaryFile> FaultyDos::createBinaryFile(std::string_view path) {
-  if (call(DosCall::CreateBinaryFile)) return nullptr;
+ErrorOr<std::unique_ptr<BinaryFile>> FaultyDos::createBinaryFile(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::CreateBinaryFile))
+    return refusal(*fault, path);
   return wrapped<FaultyBinaryFile>(*this, inner().createBinaryFile(path));
 }
 
-std::unique_ptr<FileHandle> FaultyDos::openHandle(std::string_view path) {
-  if (call(DosCall::OpenHandle)) return nullptr;
+ErrorOr<std::unique_ptr<FileHandle>> FaultyDos::openHandle(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::OpenHandle)) return refusal(*fault, path);
   return wrapped<FaultyHandle>(*this, inner().openHandle(path));
 }
 
-DosError FaultyDos::deleteFile(std::string_view path) {
-  if (const std::optional<Fault> fault = call(DosCall::Delete)) return fault->error;
+Status FaultyDos::deleteFile(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::Delete)) return refusal(*fault, path);
   return inner().deleteFile(path);
 }
 
-DosError FaultyDos::renameFile(std::string_view from, std::string_view to) {
-  if (const std::optional<Fault> fault = call(DosCall::Rename)) return fault->error;
+Status FaultyDos::renameFile(std::string_view from, std::string_view to) {
+  if (const std::optional<Fault> fault = call(DosCall::Rename)) return refusal(*fault, from);
   return inner().renameFile(from, to);
 }
 
-DosError FaultyDos::makeDirectory(std::string_view path) {
-  if (const std::optional<Fault> fault = call(DosCall::MakeDirectory)) return fault->error;
+Status FaultyDos::makeDirectory(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::MakeDirectory)) return refusal(*fault, path);
   return inner().makeDirectory(path);
 }
 
-DosError FaultyDos::removeDirectory(std::string_view path) {
-  if (const std::optional<Fault> fault = call(DosCall::RemoveDirectory)) return fault->error;
+Status FaultyDos::removeDirectory(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::RemoveDirectory))
+    return refusal(*fault, path);
   return inner().removeDirectory(path);
 }
 
@@ -211,6 +226,21 @@ std::optional<FoundFile> FaultyDos::findFirstNormalFile(std::string_view path) {
 std::optional<DiskFree> FaultyDos::freeSpace(std::uint16_t drive) {
   if (call(DosCall::FreeSpace)) return std::nullopt;
   return inner().freeSpace(drive);
+}
+
+ErrorOr<Answer, DosError> FaultyDos::isDirectory(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return fault->error;
+  return inner().isDirectory(path);
+}
+
+ErrorOr<Answer, DosError> FaultyDos::nameTaken(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return fault->error;
+  return inner().nameTaken(path);
+}
+
+ErrorOr<Answer, DosError> FaultyDos::isReadOnly(std::string_view path) {
+  if (const std::optional<Fault> fault = call(DosCall::NameQuery)) return fault->error;
+  return inner().isReadOnly(path);
 }
 
 }  // namespace platform::fake

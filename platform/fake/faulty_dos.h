@@ -41,8 +41,9 @@ enum class DosCall : std::uint8_t {
   RemoveDirectory,
   FindFirst,
   FreeSpace,
+  NameQuery,  // isDirectory, nameTaken, isReadOnly: the machine could not look
 };
-inline constexpr std::size_t DosCallKinds = static_cast<std::size_t>(DosCall::FreeSpace) + 1;
+inline constexpr std::size_t DosCallKinds = static_cast<std::size_t>(DosCall::NameQuery) + 1;
 
 // How a failing read or write fails.
 enum class TransferFailure : std::uint8_t {
@@ -60,7 +61,7 @@ struct Fault {
   DosCall kind;
   std::uint32_t nth;                        // which call of the kind fails, from 1
   bool andLater = false;                    // every later call of the kind fails as well
-  DosError error = DosError::AccessDenied;  // for the calls that give a DosError
+  DosError error = DosError::AccessDenied;  // the code the failing call gives
   TransferFailure transfer = TransferFailure::Refused;  // for reads and writes
 };
 
@@ -90,17 +91,20 @@ class FaultyDos final : public ForwardingDos {
   const std::vector<std::size_t>& binaryReadSizes() const { return readSizes_; }
   const std::vector<std::size_t>& binaryWriteSizes() const { return writeSizes_; }
 
-  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override;
-  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override;
-  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override;
-  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override;
-  DosError deleteFile(std::string_view path) override;
-  DosError renameFile(std::string_view from, std::string_view to) override;
-  std::unique_ptr<FileHandle> openHandle(std::string_view path) override;
+  ErrorOr<std::unique_ptr<TextReader>> openTextForReading(std::string_view path) override;
+  ErrorOr<std::unique_ptr<TextWriter>> createTextFile(std::string_view path) override;
+  ErrorOr<std::unique_ptr<BinaryFile>> openBinaryForReading(std::string_view path) override;
+  ErrorOr<std::unique_ptr<BinaryFile>> createBinaryFile(std::string_view path) override;
+  Status deleteFile(std::string_view path) override;
+  Status renameFile(std::string_view from, std::string_view to) override;
+  ErrorOr<std::unique_ptr<FileHandle>> openHandle(std::string_view path) override;
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override;
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override;
-  DosError makeDirectory(std::string_view path) override;
-  DosError removeDirectory(std::string_view path) override;
+  Status makeDirectory(std::string_view path) override;
+  Status removeDirectory(std::string_view path) override;
+  ErrorOr<Answer, DosError> isDirectory(std::string_view path) override;
+  ErrorOr<Answer, DosError> nameTaken(std::string_view path) override;
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view path) override;
 
   // Used by the streams it hands out. Counts one call of `kind` and gives the
   // fault that hits it, if any.

@@ -13,23 +13,23 @@ class ForwardingDos : public DosServices {
  public:
   explicit ForwardingDos(DosServices& inner) : inner_(inner) {}
 
-  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override {
+  ErrorOr<std::unique_ptr<TextReader>> openTextForReading(std::string_view path) override {
     return inner_.openTextForReading(path);
   }
-  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override {
+  ErrorOr<std::unique_ptr<BinaryFile>> openBinaryForReading(std::string_view path) override {
     return inner_.openBinaryForReading(path);
   }
-  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override {
+  ErrorOr<std::unique_ptr<TextWriter>> createTextFile(std::string_view path) override {
     return inner_.createTextFile(path);
   }
-  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override {
+  ErrorOr<std::unique_ptr<BinaryFile>> createBinaryFile(std::string_view path) override {
     return inner_.createBinaryFile(path);
   }
-  DosError deleteFile(std::string_view path) override { return inner_.deleteFile(path); }
-  DosError renameFile(std::string_view from, std::string_view to) override {
+  Status deleteFile(std::string_view path) override { return inner_.deleteFile(path); }
+  Status renameFile(std::string_view from, std::string_view to) override {
     return inner_.renameFile(from, to);
   }
-  std::unique_ptr<FileHandle> openHandle(std::string_view path) override {
+  ErrorOr<std::unique_ptr<FileHandle>> openHandle(std::string_view path) override {
     return inner_.openHandle(path);
   }
   std::optional<FoundFile> findFirstNormalFile(std::string_view path) override {
@@ -38,16 +38,22 @@ class ForwardingDos : public DosServices {
   std::optional<DiskFree> freeSpace(std::uint16_t drive) override {
     return inner_.freeSpace(drive);
   }
-  DosError makeDirectory(std::string_view path) override { return inner_.makeDirectory(path); }
-  DosError removeDirectory(std::string_view path) override { return inner_.removeDirectory(path); }
+  Status makeDirectory(std::string_view path) override { return inner_.makeDirectory(path); }
+  Status removeDirectory(std::string_view path) override { return inner_.removeDirectory(path); }
   std::optional<std::string> environmentVariable(std::string_view name) override {
     return inner_.environmentVariable(name);
   }
   std::string currentDirectory() override { return inner_.currentDirectory(); }
   bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
-  bool isDirectory(std::string_view path) override { return inner_.isDirectory(path); }
-  bool nameTaken(std::string_view path) override { return inner_.nameTaken(path); }
-  bool isReadOnly(std::string_view path) override { return inner_.isReadOnly(path); }
+  ErrorOr<Answer, DosError> isDirectory(std::string_view path) override {
+    return inner_.isDirectory(path);
+  }
+  ErrorOr<Answer, DosError> nameTaken(std::string_view path) override {
+    return inner_.nameTaken(path);
+  }
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view path) override {
+    return inner_.isReadOnly(path);
+  }
   std::optional<std::string> fileIdentity(std::string_view path) override {
     return inner_.fileIdentity(path);
   }

@@ -18,11 +18,11 @@ class ObservingDos final : public ForwardingDos {
   ObservingDos(DosServices& inner, OpenObserver observer)
       : ForwardingDos(inner), observer_(std::move(observer)) {}
 
-  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override {
+  ErrorOr<std::unique_ptr<TextReader>> openTextForReading(std::string_view path) override {
     observer_(path);
     return ForwardingDos::openTextForReading(path);
   }
-  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override {
+  ErrorOr<std::unique_ptr<BinaryFile>> openBinaryForReading(std::string_view path) override {
     observer_(path);
     return ForwardingDos::openBinaryForReading(path);
   }

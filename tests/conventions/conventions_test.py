@@ -19,7 +19,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -288,7 +287,9 @@ class TerminalSize(MachineCase):
         self.assertIn("at least 80 columns and 25 lines", notice)
         self.assertIn("ignored", notice)  # says what happens to keys meanwhile
         pane.keys("Down", "Enter")
-        time.sleep(0.3)
+        # The keys are read, and dropped, before the screen grows, however
+        # late a loaded host runs the program.
+        pane.wait_until(pane.input_taken, "the keys read")
         pane.tmux("resize-window", "-t", pane.TARGET, "-x", "80", "-y", "25")
         pane.wait_for(PORT_MENU)
         # Still the port menu, COM1 still the chosen item: neither key acted.

@@ -107,19 +107,25 @@ std::vector<Message> everyMessage() {
   }
   for (const install::Recovery recovery :
        {install::Recovery::Undone, install::Recovery::Finished, install::Recovery::Incomplete,
-        install::Recovery::NotOurs, install::Recovery::Unreadable}) {
+        install::Recovery::NotOurs, install::Recovery::Unreadable,
+        install::Recovery::JournalKept}) {
     all.push_back({"install, an interrupted run", std::string(install::recoveryLine(recovery))});
   }
   all.push_back({"install, installed", std::string(install::InstalledLines)});
   // A failed run with every path at its longest: a Windows directory of 30
   // characters, 8.3 names of 12.
   const std::string windows = "C:\\" + std::string(27, 'W');
-  install::installationOutcome = {};
-  install::installationOutcome.notInstalled = {windows + "\\SYSTEM\\TALVCOM1.DRV",
-                                               "C:\\" + std::string(27, 'D') + "\\MOUSETST.EXE"};
-  install::installationOutcome.notRestored = {windows + "\\SYSTEM\\SETUP.INF"};
-  install::installationOutcome.previousTextIn = {windows + "\\SYSTEM\\SETUP.$$Z"};
-  all.push_back({"install, a failed run", install::failureReport()});
+  install::InstallationOutcome failed;
+  failed.notInstalled = {windows + "\\SYSTEM\\TALVCOM1.DRV",
+                         "C:\\" + std::string(27, 'D') + "\\MOUSETST.EXE"};
+  failed.reasons[0] = platform::DosError::AccessDenied;
+  failed.reasons[1] = static_cast<platform::DosError>(255);  // "DOS error 255"
+  failed.notRestored = {windows + "\\SYSTEM\\SETUP.INF"};
+  failed.previousTextIn = {windows + "\\SYSTEM\\SETUP.$$Z"};
+  failed.journalKept = true;
+  all.push_back({"install, a failed run", install::failureReport(failed)});
+  failed.unsettled = true;
+  all.push_back({"install, a failed run whose journal stays", install::failureReport(failed)});
   install::InstallSettings settings;
   settings.forWindows = 1;
   for (const install::PortChoice port : {install::PortCom1, install::PortPs2}) {
@@ -127,13 +133,12 @@ std::vector<Message> everyMessage() {
       install::manifest = {};
       if (withDosDriver) install::storeText(install::manifest.dosDriver, "TALVORN.COM");
       settings.port = port;
-      install::installationOutcome = {};
-      install::installationOutcome.refusal = install::driverRefusal(settings);
-      EXPECT_FALSE(install::installationOutcome.refusal.empty());
-      all.push_back({"install, a run refused", install::failureReport()});
+      install::InstallationOutcome refused;
+      refused.refusal = install::driverRefusal(settings);
+      EXPECT_FALSE(refused.refusal.empty());
+      all.push_back({"install, a run refused", install::failureReport(refused)});
     }
   }
-  install::installationOutcome = {};
   install::manifest = {};
 
   all.push_back({"mousetest, no driver", std::string(mousetest::NoDriverLine)});

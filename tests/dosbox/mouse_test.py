@@ -38,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
-from harness.sound import pit_hz, tones  # noqa: E402
+from harness.sound import growing_capture, pit_hz, tones, tones_in  # noqa: E402
 from harness.demo import DemoMachine  # noqa: E402
 import dosbox_test  # noqa: E402
 
@@ -52,7 +52,8 @@ BUTTONS = {1: ("1", range(35, 39), 177), 2: ("3", range(44, 48), 177)}
 # Where the pointer rests while buttons are pressed: below the picture, so
 # that DOSBox's pointer covers no block.
 REST = (600, 385)
-TIMEOUT = 10.0
+MIXER_RATE = 44100
+TIMEOUT = 60.0  # each wait's; only a wrong result or a hang reaches it
 
 
 class MouseTest(unittest.TestCase):
@@ -73,6 +74,34 @@ class MouseTest(unittest.TestCase):
             if time.monotonic() > end:
                 self.fail("timed out waiting for %s; the screen shows:\n%s" % (what, screen.text()))
 
+    def wait_capture(self, box, since, count, seconds=0.04):
+        """Waits until DOSBox's wave capture from sample `since` on holds
+        `count` steps and `seconds` of capture after the
+        last (the whole capture's, with none): judged on DOSBox's own sound
+        clock, however slow a loaded host makes it. The capture's length,
+        the next `since`."""
+        end = time.monotonic() + TIMEOUT
+        sounds = []
+        while True:
+            waves = glob.glob(os.path.join(box.captures, "*.wav"))
+            # DOSBox captures 16-bit stereo at the mixer's rate.
+            rate, samples = (growing_capture(waves[0], MIXER_RATE, 2) if waves else (None, []))
+            if rate:
+                # Any step found counts: DOSBox's speaker ends a 30 ms step
+                # seen 10 ms short and more (check_tones).
+                sounds = tones_in(rate, samples[since:])
+                if len(sounds) >= count:
+                    after = sounds[count - 1][0] + sounds[count - 1][1] / 1000 if count else 0
+                    if (len(samples) - since) / rate > after + seconds:
+                        return len(samples)
+            if time.monotonic() > end:
+                whole = tones_in(rate, samples) if rate else []
+                self.fail("timed out waiting for %d tones in the capture from %.3f s (%d samples"
+                          " at %s); the whole capture has:\n%s"
+                          % (count, since / (rate or 1), len(samples), rate,
+                             "\n".join("%.3f s %.1f ms %.1f Hz" % t for t in whole)))
+            time.sleep(0.1)
+
     def block_shows(self, button, char):
         _, columns, _ = BUTTONS[button]
         return lambda screen: all(screen.cells[r - 1][c - 1].matches(char, PICTURE)
@@ -84,7 +113,7 @@ class MouseTest(unittest.TestCase):
     def test_pointer_buttons_mode_tones_and_exit(self):
         with dosbox.DosBox(
                 self.floppy.image, self.machine.c,
-                settings={"mixer": {"rate": "44100"}},
+                settings={"mixer": {"rate": str(MIXER_RATE)}},
                 calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE"),
                 hold_program=dos_build.program(DOS_BIN_DIR, "HOLD.EXE")) as box:
             box.start("A:\\MOUSETST.EXE")
@@ -102,31 +131,38 @@ class MouseTest(unittest.TestCase):
                 previous = seen[-1] if seen else self.readout(screen)
                 screen = self.wait_screen(box, "the readout to change from %s" % previous,
                                           lambda s, p=previous: self.readout(s) != p)
-                time.sleep(0.3)  # the pointer's last motion events
-                seen.append(self.readout(self.wait_screen(box, "a readout", lambda s: True)))
+                # The pointer's last motion events: the readout stands still.
+                last = []
+                self.wait_screen(box, "the readout to stand still",
+                                 lambda s: last.append(self.readout(s)) or last[-2:-1] == last[-1:])
+                seen.append(last[-1])
             numbers = [tuple(int(v) for v in text.strip("[]").split(",")) for text in seen]
             self.assertLess(numbers[0][0], numbers[1][0], seen)
             self.assertLess(numbers[0][1], numbers[1][1], seen)
             self.assertTrue(all(0 <= x < 640 and 0 <= y < 200 for x, y in numbers), seen)
 
             box.xdotool("key", "ctrl+F6")  # the wave capture starts
-            time.sleep(0.2)
             # Each button lights its block and puts it back; button 2 first,
             # which also wakes the speaker for the tones measured after it.
+            # Each step waits on DOSBox's own sound clock, the capture.
+            since = self.wait_capture(box, 0, 0, 0.2)
             for button in (2, 1):
                 x_button, _, released = BUTTONS[button]
                 box.xdotool("mousedown", x_button)
                 self.wait_screen(box, "button %d's block lit" % button,
                                  self.block_shows(button, 219))
-                time.sleep(0.3)
+                # The waking press's tones may not all sound: 0.3 s of the
+                # capture instead.
+                since = (self.wait_capture(box, since, 0, 0.3) if button == 2
+                         else self.wait_capture(box, since, 2))
                 box.xdotool("mouseup", x_button)
                 self.wait_screen(box, "button %d's block released" % button,
                                  self.block_shows(button, released))
-                time.sleep(0.3)
+                since = self.wait_capture(box, since, 2)
 
             box.keys("Escape")
             box.wait_program_ended()
-            time.sleep(0.4)
+            self.wait_capture(box, since, 2)  # the exit's two tones
             box.xdotool("key", "ctrl+F6")  # the capture ends
             screen = box.screen()
             self.assertEqual(screen.text().strip(), "", "the screen after Esc")

@@ -157,7 +157,7 @@ class HeadlessScreensTest(dosbox_test.DosboxTestCase):
                 self.assert_screen(box, name, rows)
             self.assertEqual(box.wait_ended()[0], status, "ERRORLEVEL against the headless run's")
 
-    def assert_screen(self, box, name, rows, timeout=12.0):
+    def assert_screen(self, box, name, rows, timeout=60.0):
         end = time.monotonic() + timeout
         while True:
             shot = box.screenshot()

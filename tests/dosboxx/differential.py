@@ -190,7 +190,7 @@ def run_host(machine, program, script, timeout=60.0):
                 pane.literal(step[1])
             else:
                 pane.wait_until(lambda: pane.ended() or step[1] in pane.screen(),
-                                repr(step[1]) + " on screen", 20.0)
+                                repr(step[1]) + " on screen", 60.0)
                 if pane.ended():
                     break
         status = pane.wait_ended(timeout)
@@ -203,21 +203,11 @@ def run_host(machine, program, script, timeout=60.0):
 
 def run_dos(machine, program, script, settings=None, timeout=90.0):
     """The DOS executable on the machine's DOS (run_freedos for FreeDOS),
-    else in DOSBox-X, from A:, the checkpoints read on its screen. A run in
-    which the emulator itself crashed (a WebAssembly trap in DOSBox-X, seen
-    under load, now and then twice in a row) is run again, up to two more
-    times (said on standard error)."""
+    else in DOSBox-X, from A:, the checkpoints read on its screen. (A run in
+    which DOSBox-X itself traps is taken again by the harness: the whole case
+    under unittest, again_on_trap() elsewhere.)"""
     if machine.dos == "freedos":
         return run_freedos(machine, program, script, timeout=timeout)
-    for attempt in range(2):
-        try:
-            return run_dos_once(machine, program, script, settings, timeout)
-        except dosboxx.EmulatorCrash as e:
-            sys.stderr.write("DOSBox-X crashed; running it again. %s\n" % str(e).splitlines()[0])
-    return run_dos_once(machine, program, script, settings, timeout)
-
-
-def run_dos_once(machine, program, script, settings, timeout):
     with dosboxx.DosBoxX(
             {"a": machine.images["a"], "c": machine.images["c"]}, settings=settings,
             environment={"PATH": machine.dos_path},
@@ -276,17 +266,26 @@ def run_freedos(machine, program, script, before=None, after=None, timeout=90.0)
         return run
 
 
-def run_both(machine, program, script, settings=None, before=None, after=None):
+def run_both(machine, program, script, settings=None, before=None, after=None,
+             dos_again_on_trap=None):
     """(host, dos): the two runs of `script` on `machine`, side by side
-    (`before` and `after`: FreeDOS's, see run_freedos)."""
+    (`before` and `after`: FreeDOS's, see run_freedos). `dos_again_on_trap`:
+    the name of the run, whose DOSBox-X side alone is taken again after an
+    emulator trap (outside unittest, which takes the whole case again)."""
     machine.prepare()
-    # The host works on the folders, the DOS machine on its own copies of the images.
+
+    def dos_run():
+        return run_dos(machine, program, script, settings)
+
+    # The host works on the folders, the DOS machine on its own copies of the
+    # images, which a trapped run leaves as they were.
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         host = pool.submit(run_host, machine, program, script)
         if machine.dos == "freedos":
             dos = pool.submit(run_freedos, machine, program, script, before, after)
         else:
-            dos = pool.submit(run_dos, machine, program, script, settings)
+            dos = pool.submit(lambda: dosboxx.again_on_trap(dos_run, dos_again_on_trap)
+                              if dos_again_on_trap else dos_run())
         return host.result(), dos.result()
 
 

@@ -157,7 +157,8 @@ def run_input(case):
     try:
         with open(os.path.join(machine.a, "INSTALL.INF"), "rb") as f:
             windows = True if names_windows_driver(f.read()) else None
-        host, dos = differential.run_both(machine, "install", installation(port, windows))
+        host, dos = differential.run_both(machine, "install", installation(port, windows),
+                                          dos_again_on_trap="input " + name)
         differential.record(name, host, dos)
         return name, differential.compare(host, dos)
     except (AssertionError, dosboxx.Failure, differential.qemu.Failure) as e:

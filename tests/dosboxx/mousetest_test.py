@@ -12,10 +12,10 @@ come from the emulator's 0 (left, the driver's button 1), 1 (right, button
 2) and 2 (middle, button 3, which the two-button picture has no block for:
 its tones still sound).
 
-Tones: the samples are the emulator's mix, mono; they are written out as a
-wave file and measured by the DOSBox suite's tones() (tests/dosbox), steps of
-30 ms and more, within 3 % of the timer's frequency and two periods and
-3 ms of their length.
+Tones: the samples are the emulator's mix, mono, measured by the harness's
+tones (harness/sound.py), a hole the emulator's mixer left in a tone under
+load bridged: steps of 30 ms and more, within 3 % of the timer's frequency
+and two periods and 3 ms or 20 % of their length.
 
 Usage: mousetest_test.py [unittest arguments]  (DOS_BIN_DIR, SOURCE_DIR)
 Exits with status 77, CTest's skip, without the DOS executables or DOSBox-X.
@@ -29,7 +29,6 @@ import sys
 import tempfile
 import time
 import unittest
-import wave
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,7 +36,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
 from harness import dos_build  # noqa: E402
 from harness import dosboxx  # noqa: E402
-from harness.sound import pit_hz, tones  # noqa: E402
+from harness.sound import pit_hz, tones_in  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
@@ -47,11 +46,16 @@ BUTTON_ROWS = range(9, 13)
 # two-button picture).
 BUTTONS = {1: (0, range(35, 39)), 2: (1, range(44, 48)), 3: (2, None)}
 REST = (74, 23)  # the cell the pointer rests on while buttons are pressed
-TIMEOUT = 15.0
+# Each wait's limit, which only a wrong result or a hang reaches.
+TIMEOUT = 60.0
 # A loaded host slows the emulator below real time, and its mixer then
 # stretches what it has: a 300 Hz step came out at 293 Hz once (2.3 %). The
 # nearest other step is 25 % away.
 TONE_TOLERANCE = 0.03
+# And lengths: on a host loaded to two busy threads a core, a 100 ms step
+# came out at 114 ms; the program's lengths differ by 40 % and more (30 and
+# 50 ms, 100 and 150 ms).
+LENGTH_TOLERANCE = 0.2
 CLOSING = b"Thanks for using this mouse testing program ....\r\n"
 NO_DRIVER = b"Mouse Driver not found, please install mouse driver first !\r\n"
 
@@ -65,13 +69,15 @@ def release_tones(button):
     return list(reversed(press_tones(button)))
 
 
-def write_wave(path, rate, samples):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(array.array("h", (int(max(-1.0, min(1.0, v)) * 32767)
-                                        for v in samples)).tobytes())
+def pcm(samples):
+    """The emulator's float samples as 16-bit ones."""
+    return array.array("h", (int(max(-1.0, min(1.0, v)) * 32767) for v in samples))
+
+
+# A hole of up to this long in a tone is the mixer's (a loaded host), not a
+# pause of the program's: the shortest pause between two tones at one
+# frequency is a press's last and its release's first, far longer.
+HOLE = 0.03
 
 
 class MousetestTest(unittest.TestCase):
@@ -115,11 +121,28 @@ class MousetestTest(unittest.TestCase):
     def readout(screen):
         return screen.text().split("\n")[21][47:57]
 
+    def wait_tones(self, box, since, count):
+        """Waits until the emulator's recording from sample `since` on holds
+        `count` steps of 20 ms and more, the last one over (40 ms of the
+        recording after it): judged on the emulator's own sound clock, so
+        that the next input comes after them in its time too, however slow a
+        loaded host makes it. The recording's length, the next `since`."""
+        end = time.monotonic() + TIMEOUT
+        while True:
+            rate, total, samples = box.recording(since)
+            sounds = [s for s in tones_in(rate, pcm(samples), HOLE) if s[1] >= 15]
+            if len(sounds) >= count:
+                start, length, _ = sounds[count - 1]
+                if len(samples) / rate > start + length / 1000 + 0.04:
+                    return total
+            if time.monotonic() > end:
+                self.fail("timed out waiting for %d tones in the recording; it has:\n%s"
+                          % (count, "\n".join("%.3f s %.1f ms %.1f Hz" % t for t in sounds)))
+            time.sleep(0.2)
+
     def measured(self, box):
         rate, samples = box.sound()
-        path = os.path.join(self.dir, "sound.wav")
-        write_wave(path, rate, samples)
-        return tones(path)
+        return tones_in(rate, pcm(samples), HOLE)
 
     def assert_tones(self, sounds, expected):
         """`expected` [(Hz, ms)] are the last steps of 30 ms and more. The
@@ -132,7 +155,8 @@ class MousetestTest(unittest.TestCase):
         for (_, length, frequency), (hz, ms) in zip(tail, expected):
             self.assertLess(abs(frequency - pit_hz(hz)), pit_hz(hz) * TONE_TOLERANCE,
                             "%d Hz step:\n%s" % (hz, report))
-            self.assertLess(abs(length - ms), 2000 / hz + 3, "%d ms step:\n%s" % (ms, report))
+            self.assertLess(abs(length - ms), max(2000 / hz + 3, ms * LENGTH_TOLERANCE),
+                            "%d ms step:\n%s" % (ms, report))
         return tail
 
     def test_pointer_buttons_mode_tones_and_exit(self):
@@ -151,24 +175,26 @@ class MousetestTest(unittest.TestCase):
                                  lambda s, w=wanted: self.readout(s) == w)
 
             # Each button lights its block and puts it back; button 3 has no
-            # block in this picture, only its tones.
+            # block in this picture, only its tones. Each press and release
+            # comes once the tones before it are over in the recording.
+            since = box.recording()[1]
             for button in (1, 2, 3):
                 emulator_button, columns = BUTTONS[button]
                 box.mouse_button(emulator_button, True)
                 if columns:
                     self.wait_screen(box, "button %d's block lit" % button,
                                      self.block_shows(button, 219))
-                time.sleep(0.4)
+                since = self.wait_tones(box, since, len(press_tones(button)))
                 box.mouse_button(emulator_button, False)
                 if columns:
                     self.wait_screen(box, "button %d's block released" % button,
                                      self.block_shows(button, 177))
-                time.sleep(0.4)
+                since = self.wait_tones(box, since, len(release_tones(button)))
 
             box.keys("Escape")
             box.wait_program_ended()
-            time.sleep(0.3)
             self.wait_screen(box, "a clear screen after Esc", lambda s: s.text().strip() == "")
+            self.wait_tones(box, since, 2)  # the exit's two
             status, output = box.wait_ended()
             sounds = self.measured(box)
         self.assertEqual((status, output), (0, CLOSING))
@@ -179,13 +205,14 @@ class MousetestTest(unittest.TestCase):
         # The exit's pause of 50 ms between its two tones.
         (start_500, length_500, _), (start_800, _, _) = tail[-2:]
         self.assertLess(abs((start_800 - start_500) * 1000 - length_500 - 50),
-                        2000 / 500 + 2000 / 800 + 3)
+                        max(2000 / 500 + 2000 / 800 + 3, 50 * LENGTH_TOLERANCE))
 
     def test_without_a_driver_the_message_and_its_tones(self):
         with self.box(settings={"dos": {"int33": "false"}}) as box:
             box.start("A:\\MOUSETST.EXE")
             box.wait_program_ended()
             self.wait_screen(box, "the cleared screen", lambda s: s.text().strip() == "")
+            self.wait_tones(box, 0, 2)
             status, output = box.wait_ended()
             sounds = self.measured(box)
         self.assertEqual((status, output), (0, NO_DRIVER))

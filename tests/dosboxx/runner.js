@@ -142,12 +142,20 @@ const OPS = {
   async console() {
     return {text: console_text};
   },
+  // The samples from r.from (0 by default) on, while the run goes on too:
+  // a short copy, so that a wait that polls stalls the emulator little.
   async sound(r) {
-    const all = new Float32Array(sampleCount);
+    const from = Math.min(r.from || 0, sampleCount);
+    const all = new Float32Array(sampleCount - from);
     let at = 0;
+    let index = 0;
     for (const s of samples) {
-      all.set(s, at);
-      at += s.length;
+      if (index + s.length > from) {
+        const part = index < from ? s.subarray(from - index) : s;
+        all.set(part, at);
+        at += part.length;
+      }
+      index += s.length;
     }
     fs.writeFileSync(r.out, Buffer.from(all.buffer));
     return {rate: ci.soundFrequency(), samples: sampleCount};

@@ -5,6 +5,9 @@
 // written, and the run tells the truth: a completed installation with every
 // file right, or the failure report with the boot files as they were.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +29,7 @@
 #include "install/flow/installer_start.h"
 #include "install/records/install_settings.h"
 #include "install/records/manifest.h"
+#include "install/sysfiles/run_journal.h"
 #include "platform/fake/faulty_dos.h"
 #include "platform/fake/headless_machine.h"
 #include "platform/host/dos/host_dos.h"
@@ -117,15 +121,35 @@ void writeHostFile(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+constexpr std::string_view UsersNewText = "the user's own AUTOEXEC.NEW";
+constexpr std::string_view UnsettledLine = "C:\\INSTALL.JNL could not be closed";
+
 // Drive A: the disk with INSTALL.INF; drive C: AUTOEXEC.BAT and Windows.
+// The sweeps test the installer's logic, not the disk: their drives live on a
+// memory file system, where the thousands of fsyncs of a sweep cost nothing
+// and the machine's disk load cannot slow them (hardening_kill_sweep keeps a
+// sweep on the real disk). Without one, the default temporary folder.
+std::string memoryFolder() {
+  for (const char* folder :
+       {static_cast<const char*>(std::getenv("DRIVERDISK_MEMORY_TMP")), "/dev/shm"}) {
+    struct statfs fs {};
+    if (folder != nullptr && ::statfs(folder, &fs) == 0 && fs.f_type == TMPFS_MAGIC &&
+        ::access(folder, W_OK) == 0) {
+      return folder;
+    }
+  }
+  return {};
+}
+
 class FixtureDrives {
  public:
-  FixtureDrives() {
+  FixtureDrives() : drives_(memoryFolder()) {
     writeHostFile(a() / "INSTALL.EXE", "MZ");
     writeHostFile(a() / "INSTALL.INF", manifestText());
     for (const SourceFile& file : sourceFiles()) writeHostFile(a() / file.name, file.bytes);
-    // A stale temporary file of a crashed run is no obstacle.
-    writeHostFile(c() / "AUTOEXEC.NEW", "stale");
+    // A file of the user's under the name of a new text is no obstacle, and
+    // is theirs to keep.
+    writeHostFile(c() / "AUTOEXEC.NEW", UsersNewText);
     writeHostFile(c() / "WINDOWS/WIN.COM", "\xC3");
     for (const SystemFile& file : systemFiles()) writeHostFile(c() / file.path, file.old);
   }
@@ -261,6 +285,8 @@ RunResult runInstaller(FixtureDrives& drives, const Disturbance& disturbance,
   RunResult result;
   ::testing::internal::CaptureStdout();
   if (disturbance.startUpOnly) {
+    // The start's look for a journal, then the start-up proper.
+    (void)install::recoverInterruptedRun(faulty);
     install::startInstaller();
     result.status = 0;
   } else {
@@ -322,6 +348,9 @@ std::vector<std::string> strays(const FixtureDrives& drives) {
       for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       return text;
     }();
+    // The user's own AUTOEXEC.NEW is theirs, not a stray; anything else
+    // under that name is.
+    if (upper == "AUTOEXEC.NEW" && entry.bytes == UsersNewText) continue;
     if (upper.ends_with(".NEW") || upper.find(".$$") != std::string::npos || upper == "INSTALL.JNL")
       found.push_back(rel);
   }
@@ -379,14 +408,18 @@ void expectTheTruth(const FixtureDrives& drives, const RunResult& run, const Fil
   EXPECT_EQ(run.completed, 0);
   EXPECT_EQ(run.output.find("Install successfully !"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Installation failed !"), std::string::npos) << run.output;
+  if (run.output.find(UnsettledLine) != std::string::npos) {
+    // Every change was done, and neither mark could be made sure: nothing is
+    // undone on a journal that might say done, and the journal stays.
+    EXPECT_EQ(systemFilesNow(drives), complete) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(drives.c() / "INSTALL.JNL"));
+    return;
+  }
   if (treeBefore && run.output.find("could not be put back") == std::string::npos) {
     // Undone by renames: every file as it was, bytes and dates, earlier
     // backups included, and nothing beside them.
     Tree now = treeOf(drives.c());
     Tree was = *treeBefore;
-    // A stale new text of an older run is the one thing a run may take away.
-    was.erase("AUTOEXEC.NEW");
-    now.erase("AUTOEXEC.NEW");
     EXPECT_EQ(now, was) << run.output;
   }
   for (const SystemFile& file : systemFiles()) {
@@ -567,6 +600,9 @@ TEST_P(InstallationFaults, KthCallFailingLosesNothing) {
     const RunResult run =
         runInstaller(*drives, {{fault}, std::nullopt, false, std::nullopt}, answersFor(scenario));
     expectTheTruth(*drives, run, before, complete, answersFor(scenario).windows, &treeBefore);
+    // A journal left unsettled is settled by the next start, either way whole.
+    if (run.output.find(UnsettledLine) != std::string::npos && answersFor(scenario).windows)
+      (void)expectNextRunFindsTheMachineWhole(*drives, before, complete);
     if (::testing::Test::HasFailure()) break;  // the first k that breaks tells it all
   }
 }
@@ -591,7 +627,10 @@ INSTANTIATE_TEST_SUITE_P(
             CallKind{"MakeDirectoryPathMissing", DosCall::MakeDirectory, TransferFailure::Refused,
                      DosError::PathNotFound},
             CallKind{"RemoveDirectory", DosCall::RemoveDirectory},
-            CallKind{"FindFirst", DosCall::FindFirst}, CallKind{"FreeSpace", DosCall::FreeSpace}),
+            CallKind{"FindFirst", DosCall::FindFirst}, CallKind{"FreeSpace", DosCall::FreeSpace},
+            // A name DOS could not look at: never taken for a missing one.
+            CallKind{"NameQuery", DosCall::NameQuery, TransferFailure::Refused,
+                     DosError::GeneralFailure}),
         ::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall,
                           Scenario::DiskStaysBroken, Scenario::Ps2WithoutWindows)),
     [](const ::testing::TestParamInfo<std::tuple<CallKind, Scenario>>& param) {
@@ -736,11 +775,8 @@ TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
       EXPECT_EQ(run.status, install::ExitFailed) << run.output;
     }
     EXPECT_EQ(run.output.find("could not be put back"), std::string::npos) << run.output;
-    Tree now = treeOf(c);
-    Tree was = treeBefore;
-    was.erase("AUTOEXEC.NEW");
-    now.erase("AUTOEXEC.NEW");
-    EXPECT_EQ(now, was) << run.output;
+    const Tree now = treeOf(c);
+    EXPECT_EQ(now, treeBefore) << run.output;
     if (::testing::Test::HasFailure()) break;
   }
   // The range holds both: runs that fail for room, and runs that fit.
@@ -762,6 +798,7 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
     std::vector<Fault> faults;
     int status;
     std::string firstLine;
+    bool undoneJournalKept = false;  // undone, but the journal could not go
   } cases[] = {
       {"a run killed between AUTOEXEC.BAT's renames",
        journal,
@@ -778,6 +815,34 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
        {Fault(DosCall::Rename, 1).everyLater()},
        install::ExitFailed,
        "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n"},
+      // The last mark on the disk is obeyed: a commit an abort mark follows
+      // was never made sure, and the run is undone.
+      {"a commit mark followed by an abort mark",
+       crlf({"INSTALL JOURNAL 1", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - -", "COMMIT", "ABORT"}),
+       {},
+       install::ExitInstalled,
+       "An interrupted installation was undone: the files are as they were before it.\n"},
+      // DOS can't say whether a name of the undo is there: nothing is done on
+      // a guess, and the journal stays.
+      {"an undo that can't look at a name",
+       journal,
+       {Fault(DosCall::NameQuery, 2).everyLater().giving(DosError::GeneralFailure)},
+       install::ExitFailed,
+       "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n"},
+      {"a journal DOS can't look for",
+       journal,
+       {Fault(DosCall::NameQuery, 1).giving(DosError::GeneralFailure)},
+       install::ExitFailed,
+       "C:\\INSTALL.JNL could not be read; run INSTALL again.\n"},
+      // Everything put back, but the journal stays: told, and the start ends,
+      // so that no later start replays it over the user's later work unasked.
+      {"an undo whose journal can't be deleted",
+       journal,
+       {Fault(DosCall::Delete, 2)},
+       install::ExitFailed,
+       "C:\\INSTALL.JNL could not be deleted; the files are as they were before.\nDelete it "
+       "before you change them.\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -803,7 +868,11 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
       // that could not finish keeps the journal and the user's text for the
       // next start.
       EXPECT_EQ(run.output, c.firstLine);
-      if (c.journal != journal) {
+      if (c.undoneJournalKept) {
+        EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), c.journal);
+        EXPECT_EQ(readHostFile(drives.c() / "AUTOEXEC.BAT"), userAutoexec);
+        EXPECT_FALSE(std::filesystem::exists(drives.c() / "AUTOEXEC.NEW"));
+      } else if (c.journal != journal) {
         EXPECT_EQ(treeOf(drives.c()), before);
       } else {
         EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), c.journal);

@@ -63,9 +63,15 @@ def install(machine, strace_args=(), until_end=True):
     status and standard output once it ended."""
     pane = StracedPane(machine, list(strace_args))
     try:
-        pane.wait_for(PORT_MENU, 20.0)
-        pane.walk(WALK)
-        pane.keys("y")
+        try:
+            pane.wait_for(PORT_MENU, 20.0)
+            pane.walk(WALK)
+            pane.keys("y")
+        except AssertionError:
+            # A kill in a dialog (the DOS directory made and pushed to the
+            # disk) ends the run before its confirmation.
+            if not pane.ended():
+                raise
         status = pane.wait_ended(30.0)
         return status, pane.output()
     finally:

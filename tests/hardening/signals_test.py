@@ -245,7 +245,7 @@ class SignalsTest(unittest.TestCase):
         self.fresh_machine()
         self.start(INSTALL_BIN)
         self.walk_to(len(DIALOGS))
-        self.assertEqual(self.pane.wait_ended(20), 0)
+        self.assertEqual(self.pane.wait_ended(), 0)
         files = self.machine.snapshot()
         self.clear()
         for rel, old in SYSTEM_FILES.values():
@@ -264,7 +264,7 @@ class SignalsTest(unittest.TestCase):
         copy = os.path.join(self.machine.c, "TALVORN", "MTEST.$$$")
         size = len(self.machine.driver_files["MTEST.EXE"])
         wait_until(lambda: os.path.exists(copy) and 0 < os.path.getsize(copy) < size,
-                   "the large copy under way", 20)
+                   "the large copy under way")
         return copy, size
 
     def test_signal_in_each_dialog_restores_terminal_and_touches_no_file(self):
@@ -331,9 +331,12 @@ class SignalsTest(unittest.TestCase):
     def test_second_request_ends_at_once_and_restores_terminal(self):
         copy, size = self.start_large_copy()
         self.pane.send_signal(signal.SIGTERM)
-        time.sleep(0.05)  # two signals sent together arrive as one
+        # Two signals sent together arrive as one: the second goes once the
+        # first is delivered, however late a loaded host runs the program.
+        wait_until(lambda: not self.pane.signal_pending(signal.SIGTERM), "the first SIGTERM taken")
         self.pane.send_signal(signal.SIGTERM)
-        self.assertEqual(self.pane.wait_ended(2.0), 128 + signal.SIGTERM)
+        # At once: the copy is still short (the limit only ends a hang).
+        self.assertEqual(self.pane.wait_ended(), 128 + signal.SIGTERM)
         self.assertLess(os.path.getsize(copy), size, "the first request was not kept waiting")
         self.assertFalse(os.path.exists(os.path.join(self.machine.c, "TALVORN", "MTEST.EXE")),
                          "a short copy stands under the driver's name")
@@ -386,13 +389,13 @@ class SignalsTest(unittest.TestCase):
                 self.start_large_copy()
                 time.sleep(delay)
                 self.pane.send_signal(signal.SIGKILL)
-                self.assertEqual(self.pane.wait_ended(5.0), 128 + signal.SIGKILL)
+                self.assertEqual(self.pane.wait_ended(), 128 + signal.SIGKILL)
                 self.assert_files_whole(complete)
 
     def test_finished_installation_leaves_terminal_as_it_was(self):
         self.start(INSTALL_BIN)
         self.walk_to(len(DIALOGS))
-        self.assertEqual(self.pane.wait_ended(20), 0)
+        self.assertEqual(self.pane.wait_ended(), 0)
         self.assert_terminal_restored()
         self.assertIn("Install successfully !", self.pane.screen())
 
@@ -523,7 +526,7 @@ class MousetestSignalsTest(unittest.TestCase):
                     # The test screen is up once the program is waiting for Esc.
                     pane.wait_until(lambda: pane.modes()["mouse_any_flag"] == "1"
                                     or pane.modes()["alternate_on"] == "1",
-                                    "the test screen", 10)
+                                    "the test screen")
                     time.sleep(0.2)
                     pane.send_signal(sig)
                     self.assertEqual(pane.wait_ended(), 128 + sig)

@@ -141,7 +141,7 @@ class Display:
     and SDL, which opens the display twice in a row, then often finds none
     ("Couldn't open X11 display", seen in 2 of 10 starts)."""
 
-    def __init__(self, log_path, timeout=20.0):
+    def __init__(self, log_path, timeout=60.0):
         read_end, write_end = os.pipe()
         try:
             with open(log_path, "wb") as log:
@@ -304,7 +304,7 @@ class DosBox:
         lines += autoexec
         return "\n".join(lines) + "\n"
 
-    def start(self, program, redirect_output=True, timeout=30.0):
+    def start(self, program, redirect_output=True, timeout=60.0):
         """Starts DOSBox, and returns once its window has the keyboard and the
         batch waits at the gate before `program`: the first keys typed then
         wait for the program in the BIOS buffer."""
@@ -335,7 +335,7 @@ class DosBox:
         self.program = program
         return self
 
-    def xdotool(self, *args, timeout=10.0):
+    def xdotool(self, *args, timeout=30.0):
         return subprocess.run([XDOTOOL, *args], env=dict(os.environ, DISPLAY=self.display.name),
                               capture_output=True, text=True, timeout=timeout)
 
@@ -440,7 +440,7 @@ class DosBox:
 
     # --- results -----------------------------------------------------------
 
-    def wait_program_ended(self, timeout=30.0):
+    def wait_program_ended(self, timeout=60.0):
         """Waits until the program has ended and its ERRORLEVEL is written,
         DOSBox still showing the screen it left (a run started with hold)."""
         self.open_gate()
@@ -511,7 +511,7 @@ class DosBox:
         except OSError:
             return []
 
-    def screenshot(self, timeout=10.0):
+    def screenshot(self, timeout=30.0):
         """Saves DOSBox's screen as a PNG (Ctrl+F5: DOSBox's own capture, of
         the emulated picture, 640x400 in the 80x25 text modes); its path.
 
@@ -547,7 +547,7 @@ class DosBox:
             raise Failure("this run has no calibration (DosBox(calibration_program=...))")
         return self.calibration.read(self.screenshot())
 
-    def wait_for(self, text, timeout=20.0):
+    def wait_for(self, text, timeout=60.0):
         """Waits until `text` stands on the screen; the screen.
 
         A picture taken while the program draws can be torn (DOSBox builds

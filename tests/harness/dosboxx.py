@@ -28,8 +28,11 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
+import threading
 import time
+import unittest
 
 from harness import dosbox_screen, fat_image, figures
 
@@ -83,10 +86,149 @@ class Failure(AssertionError):
 
 
 class EmulatorCrash(Failure):
-    """DOSBox-X itself died (a WebAssembly trap in the emulator, seen about
-    once in a hundred runs under load, in its DOS_CloseFile as a program
-    ends): the program under test is not to blame, and a caller may run the
-    case again."""
+    """DOSBox-X itself died (a WebAssembly trap in the emulator, "RuntimeError:
+    unreachable" or "null function or function signature mismatch"): the
+    program under test is not to blame. A unittest case that fails after one
+    is taken again (see below)."""
+
+
+# --- the emulator's own traps, and cases taken again after one --------------
+#
+# The trap is the emulator's, not the program's: a case in which DOSBox-X
+# trapped and that then failed is run again, whole (setUp, the test,
+# tearDown), up to ATTEMPTS runs in all. Every unittest case of a process
+# that imported this module gets it, whatever its suite: importing the module
+# wraps unittest.TestCase.run. A case that fails with no trap, the program's
+# own failure, runs once. Each retry is said on standard error and, with
+# DRIVERDISK_EMULATOR_RETRIES set (scripts/test.sh sets it), appended to that
+# file as a line "CASE TRAP", which the test command counts.
+
+ATTEMPTS = 3
+RETRIES_VARIABLE = "DRIVERDISK_EMULATOR_RETRIES"
+
+_traps = []  # every trap seen in this process, in order
+_traps_lock = threading.Lock()
+
+
+def trap_in(log):
+    """The trap's line ("RuntimeError: unreachable") of a runner's log (bytes),
+    or None."""
+    for line in log.decode(errors="replace").splitlines():
+        if line.startswith("RuntimeError"):
+            return line.strip()
+    return None
+
+
+def _trapped(trap):
+    with _traps_lock:
+        _traps.append(trap)
+
+
+def traps_seen():
+    """How many traps this process has seen so far."""
+    with _traps_lock:
+        return len(_traps)
+
+
+def _traps_since(count):
+    with _traps_lock:
+        return _traps[count:]
+
+
+def _say_retry(what, trap, attempt):
+    sys.stderr.write("DOSBox-X trapped (%s) in %s; taking it again, run %d of %d\n"
+                     % (trap, what, attempt + 1, ATTEMPTS))
+    sys.stderr.flush()
+    path = os.environ.get(RETRIES_VARIABLE)
+    if path:
+        figures.append(path, "%s %s\n" % (what, trap))
+
+
+def again_on_trap(run, what):
+    """run() once, or again (up to ATTEMPTS runs) while it raises after a
+    DOSBox-X trap; outside unittest (the differential fuzzer's inputs).
+    After ATTEMPTS trapped runs, EmulatorCrash names the trap."""
+    for attempt in range(ATTEMPTS):
+        before = traps_seen()
+        try:
+            return run()
+        except Exception as e:
+            traps = _traps_since(before)
+            if not traps and not isinstance(e, EmulatorCrash):
+                raise
+            trap = traps[-1] if traps else str(e).splitlines()[0]
+            if attempt + 1 == ATTEMPTS:
+                raise EmulatorCrash("DOSBox-X trapped in %d runs in a row of %s: %s"
+                                    % (ATTEMPTS, what, trap)) from e
+            _say_retry(what, trap, attempt + 1)
+    raise AssertionError("not reached")
+
+
+class _HeldResult:
+    """A unittest result that holds a case's reports until its run is known
+    to count, then gives them to the real result."""
+
+    def __init__(self, result):
+        self._result = result
+        self.calls = []
+
+    def __getattr__(self, name):
+        value = getattr(self._result, name)
+        if name.startswith("add") or name in ("startTest", "stopTest"):
+            def held(*args, **kwargs):
+                self.calls.append([name, list(args), kwargs])
+            return held
+        return value
+
+    def failed(self):
+        for name, args, _ in self.calls:
+            if name in ("addError", "addFailure", "addUnexpectedSuccess"):
+                return True
+            if name == "addSubTest" and len(args) > 2 and args[2] is not None:
+                return True
+        return False
+
+    def name_trap(self, trap):
+        """The first error or failure becomes an EmulatorCrash naming the
+        trap, caused by what was reported."""
+        for call in self.calls:
+            name, args, _ = call
+            if name in ("addError", "addFailure") and len(args) > 1:
+                try:
+                    raise EmulatorCrash("DOSBox-X trapped in %d runs in a row: %s"
+                                        % (ATTEMPTS, trap)) from args[1][1]
+                except EmulatorCrash:
+                    call[0], args[1] = "addError", sys.exc_info()
+                return
+
+    def give(self):
+        for name, args, kwargs in self.calls:
+            getattr(self._result, name)(*args, **kwargs)
+
+
+# unittest's own run, for a case that must run once whatever traps it sees.
+plain_run = unittest.TestCase.run
+
+
+def _run_again_on_trap(self, result=None):
+    if result is None:
+        return plain_run(self, result)
+    for attempt in range(ATTEMPTS):
+        before = traps_seen()
+        held = _HeldResult(result)
+        plain_run(self, held)
+        traps = _traps_since(before)
+        if not traps or not held.failed():
+            break
+        if attempt + 1 == ATTEMPTS:
+            held.name_trap(traps[-1])
+            break
+        _say_retry("%s %s" % (os.path.basename(sys.argv[0]), self.id()), traps[-1], attempt + 1)
+    held.give()
+    return result
+
+
+unittest.TestCase.run = _run_again_on_trap
 
 
 def available():
@@ -141,6 +283,7 @@ class DosBoxX:
         self.started_at = self.ready_at = self.ended_at = None
         self._stdout_buffer = b""
         self._shots = 0
+        self.trap = None  # the emulator's trap, once seen
 
     def __enter__(self):
         return self
@@ -272,7 +415,7 @@ class DosBoxX:
                     raise kind("the runner ended before %s\n%s" % (what, self.describe()))
                 self._stdout_buffer += chunk
 
-    def request(self, op, timeout=30.0, **fields):
+    def request(self, op, timeout=60.0, **fields):
         """Sends one request to the runner; its reply."""
         self.next_id += 1
         ident = self.next_id
@@ -284,11 +427,17 @@ class DosBoxX:
         return message
 
     def _crashed(self):
-        try:
-            with open(self.path("node.log"), "rb") as f:
-                return b"RuntimeError" in f.read()
-        except OSError:
-            return False
+        """Whether the runner died of a trap; the first time it is seen, the
+        trap counts for again_on_trap() and the unittest cases."""
+        if self.trap is None:
+            try:
+                with open(self.path("node.log"), "rb") as f:
+                    self.trap = trap_in(f.read())
+            except OSError:
+                return False
+            if self.trap is not None:
+                _trapped(self.trap)
+        return self.trap is not None
 
     def _calibrate(self, end):
         while True:
@@ -415,6 +564,18 @@ class DosBoxX:
             samples.frombytes(f.read())
         return self._sound["rate"], samples
 
+    def recording(self, since=0):
+        """(samples a second, samples so far, [float samples from `since`
+        on]) of what the emulator has mixed while it runs (`sound`): its own
+        clock, for waits on what it has played."""
+        import array
+        out = self.path("recording.f32")
+        reply = self.request("sound", out=out, **{"from": since})
+        samples = array.array("f")
+        with open(out, "rb") as f:
+            samples.frombytes(f.read())
+        return reply["rate"], reply["samples"], samples
+
     def console(self):
         """What DOSBox-X wrote to its console (the DOS screen's text stream)."""
         return self.request("console")["text"]
@@ -434,11 +595,11 @@ class DosBoxX:
             raise Failure("this run has no calibration (DosBoxX(calibration_program=...))")
         return self.calibration.read(self.screenshot(narrow=True))
 
-    def wait_for(self, text, timeout=30.0):
+    def wait_for(self, text, timeout=60.0):
         """Waits until `text` stands on the screen; the screen."""
         return self._wait_for(text, timeout, False)
 
-    def wait_for_or_end(self, text, timeout=30.0):
+    def wait_for_or_end(self, text, timeout=60.0):
         """Waits until `text` stands on the screen (False) or the program has
         ended (True)."""
         return self._wait_for(text, timeout, True) is None
@@ -507,7 +668,12 @@ class DosBoxX:
                 pass
             self.process.wait()
         if self.process is not None:
-            self.process.stdin.close()
+            # A trap the case caught or never asked about counts too.
+            self._crashed()
+            try:
+                self.process.stdin.close()
+            except OSError:
+                pass  # a pipe the dead runner broke
             self.process.stdout.close()
             self._log.close()
         shutil.rmtree(self.dir, ignore_errors=True)

@@ -13,7 +13,9 @@ for the test to read. (An interactive shell would put the tty settings back
 itself after a program killed by a signal, and hide a program that does not.)
 """
 
+import array
 import dataclasses
+import fcntl
 import os
 import re
 import shlex
@@ -21,6 +23,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import termios
 import time
 
 TMUX = os.environ.get("TMUX_PROGRAM", "tmux")
@@ -32,7 +35,7 @@ MODE_FLAGS = ("alternate_on", "cursor_flag", "keypad_cursor_flag", "keypad_flag"
               "insert_flag", "origin_flag")
 
 
-def wait_until(condition, what, timeout=10.0, describe=None):
+def wait_until(condition, what, timeout=30.0, describe=None):
     """Polls `condition` until it holds; on time-out fails with `what` and,
     if given, what `describe()` says about the state at that moment."""
     end = time.monotonic() + timeout
@@ -210,10 +213,10 @@ class Pane:
         except subprocess.CalledProcessError as e:
             return "no screen: tmux says %r" % e.stderr.strip()
 
-    def wait_until(self, condition, what, timeout=10.0):
+    def wait_until(self, condition, what, timeout=30.0):
         wait_until(condition, what, timeout, self.describe)
 
-    def wait_for(self, text, timeout=10.0):
+    def wait_for(self, text, timeout=30.0):
         self.wait_until(lambda: text in self.screen(), repr(text) + " on screen", timeout)
 
     def walk(self, steps):
@@ -234,7 +237,21 @@ class Pane:
         """Bytes as the terminal would send them to the program."""
         self.tmux("send-keys", "-t", self.TARGET, "-H", *("%02x" % b for b in text.encode()))
 
-    def pid(self, timeout=10.0):
+    def input_taken(self):
+        """Whether the program has read every byte sent to it so far: the
+        pane's terminal holds none unread (FIONREAD), after a round trip to
+        the server, which has then written what it was given."""
+        self.tmux("display-message", "-p", "-t", self.TARGET, "")
+        tty = self.tmux("display-message", "-p", "-t", self.TARGET, "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            unread = array.array("i", [0])
+            fcntl.ioctl(fd, termios.FIONREAD, unread)
+        finally:
+            os.close(fd)
+        return unread[0] == 0
+
+    def pid(self, timeout=30.0):
         """The program's pid, once it has started (needs start(record_pid=True))."""
         def written():
             with open(self.pid_file) as f:
@@ -247,10 +264,22 @@ class Pane:
         """Sends `sig` to the program itself."""
         os.kill(self.pid(), sig)
 
+    def signal_pending(self, sig):
+        """Whether `sig` waits to be delivered to the program (its process's
+        pending masks in /proc): a second one sent now would merge with it."""
+        bit = 1 << (sig - 1)
+        try:
+            with open("/proc/%d/status" % self.pid()) as f:
+                masks = [line.split()[1] for line in f
+                         if line.startswith(("SigPnd:", "ShdPnd:"))]
+        except OSError:
+            return False  # ended: nothing waits
+        return any(int(mask, 16) & bit for mask in masks)
+
     def ended(self):
         return os.path.exists(self.status_file)
 
-    def wait_ended(self, timeout=10.0):
+    def wait_ended(self, timeout=30.0):
         """Waits for the program to end; its exit status."""
         self.wait_until(self.ended, "the program to end", timeout)
         with open(self.status_file) as f:

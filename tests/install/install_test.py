@@ -362,6 +362,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(status, FAILED)
         self.assertEqual(output, READING + b"\n" * 8 + b"\nInstallation failed !\n"
                          b"\nThese files could not be installed:\n  C:\\TALVORN\\TALVORN.COM\n"
+                         b"    access denied\n"
                          b"\nThe boot files were left as they were.\n\r")
         self.assertNotIn("Install successfully", pane.screen())
         self.assertEqual(self.machine.snapshot(), self.machine.before)

@@ -16,7 +16,6 @@ import signal
 import sys
 import tempfile
 import termios
-import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -62,7 +61,7 @@ class Pane(tmux.Pane):
                                 read_text(self.pid_file).strip(), "the program's pid")
         return int(read_text(self.pid_file))
 
-    def wait_row(self, row, first, last, text, timeout=10.0):
+    def wait_row(self, row, first, last, text, timeout=30.0):
         """Waits until 1-based `row`, columns first..last, read `text`."""
         def now():
             rows = self.rows()
@@ -252,7 +251,7 @@ class MousetestTest(unittest.TestCase):
     def test_other_keys_do_not_end_it(self):
         pane = self.start()
         pane.keys("a", "F1", "Enter")
-        time.sleep(0.3)
+        pane.wait_until(pane.input_taken, "the keys read")
         self.assertFalse(pane.ended())
         self.assertIn("TALVORN Mouse Test Program", pane.screen())
         self.end_with_escape()

@@ -167,7 +167,7 @@ class FileSizeLimit(ProgramCase):
         pane.wait_for(PORT_MENU)
         pane.walk(WHOLE_WALK)
         pane.keys("y")
-        self.assertEqual(pane.wait_ended(20), FAILED)
+        self.assertEqual(pane.wait_ended(), FAILED)
         self.assert_terminal_back(pane)
         self.assertIn("Installation failed !", pane.screen())
         after = self.machine.snapshot()
@@ -232,7 +232,7 @@ class WithoutAlternateScreen(ProgramCase):
                 pane.wait_for(PORT_MENU)
                 pane.walk(WHOLE_WALK)
                 pane.keys("y")
-                self.assertEqual(pane.wait_ended(20), 0)
+                self.assertEqual(pane.wait_ended(), 0)
                 pane.wait_for(PROMPT)
                 self.assertEqual(pane.lines(), [""] * 9 + [
                     "Install successfully !", "", "Please reboot your system to load the driver.",

@@ -19,7 +19,6 @@ import shlex
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -135,7 +134,10 @@ class Restoring(TerminalCase):
         pane = self.start(before="trap '' USR1 HUP; ")
         for sig in (signal.SIGUSR1, signal.SIGHUP):
             os.kill(pane.demo_pid(), sig)
-        time.sleep(0.3)
+        # The signals are delivered before the program takes a later key: a
+        # key it logs shows that it went on after them.
+        pane.keys("a")
+        pane.wait_until(lambda: "1E61" in pane.logged_keys(), "the key after the signals")
         self.assertFalse(pane.ended())
         self.assertEqual(pane.flags()["alternate_on"], "1")
         pane.keys("q")
@@ -192,7 +194,9 @@ class Screen(TerminalCase):
                   "C-a", "C-c", "M-k", "M-Z", "C-Up", "C-Right", "S-F1", "C-F2", "M-F3",
                   "C-Home", "C-PPage", "Y")
         pane.keys("Escape")
-        time.sleep(0.15)  # longer than the Esc delay: a lone Esc, not Alt+a
+        # A lone Esc, not Alt+a: the next key goes once the Esc delay has
+        # passed and the Esc is logged, however late a loaded host runs it.
+        pane.wait_until(lambda: pane.logged_keys()[-1:] == ["011B"], "the lone Esc")
         pane.keys("a")
         expected = ["4800", "5000", "4B00", "4D00", "4700", "4F00", "4900", "5100", "5200",
                     "5300", "3B00", "3E00", "3F00", "4400", "8500", "8600", "1C0D", "0E08",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace driver::core {
 namespace {
 
@@ -85,6 +87,31 @@ TEST(MouseFunctions, ResetAnswersAndPutsTheDriverBack) {
   const Registers soft = call(state, SoftwareResetFunction);
   EXPECT_EQ(soft.ax, 0xFFFF);
   EXPECT_EQ(soft.bx, 3);
+}
+
+// A reset gives every field its initialiser, whatever the state held before:
+// one of every byte's values, then the reset's own inputs.
+TEST(MouseFunctions, AResetLeavesNothingOfTheStateBefore) {
+  DriverIdentity threeButtons;
+  threeButtons.buttonCount = 3;
+  for (const std::uint16_t function : {ResetFunction, SoftwareResetFunction}) {
+    for (const int pattern : {0x00, 0x5A, 0xFF}) {
+      SCOPED_TRACE(testing::Message() << "function " << function << ", bytes " << pattern);
+      DriverState state;
+      std::memset(static_cast<void*>(&state), pattern, sizeof state);
+      state.identity = threeButtons;
+      state.videoMode = 0x12;
+      state.text = TextSize{};
+      state.buttons = RightButton;
+      call(state, function);
+      DriverState expected;  // the initialisers, the mode's screen, the hand on the mouse
+      expected.identity = threeButtons;
+      followVideoMode(expected, 0x12, TextSize{});
+      expected.buttons = RightButton;
+      EXPECT_TRUE(state == expected);
+      EXPECT_TRUE(state.graphics == DefaultArrow);
+    }
+  }
 }
 
 TEST(MouseFunctions, ShowCounterClimbsNoHigherThanZero) {

@@ -279,15 +279,15 @@ TEST(RunInstallation, GoesOnWhateverEachStepAchieved) {
   storeText(manifest.windowsDriver[0], "TALVCOM1.DRV");
   int barAtPause = 0;
   machine.pc().thenAction([&] { barAtPause = fullBarCells(machine.pc()); });
-  runInstallation();
+  const InstallationOutcome outcome = runInstallation();
   // Every step ran and the bar filled, but the run does not claim success:
   // it names each file it could not install, and puts AUTOEXEC.BAT back.
   EXPECT_EQ(barAtPause, 30);
   EXPECT_EQ(installSettings.completed, 0);
-  EXPECT_EQ(installationOutcome.notInstalled,
+  EXPECT_EQ(outcome.notInstalled,
             (std::vector<std::string>{"C:\\NOWIN\\SYSTEM.INI", "C:\\NODIR\\MISSING.COM",
                                       "C:\\NODIR\\TALVORN.COM"}));
-  EXPECT_TRUE(installationOutcome.notRestored.empty());
+  EXPECT_TRUE(outcome.notRestored.empty());
   EXPECT_FALSE(drives.exists('C', "AUTOEXEC.BAT"));
 }
 
@@ -317,10 +317,9 @@ TEST(RunInstallation, AFailedCopyPutsTheBootFilesBack) {
   manifest.windowsFileCount = 1;
   storeText(manifest.dosDriver, "TALVORN.COM");
   storeText(manifest.windowsDriver[1], "TALV2.DRV");
-  runInstallation();
+  const InstallationOutcome outcome = runInstallation();
   EXPECT_EQ(installSettings.completed, 0);
-  EXPECT_EQ(installationOutcome.notInstalled,
-            (std::vector<std::string>{"C:\\WINDOWS\\SYSTEM\\TALV2.DRV"}));
+  EXPECT_EQ(outcome.notInstalled, (std::vector<std::string>{"C:\\WINDOWS\\SYSTEM\\TALV2.DRV"}));
   EXPECT_EQ(drives.read('C', "AUTOEXEC.BAT"), autoexec);
   EXPECT_EQ(drives.read('C', "WINDOWS/SYSTEM.INI"), systemIni);
   EXPECT_EQ(drives.read('C', "WINDOWS/SYSTEM/SETUP.INF"), setupInf);
@@ -393,9 +392,8 @@ TEST(RunInstallation, ACopyNeverCutsItsOwnSource) {
     FlowMachine machine(drives);
     const EventsRunning events;
     setUpDriverRun(c.sourceDirectory);
-    runInstallation();
-    EXPECT_EQ(installSettings.completed, 1)
-        << ::testing::PrintToString(installationOutcome.notInstalled);
+    const InstallationOutcome outcome = runInstallation();
+    EXPECT_EQ(installSettings.completed, 1) << ::testing::PrintToString(outcome.notInstalled);
     EXPECT_EQ(drives.read('C', "TALVORN/TALVORN.COM"), driver);
   }
 }
@@ -465,10 +463,10 @@ TEST(RunInstallation, FailuresThatLookedLikeSuccess) {
     FlowMachine machine(drives);
     const EventsRunning events;
     setUpDriverRun("A:");
-    runInstallation();
+    const InstallationOutcome outcome = runInstallation();
     EXPECT_EQ(installSettings.completed, 0);
-    EXPECT_EQ(installationOutcome.notInstalled, c.notInstalled);
-    EXPECT_TRUE(installationOutcome.notRestored.empty());
+    EXPECT_EQ(outcome.notInstalled, c.notInstalled);
+    EXPECT_TRUE(outcome.notRestored.empty());
     EXPECT_EQ(drives.exists('C', "AUTOEXEC.BAT"), hadAutoexec);
     if (hadAutoexec) {
       EXPECT_EQ(drives.read('C', "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "install/flow/installation_run.h"
 #include "install/flow/tests/flow_machine.h"
 #include "install/records/text.h"
 #include "install/textui/screen.h"
@@ -288,6 +289,39 @@ TEST(InstallerMain, ADirectoryTheCheckMadeGoesUnlessAnInstallationCompletes) {
       EXPECT_EQ(fixture.drives.read('C', "OTHER/TALVORN.COM"), "TALVORN.COM");
     }
   }
+}
+
+// Each file not installed is named on a line of its own, and under it, on a
+// line of its own, why, in DOS's words; the report's other lines stay.
+TEST(InstallerMain, TheFailureReportGivesEachFileItsReason) {
+  InstallationOutcome outcome;
+  const struct {
+    const char* path;
+    platform::DosError code;
+    const char* reasonLine;  // empty: no DOS call failed, no reason line
+  } rows[] = {
+      {"C:\\TALVORN\\TALVORN.COM", platform::DosError::AccessDenied, "    access denied\n"},
+      {"C:\\AUTOEXEC.BAT", platform::DosError::DiskFull, "    disk full\n"},
+      {"C:\\WINDOWS\\SYSTEM.INI", platform::DosError::PathNotFound, "    path not found\n"},
+      {"C:\\WINDOWS\\SYSTEM\\TALV.DRV", platform::DosError::GeneralFailure,
+       "    general failure\n"},
+      {"C:\\TALVORN\\MTEST.EXE", static_cast<platform::DosError>(83), "    DOS error 83\n"},
+      {"C:\\INSTALL.JNL", platform::DosError::None, ""},
+  };
+  std::string expected =
+      "\n\n\n\n\n\n\n\n\nInstallation failed !\n\nThese files could not be installed:\n";
+  for (const auto& row : rows) {
+    outcome.reasons[outcome.notInstalled.size()] = row.code;
+    outcome.notInstalled.emplace_back(row.path);
+    expected += std::string("  ") + row.path + "\n" + row.reasonLine;
+  }
+  EXPECT_EQ(failureReport(outcome), expected + "\nThe boot files were left as they were.\n\r");
+  // A run whose journal could not be closed says so instead: its files are changed.
+  outcome.unsettled = true;
+  EXPECT_EQ(failureReport(outcome),
+            expected +
+                "\nC:\\INSTALL.JNL could not be closed; the files are changed.\nRun INSTALL "
+                "again: it finishes or undoes this installation.\n\r");
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ TEST(ReadManifestFrom, RefusesWhatTheRecordCannotHoldOrWhatLeavesTheDirectory) {
     storeText(installSettings.sourceDirectory, "A:");
     const auto input = machine.dos().openTextForReading("A:\\INSTALL.INF");
     ASSERT_TRUE(input);
-    const auto read = readManifestFrom(*input);
+    const auto read = readManifestFrom(*input.value());
     ASSERT_EQ(read.hasValue(), !c.expected) << c.text;
     if (!read) {
       EXPECT_EQ(read.error().problem, c.expected->problem) << c.text;

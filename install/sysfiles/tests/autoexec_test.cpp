@@ -181,8 +181,9 @@ TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
                 DosCall::OpenTextForReading,               // the old file
                 DosCall::CreateTextFile, DosCall::Commit,  // the journal and its first line
                 DosCall::Commit,                           // the directory C:
-                DosCall::Delete,                           // a stale AUTOEXEC.NEW
-                DosCall::Commit,                           // the change
+                // No AUTOEXEC.NEW stands; the backup is not read-only, no directory, not there.
+                DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery,
+                DosCall::Commit,  // the change
                 DosCall::CreateTextFile, DosCall::OpenTextForReading, DosCall::Commit,
                 DosCall::Close,                                       // AUTOEXEC.NEW written whole
                 DosCall::Rename, DosCall::Rename,                     // .BAT to .BAK, .NEW to .BAT

@@ -81,15 +81,15 @@ void DosDisk::makeReadOnly(std::string_view dosPath) const {
 }
 
 std::optional<platform::DosDateTime> DosDisk::stamp(std::string_view dosPath) {
-  std::unique_ptr<platform::FileHandle> handle = host_->openHandle(dosPath);
+  platform::ErrorOr<std::unique_ptr<platform::FileHandle>> handle = host_->openHandle(dosPath);
   if (!handle) return std::nullopt;
-  return handle->getDateTime();
+  return handle.value()->getDateTime();
 }
 
 void DosDisk::setStamp(std::string_view dosPath, platform::DosDateTime stamp) {
-  std::unique_ptr<platform::FileHandle> handle = host_->openHandle(dosPath);
+  platform::ErrorOr<std::unique_ptr<platform::FileHandle>> handle = host_->openHandle(dosPath);
   ASSERT_TRUE(handle) << dosPath;
-  ASSERT_TRUE(handle->setDateTime(stamp)) << dosPath;
+  ASSERT_TRUE(handle.value()->setDateTime(stamp)) << dosPath;
 }
 
 platform::DosDateTime dosStamp(int year, int month, int day, int hours, int minutes, int seconds) {

@@ -97,9 +97,9 @@ TEST(LineEdits, MarkedLines) {
 std::string editedSetupInf(const std::vector<std::string_view>& lines) {
   SetupInfEditor editor("E\n");
   std::string text;
-  LineOutput output([&](std::string_view part) {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     text += part;
-    return true;
+    return {};
   });
   for (std::string_view line : lines) output.edit(editor.line(line), line);
   output.newText(editor.end());

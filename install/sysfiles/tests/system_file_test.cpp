@@ -34,9 +34,9 @@ class PieceReader final : public platform::TextReader {
 std::string wholeLineEdit(std::string_view text,
                           const std::function<LineEdit(std::string_view)>& edit) {
   std::string out;
-  LineOutput output([&](std::string_view part) {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     out += part;
-    return true;
+    return {};
   });
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -50,9 +50,9 @@ std::string wholeLineEdit(std::string_view text,
 std::string pieceEdit(std::string_view text, int width, LineScan scan,
                       const std::function<LineEdit(const LineScan&)>& edit) {
   std::string out;
-  LineOutput output([&](std::string_view part) {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     out += part;
-    return true;
+    return {};
   });
   PieceReader ahead(text);
   PieceReader behind(text);
@@ -115,9 +115,9 @@ TEST(SystemFile, PieceByPieceEditIsTheWholeLineEdit) {
 // passes for the whole file.
 TEST(SystemFile, PieceEditOfAShortReadIsNotWhole) {
   std::string out;
-  LineOutput output([&](std::string_view part) {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     out += part;
-    return true;
+    return {};
   });
   PieceReader ahead("a\nb\nc\n");
   PieceReader behind("a\nb\n");
@@ -130,9 +130,9 @@ TEST(SystemFile, PieceEditOfAShortReadIsNotWhole) {
 
 std::string written(const std::function<void(LineOutput&)>& steps) {
   std::string text;
-  LineOutput output([&](std::string_view part) {
+  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
     text += part;
-    return true;
+    return {};
   });
   steps(output);
   EXPECT_TRUE(output.whole());
@@ -166,17 +166,24 @@ TEST(SystemFile, NewTextStartsOnALineOfItsOwn) {
 }
 
 TEST(SystemFile, OutputRemembersAFailedWrite) {
-  std::deque<bool> answers{true, false, true};
-  LineOutput output([&](std::string_view) {
-    const bool answer = answers.front();
+  std::deque<platform::DosError> answers{platform::DosError::None, platform::DosError::DiskFull,
+                                         platform::DosError::WriteFault};
+  LineOutput output([&](std::string_view) -> platform::CodeStatus {
+    const platform::DosError answer = answers.front();
     answers.pop_front();
+    if (answer == platform::DosError::None) return {};
     return answer;
   });
   output.oldLine("a\n");
   EXPECT_TRUE(output.whole());
+  EXPECT_TRUE(output.result());
   output.oldLine("b\n");
   output.oldLine("c\n");
   EXPECT_FALSE(output.whole());
+  // The first failure is the one told.
+  const platform::CodeStatus result = output.result();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), platform::DosError::DiskFull);
 }
 
 }  // namespace

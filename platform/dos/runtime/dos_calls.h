@@ -14,6 +14,7 @@ namespace platform::dos {
 
 // AH of an INT 21h call.
 enum class DosFunction : std::uint8_t {
+  DiskReset = 0x0D,
   CurrentDrive = 0x19,
   SetTransferArea = 0x1A,
   SetVector = 0x25,

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "platform/fake/results.h"
+
 namespace platform::fake {
 namespace {
 
@@ -16,12 +18,12 @@ class MemoryDos final : public DosServices {
   class Writer final : public TextWriter {
    public:
     Writer(MemoryDos& dos, std::string& file) : dos_(dos), file_(file) {}
-    bool write(std::string_view text) override {
+    CodeStatus write(std::string_view text) override {
       for (char c : text) file_ += c == '\n' ? std::string("\r\n") : std::string(1, c);
-      return true;
+      return {};
     }
-    bool commit() override { return true; }
-    bool close() override { return ++dos_.closes, true; }
+    CodeStatus commit() override { return {}; }
+    CodeStatus close() override { return ++dos_.closes, CodeStatus(); }
 
    private:
     MemoryDos& dos_;
@@ -55,8 +57,8 @@ class MemoryDos final : public DosServices {
     bool seekToEnd() override { return at_ = file_.size(), true; }
     bool seekToStart() override { return at_ = 0, true; }
     std::optional<std::uint32_t> tell() override { return static_cast<std::uint32_t>(at_); }
-    bool commit() override { return true; }
-    bool close() override { return ++dos_.closes, true; }
+    CodeStatus commit() override { return {}; }
+    CodeStatus close() override { return ++dos_.closes, CodeStatus(); }
 
    private:
     MemoryDos& dos_;
@@ -66,53 +68,56 @@ class MemoryDos final : public DosServices {
   class Handle final : public FileHandle {
    public:
     std::optional<DosDateTime> getDateTime() override { return DosDateTime{1, 2}; }
-    bool setDateTime(DosDateTime) override { return true; }
-    bool close() override { return true; }
+    CodeStatus setDateTime(DosDateTime) override { return {}; }
+    CodeStatus close() override { return {}; }
   };
 
-  std::unique_ptr<TextReader> openTextForReading(std::string_view path) override {
+  ErrorOr<std::unique_ptr<TextReader>> openTextForReading(std::string_view path) override {
     const auto found = files.find(path);
-    if (found == files.end()) return nullptr;
-    return std::make_unique<Reader>(found->second);
+    if (found == files.end()) return Error(DosError::FileNotFound, path);
+    return std::unique_ptr<TextReader>(std::make_unique<Reader>(found->second));
   }
-  std::unique_ptr<TextWriter> createTextFile(std::string_view path) override {
+  ErrorOr<std::unique_ptr<TextWriter>> createTextFile(std::string_view path) override {
     std::string& file = files[std::string(path)];
     file.clear();
-    return std::make_unique<Writer>(*this, file);
+    return std::unique_ptr<TextWriter>(std::make_unique<Writer>(*this, file));
   }
-  std::unique_ptr<BinaryFile> openBinaryForReading(std::string_view path) override {
+  ErrorOr<std::unique_ptr<BinaryFile>> openBinaryForReading(std::string_view path) override {
     const auto found = files.find(path);
-    if (found == files.end()) return nullptr;
-    return std::make_unique<Binary>(*this, found->second);
+    if (found == files.end()) return Error(DosError::FileNotFound, path);
+    return std::unique_ptr<BinaryFile>(std::make_unique<Binary>(*this, found->second));
   }
-  std::unique_ptr<BinaryFile> createBinaryFile(std::string_view path) override {
+  ErrorOr<std::unique_ptr<BinaryFile>> createBinaryFile(std::string_view path) override {
     std::string& file = files[std::string(path)];
     file.clear();
-    return std::make_unique<Binary>(*this, file);
+    return std::unique_ptr<BinaryFile>(std::make_unique<Binary>(*this, file));
   }
-  DosError deleteFile(std::string_view path) override {
-    return files.erase(std::string(path)) ? DosError::None : DosError::FileNotFound;
+  Status deleteFile(std::string_view path) override {
+    if (files.erase(std::string(path)) == 0) return Error(DosError::FileNotFound, path);
+    return {};
   }
-  DosError renameFile(std::string_view from, std::string_view to) override {
+  Status renameFile(std::string_view from, std::string_view to) override {
     const auto found = files.find(from);
-    if (found == files.end()) return DosError::FileNotFound;
+    if (found == files.end()) return Error(DosError::FileNotFound, from);
     files[std::string(to)] = found->second;
     files.erase(std::string(from));
-    return DosError::None;
+    return {};
   }
-  std::unique_ptr<FileHandle> openHandle(std::string_view) override {
-    return std::make_unique<Handle>();
+  ErrorOr<std::unique_ptr<FileHandle>> openHandle(std::string_view) override {
+    return std::unique_ptr<FileHandle>(std::make_unique<Handle>());
   }
   std::optional<FoundFile> findFirstNormalFile(std::string_view) override { return FoundFile{}; }
   std::optional<DiskFree> freeSpace(std::uint16_t) override { return DiskFree{}; }
-  DosError makeDirectory(std::string_view) override { return DosError::None; }
-  DosError removeDirectory(std::string_view) override { return DosError::None; }
+  Status makeDirectory(std::string_view) override { return {}; }
+  Status removeDirectory(std::string_view) override { return {}; }
   std::optional<std::string> environmentVariable(std::string_view) override { return "x"; }
   std::string currentDirectory() override { return "C:\\"; }
   bool isRegularFile(std::string_view) override { return true; }
-  bool isDirectory(std::string_view) override { return false; }
-  bool nameTaken(std::string_view) override { return false; }
-  bool isReadOnly(std::string_view) override { return false; }
+  ErrorOr<Answer, DosError> isDirectory(std::string_view) override { return Answer::No; }
+  ErrorOr<Answer, DosError> nameTaken(std::string_view path) override {
+    return files.contains(path) ? Answer::Yes : Answer::No;
+  }
+  ErrorOr<Answer, DosError> isReadOnly(std::string_view) override { return Answer::No; }
   std::optional<std::string> fileIdentity(std::string_view path) override {
     return std::string(path);
   }
@@ -127,7 +132,7 @@ TEST(FaultyDos, PassesCallsOnAndCountsThem) {
   MemoryDos memory;
   FaultyDos dos(memory);
   {
-    auto writer = dos.createTextFile("A");
+    auto writer = streamOrNull(dos.createTextFile("A"));
     ASSERT_TRUE(writer);
     EXPECT_TRUE(writer->write("one\n"));
     EXPECT_TRUE(writer->write("two\n"));
@@ -135,8 +140,8 @@ TEST(FaultyDos, PassesCallsOnAndCountsThem) {
     EXPECT_TRUE(writer->close());
   }
   EXPECT_EQ(memory.files["A"], "one\r\ntwo\r\n");
-  EXPECT_EQ(dos.renameFile("A", "B"), DosError::None);
-  EXPECT_EQ(dos.deleteFile("B"), DosError::None);
+  EXPECT_TRUE(dos.renameFile("A", "B"));
+  EXPECT_TRUE(dos.deleteFile("B"));
   EXPECT_EQ(dos.calls(DosCall::CreateTextFile), 1u);
   EXPECT_EQ(dos.calls(DosCall::Write), 2u);
   EXPECT_EQ(dos.calls(DosCall::Commit), 1u);
@@ -155,14 +160,17 @@ TEST(FaultyDos, FailsTheNthCallOfAKind) {
   FaultyDos dos(memory);
   dos.inject(Fault(DosCall::Write, 2));
   dos.inject(Fault(DosCall::Rename, 1).giving(DosError::WriteFault));
-  auto writer = dos.createTextFile("A");
+  auto writer = streamOrNull(dos.createTextFile("A"));
   EXPECT_TRUE(writer->write("1\n"));
-  EXPECT_FALSE(writer->write("2\n"));
+  EXPECT_EQ(codeOf(writer->write("2\n")), DosError::AccessDenied);
   EXPECT_TRUE(writer->write("3\n"));
   EXPECT_EQ(memory.files["A"], "1\r\n3\r\n");
-  EXPECT_EQ(dos.renameFile("A", "B"), DosError::WriteFault);
+  const Status refused = dos.renameFile("A", "B");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code(), DosError::WriteFault);
+  EXPECT_EQ(refused.error().path(), "A");
   EXPECT_TRUE(memory.files.contains("A"));
-  EXPECT_EQ(dos.renameFile("A", "B"), DosError::None);
+  EXPECT_TRUE(dos.renameFile("A", "B"));
 }
 
 TEST(FaultyDos, AStickyFaultFailsEveryLaterCall) {
@@ -181,10 +189,10 @@ TEST(FaultyDos, ShortWritesMoveHalf) {
   FaultyDos dos(memory);
   dos.inject(Fault(DosCall::Write, 1).shortTransfer());
   dos.inject(Fault(DosCall::Write, 2).shortTransfer());
-  auto text = dos.createTextFile("T");
+  auto text = streamOrNull(dos.createTextFile("T"));
   EXPECT_FALSE(text->write("abcdef"));
   EXPECT_EQ(memory.files["T"], "abc");
-  auto binary = dos.createBinaryFile("B");
+  auto binary = streamOrNull(dos.createBinaryFile("B"));
   EXPECT_EQ(binary->write(bytes(10)), 5u);
   EXPECT_EQ(memory.files["B"].size(), 5u);
   EXPECT_EQ(dos.binaryWriteSizes(), std::vector<std::size_t>{10});
@@ -194,13 +202,14 @@ TEST(FaultyDos, AByteBudgetFillsTheDisk) {
   MemoryDos memory;
   FaultyDos dos(memory);
   dos.limitWrittenBytes(10);
-  auto text = dos.createTextFile("T");
-  EXPECT_TRUE(text->write("abc\n"));       // 5 bytes on the disk
-  EXPECT_FALSE(text->write("de\nfgh\n"));  // 5 of 9 fit: "de", CR LF, "f"
+  auto text = streamOrNull(dos.createTextFile("T"));
+  EXPECT_TRUE(text->write("abc\n"));  // 5 bytes on the disk
+  // 5 of 9 fit: "de", CR LF, "f"; a full disk says so.
+  EXPECT_EQ(codeOf(text->write("de\nfgh\n")), DosError::DiskFull);
   EXPECT_FALSE(text->write("x"));
   EXPECT_EQ(memory.files["T"], "abc\r\nde\r\nf");
   dos.clearFaults();
-  auto binary = dos.createBinaryFile("B");
+  auto binary = streamOrNull(dos.createBinaryFile("B"));
   EXPECT_EQ(binary->write(bytes(3)), 3u);
   dos.limitWrittenBytes(2);
   EXPECT_EQ(binary->write(bytes(3)), 2u);
@@ -216,14 +225,14 @@ TEST(FaultyDos, ReadsAndHandlesFail) {
   dos.inject(Fault(DosCall::GetDateTime, 1));
   dos.inject(Fault(DosCall::SetDateTime, 1));
   dos.inject(Fault(DosCall::Close, 1));
-  auto reader = dos.openTextForReading("A");
+  auto reader = streamOrNull(dos.openTextForReading("A"));
   std::string piece = "left over";
   EXPECT_FALSE(reader->readLine(piece, 10));
   EXPECT_TRUE(piece.empty());
-  auto binary = dos.openBinaryForReading("A");
+  auto binary = streamOrNull(dos.openBinaryForReading("A"));
   std::array<std::uint8_t, 4> buffer{};
   EXPECT_EQ(binary->read(buffer), 2u);
-  auto handle = dos.openHandle("A");
+  auto handle = streamOrNull(dos.openHandle("A"));
   EXPECT_FALSE(handle->getDateTime());
   EXPECT_EQ(handle->getDateTime(), (DosDateTime{1, 2}));
   EXPECT_FALSE(handle->setDateTime({}));
@@ -241,13 +250,33 @@ TEST(FaultyDos, DirectoryAndDiskCallsFail) {
   dos.inject(Fault(DosCall::FreeSpace, 1));
   dos.inject(Fault(DosCall::FindFirst, 1));
   dos.inject(Fault(DosCall::OpenHandle, 1));
-  EXPECT_EQ(dos.makeDirectory("C:\\X"), DosError::PathNotFound);
-  EXPECT_EQ(dos.makeDirectory("C:\\X"), DosError::None);
+  EXPECT_EQ(codeOf(dos.makeDirectory("C:\\X")), DosError::PathNotFound);
+  EXPECT_TRUE(dos.makeDirectory("C:\\X"));
   EXPECT_FALSE(dos.freeSpace(3));
   EXPECT_TRUE(dos.freeSpace(3));
   EXPECT_FALSE(dos.findFirstNormalFile("C:\\F"));
-  EXPECT_FALSE(dos.openHandle("C:\\F"));
+  const auto handle = dos.openHandle("C:\\F");
+  ASSERT_FALSE(handle);
+  EXPECT_EQ(handle.error().code(), DosError::AccessDenied);
+  EXPECT_EQ(handle.error().path(), "C:\\F");
   EXPECT_EQ(dos.currentDirectory(), "C:\\");
+}
+
+// A name question that can't be answered is an error with its code, never a No.
+TEST(FaultyDos, NameQuestionsFailWithTheirCode) {
+  MemoryDos memory;
+  memory.files["C:\\F"] = "f";
+  FaultyDos dos(memory);
+  dos.inject(Fault(DosCall::NameQuery, 2).giving(DosError::GeneralFailure));
+  const auto first = dos.nameTaken("C:\\F");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.value(), Answer::Yes);
+  const auto second = dos.nameTaken("C:\\F");
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), DosError::GeneralFailure);
+  EXPECT_TRUE(dos.isReadOnly("C:\\F"));
+  EXPECT_TRUE(dos.isDirectory("C:\\F"));
+  EXPECT_EQ(dos.calls(DosCall::NameQuery), 4u);
 }
 
 // A crash: from the n-th call of any kind on, nothing reaches the disk.
@@ -256,14 +285,14 @@ TEST(FaultyDos, CrashStopsEveryLaterCall) {
   memory.files["C:\\OLD"] = "old";
   FaultyDos dos(memory);
   dos.crashAt(3);
-  EXPECT_EQ(dos.makeDirectory("C:\\X"), DosError::None);
-  std::unique_ptr<TextWriter> writer = dos.createTextFile("C:\\NEW");
+  EXPECT_TRUE(dos.makeDirectory("C:\\X"));
+  std::unique_ptr<TextWriter> writer = streamOrNull(dos.createTextFile("C:\\NEW"));
   ASSERT_NE(writer, nullptr);
   EXPECT_FALSE(writer->write("text"));
   EXPECT_EQ(memory.files["C:\\NEW"], "");
-  EXPECT_NE(dos.deleteFile("C:\\OLD"), DosError::None);
-  EXPECT_NE(dos.renameFile("C:\\NEW", "C:\\OLD"), DosError::None);
-  EXPECT_EQ(dos.createBinaryFile("C:\\MORE"), nullptr);
+  EXPECT_FALSE(dos.deleteFile("C:\\OLD"));
+  EXPECT_FALSE(dos.renameFile("C:\\NEW", "C:\\OLD"));
+  EXPECT_FALSE(dos.createBinaryFile("C:\\MORE"));
   EXPECT_EQ(memory.files["C:\\OLD"], "old");
   EXPECT_FALSE(memory.files.contains("C:\\MORE"));
 }

@@ -59,26 +59,44 @@ std::vector<Step> splitLink(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> listShortNames(int directory) {
+std::vector<std::string> listShortNames(int directory, int* error) {
   std::vector<std::string> names;
+  const auto failed = [&] {
+    if (error != nullptr) *error = errno != 0 ? errno : EIO;
+    return std::vector<std::string>{};
+  };
   UniqueFd copy(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!copy.valid()) return names;
+  if (!copy.valid()) return failed();
   DIR* dir = ::fdopendir(copy.get());
-  if (dir == nullptr) return names;
+  if (dir == nullptr) return failed();
   copy.release();  // the directory stream closes it now
-  while (const dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
     const std::string_view name(entry->d_name);
     if (isShortHostName(name)) names.emplace_back(name);
+  }
+  if (errno != 0) {
+    const int lost = errno;
+    ::closedir(dir);
+    errno = lost;
+    return failed();
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::string findHostName(int directory, const std::string& dosName) {
+std::string findHostName(int directory, const std::string& dosName, int* error) {
   struct stat st {};
   if (statEntry(directory, dosName, st)) return dosName;
-  for (const std::string& name : listShortNames(directory)) {
+  // Only a name that is not there is looked for under other spellings.
+  if (errno != ENOENT) {
+    if (error != nullptr) *error = errno;
+    return {};
+  }
+  for (const std::string& name : listShortNames(directory, error)) {
     if (upperAscii(name) == dosName) return name;
   }
   return {};
@@ -88,7 +106,17 @@ WalkResult walkDrive(int rootFd, const std::vector<std::string>& steps, bool fol
   WalkResult out;
   std::vector<UniqueFd> directories;
   directories.emplace_back(::openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directories.back().valid()) return out;
+  if (!directories.back().valid()) {
+    out.error = errno;
+    return out;
+  }
+  // A walk that could not look is no answer: the caller must not read it as
+  // a missing name.
+  const auto cannotLook = [&](int error) {
+    WalkResult failed;
+    failed.error = error != 0 ? error : EIO;
+    return failed;
+  };
 
   std::deque<Step> todo;
   for (const std::string& s : steps) todo.push_back({s, false});
@@ -137,12 +165,21 @@ WalkResult walkDrive(int rootFd, const std::vector<std::string>& steps, bool fol
     const int here = directories.back().get();
     std::string hostName;
     struct stat st {};
+    int error = 0;
     if (step.host) {
-      if (statEntry(here, step.name, st)) hostName = step.name;
+      if (statEntry(here, step.name, st)) {
+        hostName = step.name;
+      } else if (errno != ENOENT) {
+        error = errno;
+      }
     } else {
-      hostName = findHostName(here, step.name);
-      if (!hostName.empty() && !statEntry(here, hostName, st)) hostName.clear();
+      hostName = findHostName(here, step.name, &error);
+      if (!hostName.empty() && !statEntry(here, hostName, st)) {
+        if (errno != ENOENT) error = errno;
+        hostName.clear();
+      }
     }
+    if (error != 0 && error != ENOTDIR) return cannotLook(error);
     if (hostName.empty()) {
       if (!last) return out;  // a missing directory on the way
       out.name = step.name;
@@ -170,7 +207,10 @@ WalkResult walkDrive(int rootFd, const std::vector<std::string>& steps, bool fol
     if (!S_ISDIR(st.st_mode)) return out;
     UniqueFd next(
         ::openat(here, hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) return out;
+    if (!next.valid()) {
+      if (errno == ENOENT || errno == ENOTDIR) return out;
+      return cannotLook(errno);
+    }
     directories.push_back(std::move(next));
   }
   return out;

@@ -26,6 +26,7 @@ enum class EntryKind {
 
 struct WalkResult {
   bool pathFound = false;  // false: a directory on the way is missing
+  int error = 0;           // not 0: the errno that kept the walk from looking
   EntryKind kind = EntryKind::Missing;
   UniqueFd directory;     // the directory that holds the entry
   std::string name;       // the host name of the entry in `directory`
@@ -40,9 +41,10 @@ WalkResult walkDrive(int rootFd, const std::vector<std::string>& steps, bool fol
 
 // The host name in `directory` that the DOS name reaches, or empty. Prefers
 // the upper-case spelling, then the first in byte order, when several do.
-std::string findHostName(int directory, const std::string& dosName);
+std::string findHostName(int directory, const std::string& dosName, int* error = nullptr);
 
-// The visible (8.3) host names in `directory`, in byte order.
-std::vector<std::string> listShortNames(int directory);
+// The visible (8.3) host names in `directory`, in byte order. `error`, when
+// given, gets the errno of a listing that could not be read whole.
+std::vector<std::string> listShortNames(int directory, int* error = nullptr);
 
 }  // namespace platform::host

@@ -51,21 +51,6 @@ std::optional<std::vector<std::string>> namesBelow(const std::string& root,
 
 bool ownerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
-DosError errorOfErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return DosError::PathNotFound;
-    case ENOSPC:
-    case EDQUOT:
-      return DosError::DiskFull;
-    case EMFILE:
-    case ENFILE:
-      return DosError::TooManyOpenFiles;
-    default:
-      return DosError::AccessDenied;
-  }
-}
-
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -165,6 +150,7 @@ HostDos::Resolution HostDos::resolveSteps(Location where, bool followLast) const
   const Drive& drive = drives_[where.drive];
   if (!drive.root.valid()) return DosError::InvalidDrive;
   WalkResult entry = walkDrive(drive.root.get(), where.steps, followLast);
+  if (entry.error != 0) return errorOfErrno(entry.error);
   if (!entry.pathFound) return DosError::PathNotFound;
   return Resolved{std::move(where), std::move(entry)};
 }
@@ -217,41 +203,54 @@ ErrorOr<UniqueFd> HostDos::createNew(std::string_view path) {
   UniqueFd fd(::openat(entry.directory.get(), entry.name.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd.valid()) return Error(errno == EEXIST ? DosError::FileExists : errorOfErrno(errno), path);
+  // The new name is on the disk only once its directory is: a journal that
+  // a power cut could take back with its directory is no journal.
+  if (::fsync(entry.directory.get()) != 0) {
+    const DosError code = errorOfErrno(errno);
+    (void)::unlinkat(entry.directory.get(), entry.name.c_str(), 0);
+    return Error(code, path);
+  }
   return fd;
 }
 
-std::unique_ptr<TextReader> HostDos::openTextForReading(std::string_view path) {
+ErrorOr<std::unique_ptr<TextReader>> HostDos::openTextForReading(std::string_view path) {
   ErrorOr<UniqueFd> opened = openForReading(path);
-  if (!opened) return nullptr;
+  if (!opened) return opened.releaseError();
   return makeTextReader(std::move(opened).value(), options_.work);
 }
 
-std::unique_ptr<TextWriter> HostDos::createTextFile(std::string_view path) {
+ErrorOr<std::unique_ptr<TextWriter>> HostDos::createTextFile(std::string_view path) {
   ErrorOr<UniqueFd> opened = createNew(path);
-  if (!opened) return nullptr;
+  if (!opened) return opened.releaseError();
   return makeTextWriter(std::move(opened).value(), options_.work);
 }
 
-std::unique_ptr<BinaryFile> HostDos::openBinaryForReading(std::string_view path) {
+ErrorOr<std::unique_ptr<BinaryFile>> HostDos::openBinaryForReading(std::string_view path) {
   ErrorOr<UniqueFd> opened = openForReading(path);
-  if (!opened) return nullptr;
+  if (!opened) return opened.releaseError();
   return makeBinaryFile(std::move(opened).value(), false, options_.work);
 }
 
-std::unique_ptr<BinaryFile> HostDos::createBinaryFile(std::string_view path) {
+ErrorOr<std::unique_ptr<BinaryFile>> HostDos::createBinaryFile(std::string_view path) {
   ErrorOr<UniqueFd> opened = createNew(path);
-  if (!opened) return nullptr;
+  if (!opened) return opened.releaseError();
   return makeBinaryFile(std::move(opened).value(), true, options_.work);
 }
 
-std::unique_ptr<FileHandle> HostDos::openHandle(std::string_view path) {
+ErrorOr<std::unique_ptr<FileHandle>> HostDos::openHandle(std::string_view path) {
   ErrorOr<UniqueFd> opened = openForReading(path);
-  if (!opened) return nullptr;
+  if (!opened) return opened.releaseError();
   return makeFileHandle(std::move(opened).value());
 }
 
-DosError HostDos::deleteFile(std::string_view path) {
+Status HostDos::deleteFile(std::string_view path) {
   working();
+  const DosError code = deleteCode(path);
+  if (code != DosError::None) return Error(code, path);
+  return {};
+}
+
+DosError HostDos::deleteCode(std::string_view path) {
   // The attribute is the file's (through a link); the name removed is the one
   // DOS sees, the link itself.
   const Resolution target = resolve(path, true);
@@ -266,13 +265,21 @@ DosError HostDos::deleteFile(std::string_view path) {
   if (entry->entry.kind == EntryKind::Missing) return DosError::FileNotFound;
   if (entry->entry.kind != EntryKind::File) return DosError::AccessDenied;
   if (::unlinkat(entry->entry.directory.get(), entry->entry.name.c_str(), 0) != 0) {
-    return errno == ENOENT ? DosError::FileNotFound : DosError::AccessDenied;
+    return errno == ENOENT ? DosError::FileNotFound : errorOfErrno(errno);
   }
+  // The name is gone from the disk only once its directory is.
+  if (::fsync(entry->entry.directory.get()) != 0) return errorOfErrno(errno);
   return DosError::None;
 }
 
-DosError HostDos::renameFile(std::string_view from, std::string_view to) {
+Status HostDos::renameFile(std::string_view from, std::string_view to) {
   working();
+  const DosError code = renameCode(from, to);
+  if (code != DosError::None) return Error(code, from);
+  return {};
+}
+
+DosError HostDos::renameCode(std::string_view from, std::string_view to) {
   // A link that leads out of the drive is nothing DOS sees, so nothing it renames.
   const Resolution seen = resolve(from, true);
   if (seen && seen->entry.kind == EntryKind::Blocked) return DosError::FileNotFound;
@@ -300,9 +307,9 @@ DosError HostDos::renameFile(std::string_view from, std::string_view to) {
     if (::renameat(fromDir, fromName, toDir, toName) != 0) return errorOfErrno(errno);
   }
   // A file put in place by delete and rename is on the disk only once its
-  // directory is.
-  (void)::fsync(toDir);
-  if (fromDir != toDir) (void)::fsync(fromDir);
+  // directory is: a rename whose directory can't be flushed has failed.
+  if (::fsync(toDir) != 0) return errorOfErrno(errno);
+  if (fromDir != toDir && ::fsync(fromDir) != 0) return errorOfErrno(errno);
   return DosError::None;
 }
 
@@ -357,31 +364,37 @@ std::optional<DiskFree> HostDos::freeSpace(std::uint16_t drive) {
   return diskFreeOf(reportedFreeBytes(hostBytes, drives_[index].freeBytesCap), cluster);
 }
 
-DosError HostDos::makeDirectory(std::string_view path) {
+Status HostDos::makeDirectory(std::string_view path) {
   const Resolution found = resolve(path, false);
-  if (!found) return found.error();
+  if (!found) return Error(found.error(), path);
   // DOS reports an existing name, a directory or not, as access denied.
   if (found->entry.kind != EntryKind::Missing || found->entry.viaLink)
-    return DosError::AccessDenied;
-  if (::mkdirat(found->entry.directory.get(), found->entry.name.c_str(), 0777) != 0) {
-    return errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno);
+    return Error(DosError::AccessDenied, path);
+  const int parent = found->entry.directory.get();
+  if (::mkdirat(parent, found->entry.name.c_str(), 0777) != 0) {
+    return Error(errno == EEXIST ? DosError::AccessDenied : errorOfErrno(errno), path);
   }
-  return DosError::None;
+  // The new directory's entry lives in its parent: on the disk once that is.
+  if (::fsync(parent) != 0) return Error(errorOfErrno(errno), path);
+  return {};
 }
 
-DosError HostDos::removeDirectory(std::string_view path) {
+Status HostDos::removeDirectory(std::string_view path) {
   const Resolution found = resolve(path, false);
-  if (!found) return found.error();
-  if (found->entry.kind == EntryKind::Missing) return DosError::PathNotFound;
+  if (!found) return Error(found.error(), path);
+  if (found->entry.kind == EntryKind::Missing) return Error(DosError::PathNotFound, path);
   // Only a directory of the drive's own, never one reached through a link.
   if (found->entry.kind != EntryKind::Directory || found->entry.viaLink ||
       found->entry.name.empty())
-    return DosError::AccessDenied;
+    return Error(DosError::AccessDenied, path);
   // The host refuses a directory that holds anything, names DOS can't see included.
-  if (::unlinkat(found->entry.directory.get(), found->entry.name.c_str(), AT_REMOVEDIR) != 0) {
-    return errno == ENOENT ? DosError::PathNotFound : DosError::AccessDenied;
+  const int parent = found->entry.directory.get();
+  if (::unlinkat(parent, found->entry.name.c_str(), AT_REMOVEDIR) != 0) {
+    return Error(errno == ENOENT ? DosError::PathNotFound : DosError::AccessDenied, path);
   }
-  return DosError::None;
+  // The entry's removal lives in the parent: on the disk once that is.
+  if (::fsync(parent) != 0) return Error(errorOfErrno(errno), path);
+  return {};
 }
 
 std::optional<std::string> HostDos::environmentVariable(std::string_view name) {
@@ -397,20 +410,32 @@ bool HostDos::isRegularFile(std::string_view path) {
   return found && found->entry.kind == EntryKind::File;
 }
 
-bool HostDos::isDirectory(std::string_view path) {
-  const Resolution found = resolve(path, true);
-  return found && found->entry.kind == EntryKind::Directory;
+ErrorOr<Answer, DosError> HostDos::answer(std::string_view path, bool followLast,
+                                          bool (*yes)(const WalkResult&)) {
+  const Resolution found = resolve(path, followLast);
+  if (!found) {
+    if (found.error() == DosError::PathNotFound) return Answer::No;
+    return found.error();
+  }
+  return yes(found->entry) ? Answer::Yes : Answer::No;
 }
 
-bool HostDos::nameTaken(std::string_view path) {
+ErrorOr<Answer, DosError> HostDos::isDirectory(std::string_view path) {
+  return answer(path, true,
+                [](const WalkResult& entry) { return entry.kind == EntryKind::Directory; });
+}
+
+ErrorOr<Answer, DosError> HostDos::nameTaken(std::string_view path) {
   // The entry itself, not where a link leads: a dangling link takes its name.
-  const Resolution found = resolve(path, false);
-  return found && (found->entry.kind != EntryKind::Missing || found->entry.viaLink);
+  return answer(path, false, [](const WalkResult& entry) {
+    return entry.kind != EntryKind::Missing || entry.viaLink;
+  });
 }
 
-bool HostDos::isReadOnly(std::string_view path) {
-  const Resolution found = resolve(path, true);
-  return found && found->entry.kind == EntryKind::File && !ownerMayWrite(found->entry.status);
+ErrorOr<Answer, DosError> HostDos::isReadOnly(std::string_view path) {
+  return answer(path, true, [](const WalkResult& entry) {
+    return entry.kind == EntryKind::File && !ownerMayWrite(entry.status);
+  });
 }
 
 std::optional<std::string> HostDos::fileIdentity(std::string_view path) {

@@ -37,10 +37,41 @@ std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed) {
   return done;
 }
 
+DosError errorOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return DosError::PathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+      return DosError::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return DosError::TooManyOpenFiles;
+    case EIO:
+      return DosError::GeneralFailure;
+    default:
+      return DosError::AccessDenied;
+  }
+}
+
 namespace {
 
 void working(WorkHook* work) {
   if (work != nullptr) work->whileWorking();
+}
+
+// A stream's error: the caller knows the file.
+CodeStatus streamError(DosError code) { return code; }
+
+CodeStatus fsyncStatus(int fd) {
+  if (::fsync(fd) != 0) return streamError(errorOfErrno(errno));
+  return {};
+}
+
+CodeStatus closeStatus(UniqueFd& fd) {
+  if (!fd.valid()) return streamError(DosError::AccessDenied);
+  if (!fd.close()) return streamError(errorOfErrno(errno));
+  return {};
 }
 
 class HostTextReader final : public TextReader {
@@ -68,8 +99,8 @@ class HostTextWriter final : public TextWriter {
  public:
   HostTextWriter(UniqueFd fd, WorkHook* work) : fd_(std::move(fd)), work_(work) {}
 
-  bool write(std::string_view text) override {
-    if (failed_ || !fd_.valid()) return false;
+  CodeStatus write(std::string_view text) override {
+    if (failed_ || !fd_.valid()) return streamError(DosError::AccessDenied);
     working(work_);
     std::string dos;
     dos.reserve(text.size() + text.size() / 16 + 2);
@@ -79,18 +110,24 @@ class HostTextWriter final : public TextWriter {
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(dos.data()),
                                               dos.size());
-    if (writeFully(fd_.get(), bytes) != bytes.size()) failed_ = true;
-    return !failed_;
+    if (writeFully(fd_.get(), bytes) != bytes.size()) {
+      failed_ = true;
+      return streamError(DosError::DiskFull);
+    }
+    return {};
   }
 
-  bool commit() override {
+  CodeStatus commit() override {
     working(work_);
-    return fd_.valid() && !failed_ && ::fsync(fd_.get()) == 0;
+    if (!fd_.valid() || failed_) return streamError(DosError::AccessDenied);
+    return fsyncStatus(fd_.get());
   }
 
-  bool close() override {
-    if (!fd_.valid()) return false;
-    return fd_.close() && !failed_;
+  CodeStatus close() override {
+    if (!fd_.valid()) return streamError(DosError::AccessDenied);
+    if (!fd_.close()) return streamError(errorOfErrno(errno));
+    if (failed_) return streamError(DosError::DiskFull);
+    return {};
   }
 
  private:
@@ -130,11 +167,12 @@ class HostBinaryFile final : public BinaryFile {
     return static_cast<std::uint32_t>(at);
   }
 
-  bool commit() override {
+  CodeStatus commit() override {
     working(work_);
-    return fd_.valid() && ::fsync(fd_.get()) == 0;
+    if (!fd_.valid()) return streamError(DosError::AccessDenied);
+    return fsyncStatus(fd_.get());
   }
-  bool close() override { return fd_.valid() && fd_.close(); }
+  CodeStatus close() override { return closeStatus(fd_); }
 
  private:
   UniqueFd fd_;
@@ -152,19 +190,20 @@ class HostFileHandle final : public FileHandle {
     return dosDateTimeOfInstant(st.st_mtim.tv_sec);
   }
 
-  bool setDateTime(DosDateTime stamp) override {
-    if (!fd_.valid()) return false;
+  CodeStatus setDateTime(DosDateTime stamp) override {
+    if (!fd_.valid()) return streamError(DosError::AccessDenied);
     const std::optional<std::time_t> instant = instantOf(stamp);
-    if (!instant) return false;
+    if (!instant) return streamError(DosError::AccessDenied);
     struct timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = *instant;
+    if (::futimens(fd_.get(), times) != 0) return streamError(errorOfErrno(errno));
     // The date is part of a complete copy: on the disk before the copy is
     // put in place, as its bytes are.
-    return ::futimens(fd_.get(), times) == 0 && ::fsync(fd_.get()) == 0;
+    return fsyncStatus(fd_.get());
   }
 
-  bool close() override { return fd_.valid() && fd_.close(); }
+  CodeStatus close() override { return closeStatus(fd_); }
 
  private:
   UniqueFd fd_;

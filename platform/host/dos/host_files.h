@@ -21,6 +21,10 @@ std::size_t writeFully(int fd, std::span<const std::uint8_t> bytes);
 // error (then `failed` is set).
 std::size_t readFully(int fd, std::span<std::uint8_t> buffer, bool& failed);
 
+// The DOS code of a host errno: ENOENT path not found, ENOSPC disk full,
+// EMFILE too many open files, EIO general failure, anything else access denied.
+DosError errorOfErrno(int error);
+
 // `work`, when given, is told before each read, write and commit.
 std::unique_ptr<TextReader> makeTextReader(UniqueFd fd, WorkHook* work = nullptr);
 std::unique_ptr<TextWriter> makeTextWriter(UniqueFd fd, WorkHook* work = nullptr);

@@ -70,7 +70,7 @@ int pathsMain() {
         ++i;
       }
     }
-    const bool none = platform::dosServices().createTextFile("C:\\ROOM.TXT") == nullptr;
+    const bool none = !platform::dosServices().createTextFile("C:\\ROOM.TXT").hasValue();
     report(none ? "stream-none" : "stream-made", 1);
     for (void* block : blocks) ::operator delete(block);
   } else if (way == "critical-fail") {

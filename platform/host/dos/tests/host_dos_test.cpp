@@ -9,11 +9,14 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/fake/results.h"
 #include "platform/host/dos/testing/temp_tree.h"
 
 namespace platform::host {
 namespace {
 
+using fake::codeOf;
+using fake::streamOrNull;
 using testing::TempTree;
 
 // One temporary tree: "c" is drive C:, "d" drive D:, "outside" lies beyond
@@ -41,7 +44,7 @@ class HostDosTest : public ::testing::Test {
   }
 
   std::string readAll(std::string_view path, int width = 200) {
-    std::unique_ptr<TextReader> reader = dos().openTextForReading(path);
+    std::unique_ptr<TextReader> reader = streamOrNull(dos().openTextForReading(path));
     if (!reader) return "<none>";
     std::string all;
     std::string piece;
@@ -50,7 +53,7 @@ class HostDosTest : public ::testing::Test {
   }
 
   bool writeText(std::string_view path, std::string_view text) {
-    std::unique_ptr<TextWriter> writer = dos().createTextFile(path);
+    std::unique_ptr<TextWriter> writer = streamOrNull(dos().createTextFile(path));
     return writer && writer->write(text) && writer->close();
   }
 
@@ -105,12 +108,12 @@ TEST_F(HostDosTest, HostNamesThatAreNo83NamesAreInvisible) {
                            "C:\\TOOLONG.TEXT", "C:\\TRAIL", "C:\\*.TEX", "C:\\LONG*.*"}) {
     EXPECT_FALSE(dos().isRegularFile(path)) << path;
     EXPECT_FALSE(dos().findFirstNormalFile(path)) << path;
-    EXPECT_EQ(dos().openBinaryForReading(path), nullptr) << path;
+    EXPECT_FALSE(dos().openBinaryForReading(path)) << path;
   }
 }
 
 TEST_F(HostDosTest, LongNamesAreCutAndNewNamesAreUpperCase) {
-  EXPECT_EQ(dos().makeDirectory("C:\\VeryLongName.Extension"), DosError::None);
+  EXPECT_EQ(codeOf(dos().makeDirectory("C:\\VeryLongName.Extension")), DosError::None);
   EXPECT_TRUE(tree.exists("c/VERYLONG.EXT"));
   EXPECT_TRUE(writeText("c:\\verylongname.extension\\newfile.text", "hello\n"));
   EXPECT_EQ(tree.readFile("c/VERYLONG.EXT/NEWFILE.TEX"), "hello\r\n");
@@ -128,13 +131,13 @@ TEST_F(HostDosTest, NamesOutsideTheDosNameSetAreRefused) {
                          "C:\\A<B", "C:\\A\x01", "C:\\A\"B",  "C:\\A;B",      "C:\\A,B",
                          "C:\\A=B", "C:\\...",   "C:\\A[B]"};
   for (const char* name : names) {
-    EXPECT_EQ(dos().makeDirectory(name), DosError::PathNotFound) << name;
-    EXPECT_EQ(dos().createTextFile(name), nullptr) << name;
-    EXPECT_EQ(dos().createBinaryFile(name), nullptr) << name;
+    EXPECT_EQ(codeOf(dos().makeDirectory(name)), DosError::PathNotFound) << name;
+    EXPECT_FALSE(dos().createTextFile(name)) << name;
+    EXPECT_FALSE(dos().createBinaryFile(name)) << name;
   }
   // The name set's symbols are names.
-  EXPECT_EQ(dos().makeDirectory("C:\\!#$%&'()"), DosError::None);
-  EXPECT_EQ(dos().makeDirectory("C:\\-@^_`{}~"), DosError::None);
+  EXPECT_EQ(codeOf(dos().makeDirectory("C:\\!#$%&'()")), DosError::None);
+  EXPECT_EQ(codeOf(dos().makeDirectory("C:\\-@^_`{}~")), DosError::None);
   EXPECT_TRUE(tree.exists("c/!#$%&'()"));
   EXPECT_TRUE(tree.exists("c/-@^_`{}~"));
   // Only those two and nothing from the refused names reached the host.
@@ -167,21 +170,21 @@ TEST_F(HostDosTest, NoPathReachesAHostFileOutsideTheDrives) {
   };
   for (const std::string& path : paths) {
     EXPECT_FALSE(dos().isRegularFile(path)) << path;
-    EXPECT_EQ(dos().openTextForReading(path), nullptr) << path;
-    EXPECT_EQ(dos().openHandle(path), nullptr) << path;
+    EXPECT_FALSE(dos().openTextForReading(path)) << path;
+    EXPECT_FALSE(dos().openHandle(path)) << path;
     EXPECT_FALSE(dos().findFirstNormalFile(path)) << path;
-    EXPECT_EQ(dos().createTextFile(path), nullptr) << path;
-    EXPECT_EQ(dos().createBinaryFile(path), nullptr) << path;
+    EXPECT_FALSE(dos().createTextFile(path)) << path;
+    EXPECT_FALSE(dos().createBinaryFile(path)) << path;
     EXPECT_FALSE(dos().fileIdentity(path)) << path;
-    EXPECT_NE(dos().deleteFile(path), DosError::None) << path;
+    EXPECT_NE(codeOf(dos().deleteFile(path)), DosError::None) << path;
   }
-  EXPECT_NE(dos().makeDirectory("C:\\OUT\\NEWDIR"), DosError::None);
-  EXPECT_NE(dos().makeDirectory("C:\\SUB\\UP\\OUTSIDE\\NEWDIR"), DosError::None);
+  EXPECT_NE(codeOf(dos().makeDirectory("C:\\OUT\\NEWDIR")), DosError::None);
+  EXPECT_NE(codeOf(dos().makeDirectory("C:\\SUB\\UP\\OUTSIDE\\NEWDIR")), DosError::None);
   tree.writeFile("c/MINE.TXT", "mine");
-  EXPECT_NE(dos().renameFile("C:\\MINE.TXT", "C:\\OUT\\MINE.TXT"), DosError::None);
-  EXPECT_NE(dos().renameFile("C:\\OUT\\SECRET.TXT", "C:\\STOLEN.TXT"), DosError::None);
-  EXPECT_EQ(dos().renameFile("C:\\SECRET.TXT", "C:\\STOLEN.TXT"), DosError::FileNotFound);
-  EXPECT_EQ(dos().deleteFile("C:\\SECRET.TXT"), DosError::FileNotFound);
+  EXPECT_NE(codeOf(dos().renameFile("C:\\MINE.TXT", "C:\\OUT\\MINE.TXT")), DosError::None);
+  EXPECT_NE(codeOf(dos().renameFile("C:\\OUT\\SECRET.TXT", "C:\\STOLEN.TXT")), DosError::None);
+  EXPECT_EQ(codeOf(dos().renameFile("C:\\SECRET.TXT", "C:\\STOLEN.TXT")), DosError::FileNotFound);
+  EXPECT_EQ(codeOf(dos().deleteFile("C:\\SECRET.TXT")), DosError::FileNotFound);
   EXPECT_TRUE(tree.exists("c/SECRET.TXT"));
   EXPECT_EQ(tree.readFile("outside/secret.txt"), "SECRET");
   EXPECT_FALSE(tree.exists("outside/NEWDIR"));
@@ -199,7 +202,7 @@ TEST_F(HostDosTest, LinksThatStayOnTheDriveAreFollowed) {
   EXPECT_EQ(readAll("C:\\SUB\\BACK.TXT"), "top\n");
   EXPECT_EQ(readAll("C:\\ALIAS\\INNER.TXT"), "inner\n");
   // Deleting a link removes the name DOS sees, not the file behind it.
-  EXPECT_EQ(dos().deleteFile("C:\\INLINK.TXT"), DosError::None);
+  EXPECT_EQ(codeOf(dos().deleteFile("C:\\INLINK.TXT")), DosError::None);
   EXPECT_FALSE(tree.exists("c/INLINK.TXT"));
   EXPECT_TRUE(tree.exists("c/sub/inner.txt"));
 }
@@ -228,12 +231,13 @@ TEST_F(HostDosTest, RenameNeverReplacesAndReportsWhatIsMissing) {
       {"C:\\OLD.TXT", "C:\\BAD+NAME", DosError::PathNotFound},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(dos().renameFile(row.from, row.to), row.error) << row.from << " -> " << row.to;
+    EXPECT_EQ(codeOf(dos().renameFile(row.from, row.to)), row.error)
+        << row.from << " -> " << row.to;
   }
   EXPECT_EQ(tree.readFile("c/old.txt"), "old");
   EXPECT_EQ(tree.readFile("c/TAKEN.TXT"), "taken");
 
-  EXPECT_EQ(dos().renameFile("c:\\old.txt", "c:\\dir\\moved.txt"), DosError::None);
+  EXPECT_EQ(codeOf(dos().renameFile("c:\\old.txt", "c:\\dir\\moved.txt")), DosError::None);
   EXPECT_EQ(tree.readFile("c/dir/MOVED.TXT"), "old");
   EXPECT_FALSE(tree.exists("c/old.txt"));
 }
@@ -256,7 +260,8 @@ TEST_F(HostDosTest, MakeDirectoryReportsAsDosDoes) {
       {"E:\\TALVORN", DosError::InvalidDrive},
       {"C:\\TALVORN\\SUB", DosError::None},
   };
-  for (const Row& row : rows) EXPECT_EQ(dos().makeDirectory(row.path), row.error) << row.path;
+  for (const Row& row : rows)
+    EXPECT_EQ(codeOf(dos().makeDirectory(row.path)), row.error) << row.path;
   struct stat st {};
   ASSERT_EQ(::stat(tree.at("c/TALVORN/SUB").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -283,7 +288,9 @@ TEST_F(HostDosTest, RemoveDirectoryTakesOnlyAnEmptyDirectoryOfTheDrive) {
       {"E:\\EMPTY", DosError::InvalidDrive},    {"c:\\empty", DosError::None},
       {"C:\\EMPTY", DosError::PathNotFound},  // gone now
   };
-  for (const Row& row : rows) EXPECT_EQ(dos().removeDirectory(row.path), row.error) << row.path;
+  for (const Row& row : rows) {
+    EXPECT_EQ(platform::fake::codeOf(dos().removeDirectory(row.path)), row.error) << row.path;
+  }
   EXPECT_FALSE(tree.exists("c/Empty"));
   EXPECT_EQ(tree.readFile("c/FULL/A.TXT"), "a");
   EXPECT_TRUE(tree.exists("c/HIDDEN/long host name.txt"));
@@ -322,7 +329,7 @@ TEST_F(HostDosTest, TextPiecesFollowLineEndsWidthAndCtrlZ) {
   };
   for (const Row& row : rows) {
     tree.writeFile("c/T.TXT", row.bytes);
-    std::unique_ptr<TextReader> reader = dos().openTextForReading("C:\\T.TXT");
+    std::unique_ptr<TextReader> reader = streamOrNull(dos().openTextForReading("C:\\T.TXT"));
     ASSERT_NE(reader, nullptr);
     std::vector<std::string> pieces;
     std::string piece = "stale";
@@ -335,7 +342,7 @@ TEST_F(HostDosTest, TextPiecesFollowLineEndsWidthAndCtrlZ) {
 }
 
 TEST_F(HostDosTest, TextWritesLineEndsAsCrLf) {
-  std::unique_ptr<TextWriter> writer = dos().createTextFile("C:\\OUT.TXT");
+  std::unique_ptr<TextWriter> writer = streamOrNull(dos().createTextFile("C:\\OUT.TXT"));
   ASSERT_NE(writer, nullptr);
   EXPECT_TRUE(writer->write("one\ntwo\n"));
   EXPECT_TRUE(
@@ -352,13 +359,13 @@ TEST_F(HostDosTest, BinaryStreamsCopyBytesAndTellThePosition) {
   std::string bytes;
   for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
   tree.writeFile("c/DRIVER.SYS", bytes);
-  std::unique_ptr<BinaryFile> in = dos().openBinaryForReading("C:\\DRIVER.SYS");
+  std::unique_ptr<BinaryFile> in = streamOrNull(dos().openBinaryForReading("C:\\DRIVER.SYS"));
   ASSERT_NE(in, nullptr);
   EXPECT_TRUE(in->seekToEnd());
   EXPECT_EQ(in->tell(), std::optional<std::uint32_t>(5000u));
   EXPECT_TRUE(in->seekToStart());
   EXPECT_EQ(in->tell(), std::optional<std::uint32_t>(0u));
-  std::unique_ptr<BinaryFile> out = dos().createBinaryFile("C:\\COPY.SYS");
+  std::unique_ptr<BinaryFile> out = streamOrNull(dos().createBinaryFile("C:\\COPY.SYS"));
   ASSERT_NE(out, nullptr);
   std::vector<std::uint8_t> buffer(2000);
   std::size_t total = 0;
@@ -379,16 +386,16 @@ TEST_F(HostDosTest, BinaryStreamsCopyBytesAndTellThePosition) {
 TEST_F(HostDosTest, ReadOnlyFilesRefuseWritingCreatingAndDeletingEvenForRoot) {
   tree.writeFile("c/locked.txt", "keep");
   ASSERT_EQ(::chmod(tree.at("c/locked.txt").c_str(), 0444), 0);
-  EXPECT_EQ(dos().createTextFile("C:\\LOCKED.TXT"), nullptr);
-  EXPECT_EQ(dos().createBinaryFile("C:\\LOCKED.TXT"), nullptr);
-  EXPECT_EQ(dos().deleteFile("C:\\LOCKED.TXT"), DosError::AccessDenied);
+  EXPECT_FALSE(dos().createTextFile("C:\\LOCKED.TXT"));
+  EXPECT_FALSE(dos().createBinaryFile("C:\\LOCKED.TXT"));
+  EXPECT_EQ(codeOf(dos().deleteFile("C:\\LOCKED.TXT")), DosError::AccessDenied);
   EXPECT_EQ(tree.readFile("c/locked.txt"), "keep");
   // Reading, finding and renaming stay open to it, as in DOS.
   EXPECT_EQ(readAll("C:\\LOCKED.TXT"), "keep");
   ASSERT_TRUE(dos().findFirstNormalFile("C:\\LOCKED.TXT"));
   EXPECT_EQ(dos().findFirstNormalFile("C:\\LOCKED.TXT")->sizeBytes, 4u);
-  EXPECT_EQ(dos().renameFile("C:\\LOCKED.TXT", "C:\\STILL.TXT"), DosError::None);
-  EXPECT_EQ(dos().deleteFile("C:\\STILL.TXT"), DosError::AccessDenied);
+  EXPECT_EQ(codeOf(dos().renameFile("C:\\LOCKED.TXT", "C:\\STILL.TXT")), DosError::None);
+  EXPECT_EQ(codeOf(dos().deleteFile("C:\\STILL.TXT")), DosError::AccessDenied);
 }
 
 TEST_F(HostDosTest, CreateMakesNewFilesOnlyAndDeleteRemovesThem) {
@@ -403,7 +410,7 @@ TEST_F(HostDosTest, CreateMakesNewFilesOnlyAndDeleteRemovesThem) {
       {"C:\\DIR", false},    {"C:\\MISSING\\NEW.DAT", false}, {"E:\\NEW.DAT", false},
   };
   for (const Row& row : create) {
-    std::unique_ptr<BinaryFile> file = dos().createBinaryFile(row.path);
+    std::unique_ptr<BinaryFile> file = streamOrNull(dos().createBinaryFile(row.path));
     EXPECT_EQ(file != nullptr, row.created) << row.path;
     if (file) {
       EXPECT_TRUE(file->close());
@@ -421,7 +428,8 @@ TEST_F(HostDosTest, CreateMakesNewFilesOnlyAndDeleteRemovesThem) {
       {"C:\\DIR", DosError::AccessDenied},     {"C:\\MISSING\\NEW.DAT", DosError::PathNotFound},
       {"E:\\NEW.DAT", DosError::InvalidDrive},
   };
-  for (const Removal& row : remove) EXPECT_EQ(dos().deleteFile(row.path), row.error) << row.path;
+  for (const Removal& row : remove)
+    EXPECT_EQ(codeOf(dos().deleteFile(row.path)), row.error) << row.path;
   EXPECT_FALSE(tree.exists("c/NEW.DAT"));
   EXPECT_TRUE(tree.exists("c/DIR"));
 }
@@ -460,8 +468,8 @@ TEST_F(HostDosTest, FindFirstSeesNormalFilesOnly) {
     }
   }
   // A FIFO is nothing DOS opens: no stream, and no hang.
-  EXPECT_EQ(dos().openTextForReading("C:\\PIPE"), nullptr);
-  EXPECT_EQ(dos().createTextFile("C:\\PIPE"), nullptr);
+  EXPECT_FALSE(dos().openTextForReading("C:\\PIPE"));
+  EXPECT_FALSE(dos().createTextFile("C:\\PIPE"));
 }
 
 TEST_F(HostDosTest, DateAndTimeRoundTripExactly) {
@@ -477,17 +485,17 @@ TEST_F(HostDosTest, DateAndTimeRoundTripExactly) {
   };
   for (const DosDateTime stamp : stamps) {
     {
-      std::unique_ptr<FileHandle> handle = dos().openHandle("C:\\STAMP.DAT");
+      std::unique_ptr<FileHandle> handle = streamOrNull(dos().openHandle("C:\\STAMP.DAT"));
       ASSERT_NE(handle, nullptr);
       EXPECT_TRUE(handle->setDateTime(stamp));
       EXPECT_TRUE(handle->close());
     }
-    std::unique_ptr<FileHandle> again = dos().openHandle("c:\\stamp.dat");
+    std::unique_ptr<FileHandle> again = streamOrNull(dos().openHandle("c:\\stamp.dat"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->getDateTime(), stamp) << std::hex << stamp.date << " " << stamp.time;
   }
   // Words that name no time are refused rather than moved to another time.
-  std::unique_ptr<FileHandle> handle = dos().openHandle("C:\\STAMP.DAT");
+  std::unique_ptr<FileHandle> handle = streamOrNull(dos().openHandle("C:\\STAMP.DAT"));
   ASSERT_NE(handle, nullptr);
   const DosDateTime before = *handle->getDateTime();
   const DosDateTime bad[] = {
@@ -518,7 +526,7 @@ TEST_F(HostDosTest, AnOddHostSecondReadsAsTheDosWordHoldsIt) {
   const std::time_t instant = std::mktime(&local);
   struct timespec times[2] = {{instant, 0}, {instant, 999999999}};
   ASSERT_EQ(::utimensat(AT_FDCWD, tree.at("c/ODD.DAT").c_str(), times, 0), 0);
-  std::unique_ptr<FileHandle> handle = dos().openHandle("C:\\ODD.DAT");
+  std::unique_ptr<FileHandle> handle = streamOrNull(dos().openHandle("C:\\ODD.DAT"));
   ASSERT_NE(handle, nullptr);
   const std::optional<DosDateTime> stamp = handle->getDateTime();
   ASSERT_TRUE(stamp);
@@ -635,10 +643,10 @@ TEST_F(HostDosTest, WithoutAnyDriveEverythingIsAnInvalidDrive) {
   auto made = makeHostDos(none, options);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made.value()->currentDirectory(), "C:\\");
-  EXPECT_EQ(made.value()->makeDirectory("C:\\X"), DosError::InvalidDrive);
-  EXPECT_EQ(made.value()->makeDirectory("X"), DosError::InvalidDrive);
+  EXPECT_EQ(codeOf(made.value()->makeDirectory("C:\\X")), DosError::InvalidDrive);
+  EXPECT_EQ(codeOf(made.value()->makeDirectory("X")), DosError::InvalidDrive);
   EXPECT_FALSE(made.value()->freeSpace(0));
-  EXPECT_EQ(made.value()->openTextForReading("INSTALL.INF"), nullptr);
+  EXPECT_FALSE(made.value()->openTextForReading("INSTALL.INF"));
   EXPECT_EQ(made.value()->programPath(), "C:\\INSTALL.EXE");
 }
 

@@ -62,10 +62,10 @@ std::string text(const MouseState& s) {
          "}";
 }
 
-// Function 3 until it gives `want`, for at most two seconds.
+// Function 3 until it gives `want`; the limit only ends a hang.
 ::testing::AssertionResult reaches(SerialMouse& mouse, const MouseState& want) {
   MouseState last{};
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
     last = mouse.readState();
     if (sameState(last, want)) return ::testing::AssertionSuccess();
@@ -182,7 +182,7 @@ TEST_F(SerialMouseOnPty, ClickBetweenTwoPollsIsSeenOnce) {
   // The driver wakes the program after each report it has taken: the press,
   // then the release, with no poll between them.
   const auto wokenAfter = [&](int wakes) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (waker.wakes.load() <= wakes) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(1ms);

@@ -53,6 +53,19 @@ bool eventually(Predicate done, milliseconds limit = milliseconds(3000)) {
   return true;
 }
 
+// Runs `trial` (true: it showed what it looks for) until it has shown it
+// `wanted` times, at most `trials` times. For what shows only as a time (a
+// wait that ends before its bound): a trial that a loaded machine made late
+// is only not counted, and a fault shows in every trial.
+template <typename Trial>
+bool shownInTrials(int wanted, int trials, Trial trial) {
+  int shown = 0;
+  for (int i = 0; i < trials && shown < wanted; ++i) {
+    if (trial()) ++shown;
+  }
+  return shown == wanted;
+}
+
 void waitTicks(HostInterrupts& interrupts, std::uint64_t count) {
   const std::uint64_t until = interrupts.ticks() + count;
   while (interrupts.ticks() < until) interrupts.waitForInterrupt();
@@ -103,9 +116,9 @@ TEST(HostInterrupts, TickRunsTheChainAtTheTimerRate) {
   interrupts.stopTick();
   EXPECT_GE(ownTicks.load(), 11);
   EXPECT_EQ(chainedTicks.load(), ownTicks.load());
-  // Ten periods are 549 ms; the tick may be late, never early.
+  // Ten periods are 549 ms; the tick may be late (a loaded machine), never
+  // early. The rate itself: TickSchedule.WithNothingTypedTheTimersRate.
   EXPECT_GE(elapsed, 9 * TickPeriod);
-  EXPECT_LT(elapsed, milliseconds(3000));
 }
 
 TEST(HostInterrupts, TickNeverRunsWhileProgramCodeMasks) {
@@ -114,19 +127,23 @@ TEST(HostInterrupts, TickNeverRunsWhileProgramCodeMasks) {
   overlaps = 0;
   handlerRuns = 0;
   interrupts.startTick();
-  const auto until = SteadyClock::now() + milliseconds(400);
-  while (SteadyClock::now() < until) {
+  // Masked stretches until a few ticks have run between them: they delay
+  // the tick, they do not lose it (the limit only ends a hang).
+  const auto limit = SteadyClock::now() + milliseconds(30000);
+  int runs = 0;
+  while (runs < 5 && SteadyClock::now() < limit) {
     interrupts.disableInterrupts();
     programInsideCli = true;
     std::this_thread::sleep_for(milliseconds(3));  // ticks fall due in here
     programInsideCli = false;
+    runs = handlerRuns;  // the handler's counter, read masked
     interrupts.enableInterrupts();
     std::this_thread::sleep_for(milliseconds(1));
   }
   interrupts.stopTick();
-  interrupts.disableInterrupts();  // the handler's counters, read masked
+  interrupts.disableInterrupts();
   EXPECT_EQ(overlaps, 0);
-  EXPECT_GE(handlerRuns, 3) << "masked stretches delay the tick, they do not lose it";
+  EXPECT_GE(handlerRuns, 5) << "masked stretches delay the tick, they do not lose it";
   interrupts.enableInterrupts();
 }
 
@@ -152,11 +169,13 @@ TEST(HostInterrupts, StoppingWhileProgramCodeMasksDoesNotHang) {
   interrupts.setVector(TimerTickVector, &countingTick);
   interrupts.startTick();
   interrupts.disableInterrupts();
-  std::this_thread::sleep_for(milliseconds(120));  // a tick falls due and waits for the mask
+  // Two periods: a tick has fallen due, however late this thread runs again.
+  std::this_thread::sleep_for(2 * TickPeriod);
   EXPECT_EQ(ownTicks.load(), 0) << "no tick runs while program code masks";
-  const auto start = SteadyClock::now();
+  // A stop that waited for the mask would never return: the case would hang,
+  // and the test's time limit end it. (Program code stops the tick itself,
+  // on its own thread, as here.)
   interrupts.stopTick();
-  EXPECT_LT(SteadyClock::now() - start, milliseconds(1000)) << "the stop waited for the mask";
   interrupts.enableInterrupts();
   EXPECT_LE(ownTicks.load(), 1) << "at most the tick that waited runs, and none after the stop";
 }
@@ -201,22 +220,30 @@ TEST(HostInterrupts, WaitReturnsOnTheNextTick) {
 }
 
 TEST(HostInterrupts, WakeEndsTheWait) {
-  HostInterrupts interrupts;  // no tick: only the wake can end the wait early
-  std::thread input([&] {
-    std::this_thread::sleep_for(milliseconds(10));
-    interrupts.wake();
-  });
-  const auto start = SteadyClock::now();
-  interrupts.waitForInterrupt();
-  const auto elapsed = SteadyClock::now() - start;
-  input.join();
-  EXPECT_LT(elapsed, 2 * TickPeriod - milliseconds(20)) << "the wait ran to its bound";
-
-  // Input that came while the program was busy ends the next wait at once.
-  interrupts.wake();
-  const auto again = SteadyClock::now();
-  interrupts.waitForInterrupt();
-  EXPECT_LT(SteadyClock::now() - again, TickPeriod);
+  // No tick: a wait ends at its bound, two periods, unless a wake ends it
+  // first. A wait shorter than its bound was ended by the wake; one that a
+  // loaded machine made as long proves nothing and the trial is repeated.
+  HostInterrupts interrupts;
+  const auto endedEarly = [&](bool wakeFirst) {
+    return shownInTrials(1, 50, [&] {
+      const auto start = SteadyClock::now();
+      std::thread input;
+      if (wakeFirst) {
+        interrupts.wake();  // input that came while the program was busy
+      } else {
+        input = std::thread([&] {
+          std::this_thread::sleep_for(milliseconds(10));  // into the wait
+          interrupts.wake();
+        });
+      }
+      interrupts.waitForInterrupt();
+      const auto elapsed = SteadyClock::now() - start;
+      if (input.joinable()) input.join();
+      return elapsed < 2 * TickPeriod;
+    });
+  };
+  EXPECT_TRUE(endedEarly(false)) << "the wait ran to its bound, woken while it waited";
+  EXPECT_TRUE(endedEarly(true)) << "a wake before the wait did not end it at once";
 }
 
 TEST(HostInterrupts, WaitingDoesNotSpin) {
@@ -298,54 +325,66 @@ TEST(HostInterrupts, AWaitingProgramTakesTheTicksABusyOneGetsThemAnyway) {
   ticksElsewhere = 0;
   interrupts.setVector(TimerTickVector, &placeRecordingTick);
   interrupts.startTick();
-  waitTicks(interrupts, 8);
-  // A loaded machine may wake the program too late for a tick now and then;
-  // the tick thread then takes it.
-  EXPECT_GT(ticksOnTheTestThread.load(), 2 * ticksElsewhere.load());
+  // A loaded machine may wake the program too late for a tick now and then,
+  // and the tick thread then takes it; but a waiting program takes ticks.
+  const auto limit = SteadyClock::now() + milliseconds(30000);
+  while (ticksOnTheTestThread.load() < 3 && SteadyClock::now() < limit) waitTicks(interrupts, 1);
+  EXPECT_GE(ticksOnTheTestThread.load(), 3) << "the waiting program takes its ticks";
   ticksElsewhere = 0;
-  std::this_thread::sleep_for(6 * TickPeriod);  // busy: no HLT
+  // Busy (no HLT) until the tick thread has taken three.
+  EXPECT_TRUE(eventually([] { return ticksElsewhere.load() >= 3; }, milliseconds(30000)))
+      << "ticks go on while program code runs";
   interrupts.stopTick();
-  EXPECT_GE(ticksElsewhere.load(), 3) << "ticks go on while program code runs";
 }
 
 TEST(HostInterrupts, ATickWhileTheProgramWorksEndsItsNextWaitAtOnce) {
   // What that tick posted may have come just after program code last looked,
   // so the wait does not sleep on to the next tick.
+  // A wait that slept on would take the next tick itself, on this thread.
   HostInterrupts interrupts;
+  testThread = std::this_thread::get_id();
+  interrupts.setVector(TimerTickVector, &placeRecordingTick);
   interrupts.startTick();
   waitTicks(interrupts, 1);
-  std::this_thread::sleep_for(TickPeriod * 5 / 2);  // working: two ticks come meanwhile
-  const std::uint64_t before = interrupts.ticks();
-  EXPECT_GE(before, 3u);
+  const std::uint64_t first = interrupts.ticks();
+  // Working (no HLT) until the tick thread has taken two.
+  ASSERT_TRUE(eventually([&] { return interrupts.ticks() >= first + 2; }, milliseconds(30000)));
+  const int taken = ticksOnTheTestThread.load();
   interrupts.waitForInterrupt();
-  EXPECT_EQ(interrupts.ticks(), before) << "the wait slept until the next tick";
+  EXPECT_EQ(ticksOnTheTestThread.load(), taken) << "the wait slept until the next tick";
   interrupts.stopTick();
 }
 
 TEST(HostInterrupts, EachKeyThatArrivesGetsATickOfItsOwnAtOnce) {
+  // Each key comes just after a tick, when the timer's next is a period
+  // away: its own tick in less than half a period is the key's. A key that a
+  // loaded machine served late is not counted; without the key's tick none
+  // would be quick. (Where the tick goes: TickSchedule's cases.)
   HostInterrupts interrupts;
   interrupts.startTick();
   waitTicks(interrupts, 1);
   constexpr int Keys = 20;
-  const std::uint64_t before = interrupts.ticks();
   std::atomic<bool> done{false};
-  const auto start = SteadyClock::now();
+  std::atomic<int> quick{0};
+  std::atomic<int> keys{0};
+  const std::uint64_t before = interrupts.ticks();
   std::thread input([&] {
-    for (int i = 0; i < Keys; ++i) {
+    for (int i = 0; i < 20 * Keys && quick.load() < Keys; ++i) {
       const std::uint64_t seen = interrupts.ticks();
+      const auto pressed = SteadyClock::now();
       interrupts.keyArrived();
+      ++keys;
       while (interrupts.ticks() == seen) std::this_thread::sleep_for(milliseconds(1));
+      if (SteadyClock::now() - pressed < TickPeriod / 2) ++quick;
     }
     done = true;
     interrupts.wake();
   });
   while (!done.load()) interrupts.waitForInterrupt();
-  const auto elapsed = SteadyClock::now() - start;
   input.join();
   interrupts.stopTick();
-  EXPECT_GE(interrupts.ticks() - before, std::uint64_t{Keys});
-  // Waiting for the timer, twenty keys would take nineteen periods or more.
-  EXPECT_LT(elapsed, Keys * TickPeriod / 2);
+  EXPECT_EQ(quick.load(), Keys) << "of " << keys.load() << " keys";
+  EXPECT_GE(interrupts.ticks() - before, static_cast<std::uint64_t>(keys.load()));
 }
 
 TEST(HostClock, TimeOfDayInHundredthsAndMonotonic) {

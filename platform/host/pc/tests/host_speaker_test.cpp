@@ -91,23 +91,47 @@ TEST(HostSpeaker, ShutdownIsFinalAndRepeatable) {
 // The sound library's null output takes samples like a device and plays none:
 // the whole path from tone to written samples runs, in CI too.
 TEST(HostSpeaker, PlaysThroughADeviceAndStopsOnShutdown) {
+  using std::chrono::milliseconds;
+  using Clock = std::chrono::steady_clock;
   testing::internal::CaptureStderr();
   HostSpeaker speaker(true, "null");
+  // Each wait is for what the player does, with a limit that only ends a hang.
+  const auto within = [](auto done) {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return true;
+  };
+  // Still for 30 ms: the player has stopped writing. A writer that went on
+  // while off never is.
+  const auto settles = [&] {
+    return within([&] {
+      const std::uint64_t before = speaker.framesWritten();
+      std::this_thread::sleep_for(milliseconds(30));
+      return speaker.framesWritten() == before;
+    });
+  };
+  const auto start = Clock::now();
   for (const std::uint32_t frequency : {600u, 500u, 800u}) {
+    const std::uint64_t before = speaker.framesWritten();
     speaker.soundOn(frequency);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(within([&] {
+      return speaker.framesWritten() >= before + 20 * SpeakerSampleRate / 1000;
+    })) << frequency
+        << " Hz: 20 ms of samples never came";
     speaker.soundOff();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(speaker.available()) << "the null output opens and takes samples";
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the player settles
+  EXPECT_TRUE(settles()) << "samples are written while off";
   const std::uint64_t played = speaker.framesWritten();
-  // Three tones of 30 ms at 48 kHz, each a little ahead at most; an unpaced
-  // writer would have handed over millions of samples.
-  EXPECT_GT(played, 3 * 20 * SpeakerSampleRate / 1000);
-  EXPECT_LT(played, 3 * 150 * SpeakerSampleRate / 1000) << "samples are written at the tone's pace";
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(speaker.framesWritten(), played) << "nothing is written while off";
+  // At the tone's pace: no more than the time the tones took, however slow a
+  // loaded machine made it, and a little ahead for each; an unpaced writer
+  // would have handed over millions of samples.
+  const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(played, static_cast<std::uint64_t>(elapsed + 3 * 120) * SpeakerSampleRate / 1000)
+      << "samples are written at the tone's pace";
   speaker.soundOn(440);
   speaker.shutdown();  // sounding at the way out
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
