@@ -34,6 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "..", "tests")
 sys.path.insert(0, TESTS)
 sys.path.insert(0, os.path.join(TESTS, "dosbox"))
+from harness import cases  # noqa: E402
 from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
@@ -130,13 +131,7 @@ class Run:
 
 
 def skip_unless_built():
-    missing = [exe for exe in REQUIRED
-               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
-    if missing:
-        print("skipped: the DOS executables were not built (no %s in %r); "
-              "cmake --preset dos && cmake --build --preset dos builds them"
-              % (" or ".join(missing), DOS_BIN_DIR))
-        sys.exit(dosbox_test.SKIP)
+    cases.skip_unless_built(DOS_BIN_DIR, REQUIRED)
 
 
 class ResidentTestCase(unittest.TestCase):

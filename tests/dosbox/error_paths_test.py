@@ -34,6 +34,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import cases  # noqa: E402
 from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
@@ -256,11 +257,5 @@ add_generated_cases()
 
 if __name__ == "__main__":
     wanted = ("INSTALL.EXE", "MOUSETST.EXE") + TOOLS
-    missing = [exe for exe in wanted
-               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
-    if missing:
-        print("skipped: the DOS executables were not built (no %s in %r); "
-              "cmake --preset dos && cmake --build --preset dos builds them"
-              % (" or ".join(missing), DOS_BIN_DIR))
-        sys.exit(dosbox_test.SKIP)
+    cases.skip_unless_built(DOS_BIN_DIR, wanted)
     unittest.main()
