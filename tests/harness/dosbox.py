@@ -490,12 +490,7 @@ class DosBox(emulator_run.EmulatorRun):
     def describe(self):
         """What a failure message shows: DOSBox's last log lines and, while
         it runs, a screenshot kept in a folder of its own."""
-        text = []
-        try:
-            with open(self.path("dosbox.log"), "rb") as f:
-                text.append("DOSBox log:\n" + f.read().decode(errors="replace")[-800:])
-        except OSError:
-            pass
+        text = self._log_tail("dosbox.log", "DOSBox log")
         if self.process is not None and self.process.poll() is None and self.window:
             try:
                 shot = self.screenshot(5.0)

@@ -564,12 +564,7 @@ class DosBoxX(emulator_run.EmulatorRun):
     def describe(self):
         """What a failure message shows: the runner's log and DOSBox-X's
         console."""
-        text = []
-        try:
-            with open(self.path("node.log"), "rb") as f:
-                text.append("runner log:\n" + f.read().decode(errors="replace")[-800:])
-        except OSError:
-            pass
+        text = self._log_tail("node.log", "runner log")
         if self.process is not None and self.process.poll() is None and not self.exited:
             try:
                 self.next_id += 1

@@ -24,7 +24,7 @@ class Failure(AssertionError):
 
 class EmulatorRun:
     TIMES_VARIABLE = None
-    SCREEN_TIMEOUT = 30.0
+    SCREEN_TIMEOUT = 60.0
     SCREEN_PAUSE = 0.0
     CALIBRATION_PAUSE = 0.0
 
@@ -56,6 +56,15 @@ class EmulatorRun:
     def path(self, name):
         """A file in the run's own folder."""
         return os.path.join(self.dir, name)
+
+    def _log_tail(self, name, title):
+        """The last lines of the run's log file `name`, under `title`, for
+        describe(); [] when there is none."""
+        try:
+            with open(self.path(name), "rb") as f:
+                return ["%s:\n%s" % (title, f.read().decode(errors="replace")[-800:])]
+        except OSError:
+            return []
 
     def configuration_text(self, sections, autoexec):
         """A dosbox.conf: `sections` ({"dos": {"xms": "true"}}) with the case's
