@@ -35,7 +35,7 @@ import mousetest_screen  # noqa: E402
 from mousetest_screen import FULL, SHADE  # noqa: E402
 
 DOS_BIN_DIR = os.environ.get("DOS_BIN_DIR", os.path.join(SOURCE_DIR, "build", "dos", "bin"))
-REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "TALVORN.COM", "CALIBRAT.EXE", "DRVPROBE.EXE")
+REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "TALVORN.COM", "CALIBRAT.EXE", "PROBE.EXE")
 SKIP = 77
 # By the emulator's button number: its 1 is the right button (seen: the right
 # block lights), whatever the harness's note says of 1 and 2.
@@ -133,7 +133,7 @@ class DriverTest(unittest.TestCase):
 # The default arrow, row by row: B black, W white, blank the screen kept.
 ARROW = ["B", "BB", "BWB", "BWWB", "BWWWB", "BWWWWB", "BWWWWWB", "BWWWWWWB", "BWWWWWWWB",
          "BWWWWWBBBB", "BWWBWWB", "BWB BWWB", "BB  BWWB", "B    BWWB", "     BWWB", "      BB"]
-# The modes DRVPROBE GRAPHICS goes through: their pixels across and down.
+# The modes PROBE GRAPHICS goes through: their pixels across and down.
 GRAPHICS_MODES = {0x04: (320, 200), 0x05: (320, 200), 0x06: (640, 200), 0x0D: (320, 200),
                   0x0E: (640, 200), 0x10: (640, 350), 0x11: (640, 480), 0x12: (640, 480),
                   0x13: (320, 200)}
@@ -195,10 +195,10 @@ class GraphicsPointerTest(unittest.TestCase):
         case = os.path.join(self.dir, "CASE.BAT")
         with open(case, "w", newline="\r\n") as f:
             f.write("@echo off\nA:\\TALVORN.COM /1 > Y:\\LOAD.TXT\n"
-                    "Y:\\DRVPROBE.EXE GRAPHICS > Y:\\OUT.TXT\n"
-                    "Y:\\DRVPROBE.EXE STACK > Y:\\STACK.TXT\n")
+                    "Y:\\PROBE.EXE GRAPHICS > Y:\\OUT.TXT\n"
+                    "Y:\\PROBE.EXE STACK > Y:\\STACK.TXT\n")
         settings = {"dos": {"int33": "false"}, "serial": {"serial1": "serialmouse"}}
-        tools = {"CASE.BAT": case, "DRVPROBE.EXE": dos_build.program(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        tools = {"CASE.BAT": case, "PROBE.EXE": dos_build.program(DOS_BIN_DIR, "PROBE.EXE")}
         with dosboxx.DosBoxX({"a": self.floppy}, settings=settings, tools=tools) as box:
             box.start("call Y:\\CASE.BAT", redirect_output=False)
             frames = {}
@@ -207,7 +207,7 @@ class GraphicsPointerTest(unittest.TestCase):
                     wanted = b"%02x %d" % (mode, number)
                     end = time.monotonic() + 60
                     while box.read_file("y/STEP.TXT") != wanted:
-                        self.assertLess(time.monotonic(), end, "DRVPROBE to reach %r" % wanted)
+                        self.assertLess(time.monotonic(), end, "PROBE to reach %r" % wanted)
                         time.sleep(0.1)
                     frames[mode, number] = Frame(box.screenshot(), size)
                     box.keys("Space", gap=0.2)
@@ -237,7 +237,7 @@ class GraphicsPointerTest(unittest.TestCase):
 
 
 def probe_answers(text):
-    """DRVPROBE SAME's lines as [(name, fields)], in order."""
+    """PROBE SAME's lines as [(name, fields)], in order."""
     return [(line.split()[0], line.split()[1:]) for line in text.decode("ascii").splitlines()
             if line.strip()]
 
@@ -260,7 +260,7 @@ KNOWN_DIFFERENCES = {
 
 
 class DifferentialTest(unittest.TestCase):
-    """The same probe calls (DRVPROBE SAME) against DOSBox-X's own driver
+    """The same probe calls (PROBE SAME) against DOSBox-X's own driver
     (int33=true) and against TALVORN with its serial mouse and its PS/2
     mouse (int33=false)."""
 
@@ -276,9 +276,9 @@ class DifferentialTest(unittest.TestCase):
     def answers(self, load, settings):
         case = os.path.join(self.dir, "CASE.BAT")
         with open(case, "w", newline="\r\n") as f:
-            f.write("@echo off\n%sY:\\DRVPROBE.EXE SAME > Y:\\OUT.TXT\n"
+            f.write("@echo off\n%sY:\\PROBE.EXE SAME > Y:\\OUT.TXT\n"
                     % ("%s > Y:\\LOAD.TXT\n" % load if load else ""))
-        tools = {"CASE.BAT": case, "DRVPROBE.EXE": dos_build.program(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        tools = {"CASE.BAT": case, "PROBE.EXE": dos_build.program(DOS_BIN_DIR, "PROBE.EXE")}
         with dosboxx.DosBoxX({"a": self.floppy}, settings=settings, tools=tools) as box:
             box.start("call Y:\\CASE.BAT", redirect_output=False)
             box.wait_program_ended(120)

@@ -36,9 +36,9 @@ class Figures(resident_test.ResidentTestCase):
         with open(os.path.join(bin_dir, "TALVORN.map")) as f:
             end = int(re.search(r"0x([0-9a-f]+)\s+driver_resident_end", f.read()).group(1), 16)
         costs = ["COST", "COSTTEXT", "COSTVGA"]
-        lines = ["A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE STATE", "Y:\\DRVPROBE.EXE LATENCY"]
-        lines += ["Y:\\DRVPROBE.EXE " + word for word in costs]
-        lines += ["Y:\\DRVPROBE.EXE STACK"]
+        lines = ["A:\\TALVORN.COM /1", "Y:\\PROBE.EXE STATE", "Y:\\PROBE.EXE LATENCY"]
+        lines += ["Y:\\PROBE.EXE " + word for word in costs]
+        lines += ["Y:\\PROBE.EXE STACK"]
         sent = [0] * len(costs)
         with self.run_dos(lines) as run:
             def answer():

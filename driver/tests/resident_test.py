@@ -10,11 +10,11 @@ the mode MOUSETST shows, the version function's port type and IRQ, the
 middle button. The PS/2 case uses DOSBox's pointing-device BIOS (INT 15h
 C2xxh), which DOSBox feeds from the X pointer.
 
-The probe (DRVPROBE.EXE, driver/tests/probe) calls INT 33h itself and prints
+The probe (PROBE.EXE, tests/dos_programs/probe) calls INT 33h itself and prints
 what it finds; its STATE before loading and after /U must be the same.
 
 Usage: resident_test.py [unittest arguments]
-  (DOS_BIN_DIR with TALVORN.COM, DRVPROBE.EXE, INSTALL.EXE, MOUSETST.EXE,
+  (DOS_BIN_DIR with TALVORN.COM, PROBE.EXE, INSTALL.EXE, MOUSETST.EXE,
   CALIBRAT.EXE; SOURCE_DIR)
 Exits with status 77, CTest's skip, when the DOS executables were not built.
 """
@@ -34,6 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "..", "tests")
 sys.path.insert(0, TESTS)
 sys.path.insert(0, os.path.join(TESTS, "dosbox"))
+from harness import cases  # noqa: E402
 from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
@@ -45,14 +46,14 @@ from nullmodem_mouse import NullModemMouse, microsoft_packet, mouse_systems_pack
 
 DOS_BIN_DIR = dosbox_test.DOS_BIN_DIR
 VERSION = os.environ.get("DRIVERDISK_VERSION", "")  # CMake's project version
-REQUIRED = ("TALVORN.COM", "DRVPROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
+REQUIRED = ("TALVORN.COM", "PROBE.EXE", "INSTALL.EXE", "MOUSETST.EXE", "CALIBRAT.EXE")
 # Block columns of each button in the two- and three-button forms.
 TWO_BUTTONS = {1: range(35, 39), 2: range(44, 48)}
 THREE_BUTTONS = {1: range(33, 36), 2: range(47, 50), 3: range(40, 43)}
 
 
 def probe_lines(text):
-    """DRVPROBE.EXE's output: {name: [lines' fields]}, each line a list of ints."""
+    """PROBE.EXE's output: {name: [lines' fields]}, each line a list of ints."""
     found = {}
     for line in text.decode("ascii").splitlines():
         name, *fields = line.split()
@@ -89,7 +90,7 @@ class Run:
         for section, values in (settings or {}).items():
             all_settings.setdefault(section, {}).update(values)
         self.floppy = dosbox_test.Floppy(windows=False)
-        tools = {"CASE.BAT": case, "DRVPROBE.EXE": dos_build.program(DOS_BIN_DIR, "DRVPROBE.EXE")}
+        tools = {"CASE.BAT": case, "PROBE.EXE": dos_build.program(DOS_BIN_DIR, "PROBE.EXE")}
         self.box = dosbox.DosBox(
             self.floppy.image, drive_c, settings=all_settings, tools=tools,
             calibration_program=dos_build.program(DOS_BIN_DIR, "CALIBRAT.EXE") if calibrated else None)
@@ -130,13 +131,7 @@ class Run:
 
 
 def skip_unless_built():
-    missing = [exe for exe in REQUIRED
-               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
-    if missing:
-        print("skipped: the DOS executables were not built (no %s in %r); "
-              "cmake --preset dos && cmake --build --preset dos builds them"
-              % (" or ".join(missing), DOS_BIN_DIR))
-        sys.exit(dosbox_test.SKIP)
+    cases.skip_unless_built(DOS_BIN_DIR, REQUIRED)
 
 
 class ResidentTestCase(unittest.TestCase):
@@ -215,8 +210,8 @@ class SerialTest(ResidentTestCase):
 
     def check_functions_and_unload(self, switches, identification, stream, loaded, buttons,
                                    mode):
-        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /1" + switches, "Y:\\DRVPROBE.EXE CHECK",
-                 "A:\\TALVORN.COM /1", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE",
+        lines = ["Y:\\PROBE.EXE STATE", "A:\\TALVORN.COM /1" + switches, "Y:\\PROBE.EXE CHECK",
+                 "A:\\TALVORN.COM /1", "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE STATE",
                  "A:\\TALVORN.COM /U"]
         with self.run_dos(lines, identification=identification) as run:
             run.mouse.wait_received(b"R", 60)
@@ -242,7 +237,7 @@ class SerialTest(ResidentTestCase):
         # 2 KB of the stack the handler is called on written over, and
         # function 3 called from inside, at each of the stream's events; then
         # the driver's own stack, measured by the pattern left untouched.
-        lines = ["A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE DEEP", "Y:\\DRVPROBE.EXE STACK",
+        lines = ["A:\\TALVORN.COM /1", "Y:\\PROBE.EXE DEEP", "Y:\\PROBE.EXE STACK",
                  "A:\\TALVORN.COM /U"]
         with self.run_dos(lines) as run:
             run.mouse.wait_received(b"R", 60)
@@ -260,9 +255,9 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(run.output(3), b"TALVORN unloaded.\r\n")
 
     def test_loaded_high_on_com2_and_a_vector_taken_over(self):
-        lines = ["Y:\\DRVPROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\DRVPROBE.EXE STATE",
-                 "Y:\\DRVPROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE GIVE",
-                 "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE"]
+        lines = ["Y:\\PROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\PROBE.EXE STATE",
+                 "Y:\\PROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE GIVE",
+                 "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE STATE"]
         with self.run_dos(lines, identification=b"M3", com=2) as run:
             run.finish()
             self.assertEqual(run.output(1), b"TALVORN driver loaded: COM2, Microsoft mode.\r\n")
@@ -281,9 +276,9 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(run.output(7), run.output(0))
 
     def test_the_video_mode_followed_and_int_10h_kept_for_unloading(self):
-        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /1", "Y:\\DRVPROBE.EXE VIDEO",
-                 "Y:\\DRVPROBE.EXE TAKEVIDEO", "A:\\TALVORN.COM /U",
-                 "Y:\\DRVPROBE.EXE GIVEVIDEO", "A:\\TALVORN.COM /U", "Y:\\DRVPROBE.EXE STATE"]
+        lines = ["Y:\\PROBE.EXE STATE", "A:\\TALVORN.COM /1", "Y:\\PROBE.EXE VIDEO",
+                 "Y:\\PROBE.EXE TAKEVIDEO", "A:\\TALVORN.COM /U",
+                 "Y:\\PROBE.EXE GIVEVIDEO", "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE STATE"]
         with self.run_dos(lines) as run:
             run.finish()
             found = probe_lines(run.output(2))
@@ -314,8 +309,8 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(run.output(7), run.output(0), "INT 10h given back too")
 
     def test_no_port_and_no_mouse_leave_everything_as_it_was(self):
-        lines = ["Y:\\DRVPROBE.EXE STATE", "A:\\TALVORN.COM /2", "A:\\TALVORN.COM /1",
-                 "Y:\\DRVPROBE.EXE STATE"]
+        lines = ["Y:\\PROBE.EXE STATE", "A:\\TALVORN.COM /2", "A:\\TALVORN.COM /1",
+                 "Y:\\PROBE.EXE STATE"]
         with self.run_dos(lines, identification=b"") as run:
             run.finish()
             self.assertEqual(run.output(1),
@@ -341,7 +336,7 @@ class SerialTest(ResidentTestCase):
             self.assertNotIn(FAILED, run.output(2))
 
     def test_bad_option(self):
-        with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\DRVPROBE.EXE ASK"]) as run:
+        with self.run_dos(["A:\\TALVORN.COM /X", "Y:\\PROBE.EXE ASK"]) as run:
             run.finish()
             self.assertTrue(run.output(0).startswith(
                 b"TALVORN: unknown option.\r\nTALVORN mouse driver " + VERSION.encode("ascii") +
@@ -424,7 +419,7 @@ class MousetestTest(ResidentTestCase):
     def test_installed_driver_line_on_the_ps2_port(self):
         line = self.install("3")
         self.assertEqual(line, "C:\\TALVORN\\TALVORN.COM")
-        with self.run_dos([line, "Y:\\DRVPROBE.EXE ASK", "C:\\TALVORN\\MOUSETST.EXE"],
+        with self.run_dos([line, "Y:\\PROBE.EXE ASK", "C:\\TALVORN\\MOUSETST.EXE"],
                           calibrated=True) as run:
             screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
             self.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ")

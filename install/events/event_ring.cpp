@@ -21,9 +21,6 @@ struct TickState {
 
 EventRing ring;
 TickState tick;
-std::atomic<platform::InterruptHandler> previousTickHandler{nullptr};
-std::atomic<platform::InterruptHandler> previousCtrlBreakHandler{nullptr};
-bool hooked = false;  // program code only
 
 constexpr std::int16_t slotOf(std::int16_t index) { return index < 0 ? EventRingSlots - 1 : index; }
 
@@ -75,6 +72,8 @@ void buttonChanged(const platform::MouseState& polled, std::uint16_t bit, std::u
   postFromTick();
 }
 
+}  // namespace
+
 // One of four phases per tick: a key, a button change, a move, or a quiet tick.
 void pollInput() {
   if (platform::keyboard().peekKey().has_value()) {
@@ -119,37 +118,7 @@ void pollInput() {
   }
 }
 
-void callPrevious(const std::atomic<platform::InterruptHandler>& handler) {
-  if (const platform::InterruptHandler previous = handler.load(); previous != nullptr) previous();
-}
-
-constexpr std::int32_t MillisecondsPerDay = 86'400'000;
-
-std::int32_t clockMilliseconds() {
-  const platform::TimeOfDay now = platform::clock().timeOfDay();
-  return static_cast<std::int32_t>(now.seconds * 1000u + now.milliseconds);
-}
-
-}  // namespace
-
-void startEvents() {
-  platform::mouse().reset();
-  platform::InterruptController& interrupts = platform::interrupts();
-  // Started again while hooked, the handler would pass each tick on to itself
-  // without end: keep the vectors saved the first time.
-  if (!hooked) {
-    previousCtrlBreakHandler.store(interrupts.getVector(platform::CtrlBreakVector));
-    previousTickHandler.store(interrupts.getVector(platform::TimerTickVector));
-  }
-  hooked = true;
-  {
-    platform::InterruptsOff masked(interrupts);
-    interrupts.setVector(platform::CtrlBreakVector, &onCtrlBreak);
-    interrupts.setVector(platform::TimerTickVector, &onTimerTick);
-  }
-  // The handler is live now; reset its timing, baselines and the ring in one
-  // masked stretch so no tick sees them half done.
-  platform::InterruptsOff masked(interrupts);
+void restartRing() {
   tick.quietTicks = 0;
   tick.gapTicks = NoTiming;
   tick.holdTicks = NoTiming;
@@ -162,21 +131,6 @@ void startEvents() {
   ring.readIndex.store(-1);
   ring.busy.store(0);
 }
-
-void stopEvents() {
-  // Unhooked, there is nothing saved to put back (and the system's own
-  // handlers must stay).
-  if (!hooked) return;
-  hooked = false;
-  platform::InterruptController& interrupts = platform::interrupts();
-  platform::InterruptsOff masked(interrupts);
-  interrupts.setVector(platform::TimerTickVector, previousTickHandler.load());
-  interrupts.setVector(platform::CtrlBreakVector, previousCtrlBreakHandler.load());
-}
-
-void showPointer() { platform::mouse().showPointer(); }
-
-void hidePointer() { platform::mouse().hidePointer(); }
 
 InputEvent nextEvent() {
   // Unmasked test: a stale "empty" only delays the event to the next call.
@@ -193,24 +147,5 @@ bool postEvent(std::uint16_t kind, std::uint16_t x, std::uint16_t y, std::uint16
   store(InputEvent{kind, x, y, code});
   return true;
 }
-
-void waitMilliseconds(std::int16_t ms) {
-  const std::int32_t start = clockMilliseconds();
-  for (;;) {
-    std::int32_t elapsed = clockMilliseconds() - start;
-    // The time of day starts again at midnight; a wait across it goes on
-    // counting instead of waiting for a day.
-    if (elapsed < 0) elapsed += MillisecondsPerDay;
-    if (elapsed >= ms) return;
-    platform::interrupts().waitForInterrupt();
-  }
-}
-
-void onTimerTick() {
-  pollInput();
-  callPrevious(previousTickHandler);
-}
-
-void onCtrlBreak() {}
 
 }  // namespace install

@@ -1,5 +1,7 @@
-// The event ring, filled by a timer-tick handler that polls the keyboard and
-// the mouse, plus the pointer wrappers and the millisecond wait.
+// The event layer: the event ring (event_ring.cpp), filled by a timer-tick
+// handler that polls the keyboard and the mouse; the vector hooks that start
+// and stop it (event_hooks.cpp); the pointer wrappers (pointer.cpp) and the
+// millisecond wait (millisecond_wait.cpp).
 //
 // Single producer: the tick handler (onTimerTick). Single consumer: program
 // code (nextEvent). The indices and the busy flag are atomic because nextEvent
@@ -59,5 +61,11 @@ void waitMilliseconds(std::int16_t ms);
 // Interrupt handlers; not called by program code.
 void onTimerTick();
 void onCtrlBreak();
+
+// The ring's side of the hooks: one tick's poll (from onTimerTick), and the
+// ring emptied with the tick's timing and baselines reset (from startEvents,
+// masked).
+void pollInput();
+void restartRing();
 
 }  // namespace install

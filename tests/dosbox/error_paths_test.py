@@ -2,18 +2,18 @@
 """Every way out of the DOS programs leaves the machine as it found it.
 
 Each case runs, in one DOSBox, a batch on the harness's drive Y: that reads
-the machine with PROBE.EXE (tests/dosbox/probe: vectors 08h, 09h, 1Bh, 1Ch,
+the machine with PROBE.EXE MACHINE (tests/dos_programs/probe: vectors 08h, 09h, 1Bh, 1Ch,
 23h, 24h, 33h, free memory, port 61h's speaker bits, the video mode, the
 cursor shape and DOS's BREAK), runs one program to one way out, and reads the
 machine again: both lines must be the same. The first probe sets BREAK on, as
 a user's BREAK=ON does, so every way out must also put that back (INSTALL
 turns it off while its vectors are hooked, so that DOS writes no "^C" over its
 screen). The ways out: the installer completed and aborted with F3, the test
-program ended with Esc, and PATHS.EXE (tests/dosbox/error_paths) for the
+program ended with Esc, and PATHS.EXE (tests/dos_programs/error_paths) for the
 run-time's own: its fatal end, a critical error answered Fail where DOS
 allows it and Abort where it does not, a full heap meeting a new file. The
 heap log (DRIVERDISK_HEAPLOG) must hold one line for each way out through the
-run-time, none after DOS's own end on Abort. NESTING.EXE (tests/dosbox/nesting),
+run-time, none after DOS's own end on Abort. NESTING.EXE (tests/dos_programs/nesting),
 the vector entries' test build, nests an entry in the outer one's window
 between the handler's return and the restore of its stack. BreakTest runs in
 DOSBox-X (tests/dosboxx), which raises Ctrl-C as DOS does.
@@ -34,6 +34,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import cases  # noqa: E402
 from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 import dosbox_test  # noqa: E402
@@ -58,10 +59,10 @@ def case_batch(command, break_on=True):
     # RUNSTATUS is set at its longest before the first probe: a variable that
     # grows between the probes may take the shell a paragraph more.
     lines = ["@echo off", "set RUNSTATUS=255",
-             "Y:\\PROBE.EXE%s > Y:\\BEFORE.TXT" % (" break-on" if break_on else ""),
+             "Y:\\PROBE.EXE %s > Y:\\BEFORE.TXT" % ("BREAK-ON" if break_on else "MACHINE"),
              command + " > Y:\\OUT.TXT"]
     lines += ["if errorlevel %d set RUNSTATUS=%d" % (n, n) for n in range(256)]
-    lines += ["Y:\\PROBE.EXE > Y:\\AFTER.TXT", "echo status %RUNSTATUS%> Y:\\RUN.TXT"]
+    lines += ["Y:\\PROBE.EXE MACHINE > Y:\\AFTER.TXT", "echo status %RUNSTATUS%> Y:\\RUN.TXT"]
     return "\r\n".join(lines) + "\r\n"
 
 
@@ -256,11 +257,5 @@ add_generated_cases()
 
 if __name__ == "__main__":
     wanted = ("INSTALL.EXE", "MOUSETST.EXE") + TOOLS
-    missing = [exe for exe in wanted
-               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
-    if missing:
-        print("skipped: the DOS executables were not built (no %s in %r); "
-              "cmake --preset dos && cmake --build --preset dos builds them"
-              % (" or ".join(missing), DOS_BIN_DIR))
-        sys.exit(dosbox_test.SKIP)
+    cases.skip_unless_built(DOS_BIN_DIR, wanted)
     unittest.main()

@@ -36,6 +36,7 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import cases  # noqa: E402
 from harness import dos_build  # noqa: E402
 from harness import dosbox  # noqa: E402
 from harness.sound import growing_capture, pit_hz, tones, tones_in  # noqa: E402
@@ -203,11 +204,5 @@ class MouseTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    missing = [exe for exe in REQUIRED
-               if not DOS_BIN_DIR or not os.path.isfile(dos_build.program(DOS_BIN_DIR, exe))]
-    if missing:
-        print("skipped: the DOS executables were not built (no %s in %r); "
-              "cmake --preset dos && cmake --build --preset dos builds them"
-              % (" or ".join(missing), DOS_BIN_DIR))
-        sys.exit(dosbox_test.SKIP)
+    cases.skip_unless_built(DOS_BIN_DIR, REQUIRED)
     unittest.main()

@@ -55,7 +55,7 @@ from mousetest_screen import FULL, SHADE  # noqa: E402
 SKIP = 77
 DOS_BIN_DIR = differential.DOS_BIN_DIR
 EXPECTED_SCREENS = os.environ.get("EXPECTED_SCREENS", "")
-REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "TALVORN.COM", "DRVPROBE.EXE", "HOLD.EXE")
+REQUIRED = ("INSTALL.EXE", "MOUSETST.EXE", "TALVORN.COM", "PROBE.EXE", "HOLD.EXE")
 TWO_BUTTONS = {1: range(35, 39), 2: range(44, 48)}
 QUIT_LINE = ">>>> Press ESC key to quit <<<<"
 # (the installer's port key, QEMU's mouse, how TALVORN is first loaded, what
@@ -77,7 +77,7 @@ class FreeDosTestCase(unittest.TestCase):
 
     def setUp(self):
         self.machine = differential.Machine("freedos")
-        self.machine.tools = {"DRVPROBE.EXE": tool("DRVPROBE.EXE"), "HOLD.EXE": tool("HOLD.EXE")}
+        self.machine.tools = {"PROBE.EXE": tool("PROBE.EXE"), "HOLD.EXE": tool("HOLD.EXE")}
 
     def tearDown(self):
         self.machine.remove()
@@ -114,17 +114,17 @@ class PortTest(FreeDosTestCase):
         def before(pc):
             # TALVORN from the floppy, loaded and unloaded: the machine as
             # it was.
-            run(pc, "state", "D:\\DRVPROBE.EXE STATE")
+            run(pc, "state", "D:\\PROBE.EXE STATE")
             run(pc, "load", load)
             run(pc, "unload", "A:\\TALVORN.COM /U")
-            run(pc, "after unload", "D:\\DRVPROBE.EXE STATE")
+            run(pc, "after unload", "D:\\PROBE.EXE STATE")
 
         def after(pc):
             pc.reset()
             pc.wait_for(loaded)
             self.check_mousetest(pc)
             run(pc, "second unload", "C:\\TALVORN\\TALVORN.COM /U")
-            run(pc, "after second unload", "D:\\DRVPROBE.EXE STATE")
+            run(pc, "after second unload", "D:\\PROBE.EXE STATE")
 
         host, _ = self.assert_same(installation(port, windows), before, after)
         self.assertEqual(host.status, 0)

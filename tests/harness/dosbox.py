@@ -38,7 +38,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import dosbox_screen, figures
+from harness import dosbox_screen, emulator_run, figures
 
 DOSBOX = os.environ.get("DOSBOX_PROGRAM", "dosbox")
 XVFB = os.environ.get("XVFB_PROGRAM", "Xvfb")
@@ -118,8 +118,7 @@ def chunks(syms):
         yield chunk
 
 
-class Failure(AssertionError):
-    """A run that did not go as it should; the message says what was seen."""
+Failure = emulator_run.Failure
 
 
 def _kill(process, grace=2.0):
@@ -175,7 +174,7 @@ class Display:
         _kill(getattr(self, "process", None))
 
 
-class DosBox:
+class DosBox(emulator_run.EmulatorRun):
     """One DOSBox run: C: on the folder `drive_c` (mounted, so its files are
     host files), A: on the floppy image `image`, the harness's drive Y:.
     `settings` adds to or replaces the generated configuration, by section
@@ -189,51 +188,30 @@ class DosBox:
     of C: and A: (a user's own lines; DOSBox resolves ~ in them to the run's
     home folder, home())."""
 
+    TIMES_VARIABLE = "DRIVERDISK_DOSBOX_TIMES"  # scripts/measure-dosbox.sh
+    SCREEN_TIMEOUT = 60.0
+    SCREEN_PAUSE = 0.0  # a screenshot takes its own time
+
     def __init__(self, image, drive_c, settings=None, environment=None, tools=None,
                  calibration_program=None, hold_program=None, mounts=None):
-        self.dir = tempfile.mkdtemp(prefix="driverdisk-dosbox-")
+        super().__init__("driverdisk-dosbox-", settings, environment, tools, calibration_program)
         self.image = os.path.abspath(image)
         self.drive_c = os.path.abspath(drive_c) if drive_c else None
         self.drive_y = self.path("y")
         self.captures = self.path("captures")
-        self.settings = settings or {}
         self.mounts = mounts
-        # The DOS environment of the run; the same as the host suites give.
-        self.environment = environment if environment is not None else {
-            "PATH": "C:\\WINDOWS;C:\\DOS"}
         self.display = None
-        self.process = None
         self.window = None
-        self.program = None
-        self.started_at = None
-        self.ready_at = None
-        self.ended_at = None
         self._buffer_empty_at = 0.0
         self.gate_open = True
         os.makedirs(self.drive_y)
-        tools = dict(tools or {})
-        if calibration_program:
-            tools["CALIBRAT.EXE"] = calibration_program
-        self.calibrating = bool(calibration_program)
         if hold_program:
-            tools["HOLD.EXE"] = hold_program
+            self.tools["HOLD.EXE"] = hold_program
         self.holding, self.released = bool(hold_program), False
-        self.calibration = None
-        self.rendering = None
-        for name, source in tools.items():
+        for name, source in self.tools.items():
             shutil.copy(source, os.path.join(self.drive_y, name))
         os.makedirs(self.captures)
         os.makedirs(self.path("home"))
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def path(self, name):
-        """A file in the run's own folder."""
-        return os.path.join(self.dir, name)
 
     def home(self):
         """The run's home folder, DOSBox's HOME."""
@@ -257,8 +235,6 @@ class DosBox:
             "dos": {"xms": "true", "ems": "true", "umb": "true", "keyboardlayout": "none"},
             "ipx": {"ipx": "false"},
         }
-        for section, values in self.settings.items():
-            sections.setdefault(section, {}).update(values)
         # [autoexec] only mounts the drives and calls the batch on Y:
         # (Debian's 0.74 aborts at start on an [autoexec] of some 4 KB).
         y = HARNESS_DRIVE + ":\\"
@@ -296,13 +272,7 @@ class DosBox:
             batch.append("%sHOLD.EXE" % y)
         with open(os.path.join(self.drive_y, "RUN.BAT"), "w", newline="\r\n") as f:
             f.write("\n".join(batch) + "\n")
-        lines = []
-        for section, values in sections.items():
-            lines.append("[%s]" % section)
-            lines += ["%s=%s" % item for item in values.items()]
-        lines.append("[autoexec]")
-        lines += autoexec
-        return "\n".join(lines) + "\n"
+        return self.configuration_text(sections, autoexec)
 
     def start(self, program, redirect_output=True, timeout=60.0):
         """Starts DOSBox, and returns once its window has the keyboard and the
@@ -368,26 +338,13 @@ class DosBox:
             return self.xdotool("getwindowfocus").stdout.strip() == self.window
         self._wait(focused, "the DOSBox window to take the keyboard focus", end)
 
-    def _calibrate(self, end):
-        # The calibration screen is drawn once the program has started; until
-        # then the picture is the shell's, which calibrates nothing.
-        while True:
-            try:
-                shot = self.screenshot(max(1.0, end - time.monotonic()))
-            except Failure as e:
-                raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
-            try:
-                self.rendering = dosbox_screen.Rendering(shot)
-                break
-            except dosbox_screen.ScreenError as e:
-                if time.monotonic() > end:
-                    raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
+    def _calibration_shot(self, end):
         try:
-            self.calibration = dosbox_screen.Calibration(shot)
-        except dosbox_screen.ScreenError:
-            # DOSBox's Hercules has three colours, too few to read cells
-            # back; screens are compared through the rendering alone.
-            self.calibration = None
+            return self.screenshot(max(1.0, end - time.monotonic()))
+        except Failure as e:
+            raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
+
+    def _end_calibration(self):
         self._type(["space"])  # ends the calibration program; the gate stays shut
 
     # --- keys --------------------------------------------------------------
@@ -489,19 +446,6 @@ class DosBox:
                 stdout = f.read()
         return status, stdout
 
-    def seconds(self):
-        """How long DOSBox ran, start to end."""
-        return self.ended_at - self.started_at
-
-    def _record_times(self):
-        # For scripts/measure-dosbox.sh: one line a run, appended in one write
-        # so that runs side by side never mix their lines.
-        path = os.environ.get("DRIVERDISK_DOSBOX_TIMES")
-        if path:
-            line = "%s %.3f %.3f\n" % (self.program.split()[0], self.ready_at - self.started_at,
-                                       self.seconds())
-            figures.append(path, line)
-
     def heap_lines(self):
         """The lines the DOS programs of the run appended to the heap log
         ("NAME peak=P size=S"), as text."""
@@ -540,42 +484,13 @@ class DosBox:
             f.seek(-12, os.SEEK_END)
             return f.read() == b"\0\0\0\0IEND\xaeB`\x82"
 
-    def screen(self):
-        """The screen now, read with the calibration of this run (a
-        dosbox_screen.Screen)."""
-        if self.calibration is None:
-            raise Failure("this run has no calibration (DosBox(calibration_program=...))")
-        return self.calibration.read(self.screenshot())
-
-    def wait_for(self, text, timeout=60.0):
-        """Waits until `text` stands on the screen; the screen.
-
-        A picture taken while the program draws can be torn (DOSBox builds
-        the frame line by line as the program changes the cells), so a
-        picture that does not read is taken again; if none reads until the
-        time-out, the error names the cell."""
-        end = time.monotonic() + timeout
-        while True:
-            try:
-                screen = self.screen()
-                if text in screen.text():
-                    return screen
-                seen = screen.text()
-            except dosbox_screen.ScreenError as e:
-                seen = "no screen: %s" % e
-            if time.monotonic() > end:
-                raise Failure("timed out waiting for %r on screen; it shows:\n%s\n%s"
-                              % (text, seen, self.describe()))
+    def _shot_to_read(self):
+        return self.screenshot()
 
     def describe(self):
         """What a failure message shows: DOSBox's last log lines and, while
         it runs, a screenshot kept in a folder of its own."""
-        text = []
-        try:
-            with open(self.path("dosbox.log"), "rb") as f:
-                text.append("DOSBox log:\n" + f.read().decode(errors="replace")[-800:])
-        except OSError:
-            pass
+        text = self._log_tail("dosbox.log", "DOSBox log")
         if self.process is not None and self.process.poll() is None and self.window:
             try:
                 shot = self.screenshot(5.0)

@@ -3,7 +3,7 @@
 DOSBox saves its screen as a PNG on Ctrl+F5 (harness.dosbox.DosBox.screenshot):
 in the 80x25 text modes 640x400 pixels, 8x16 a cell. A Calibration learns
 DOSBox's glyphs and colours from a screenshot of our calibration program
-(tests/dosbox/calibration: every character 0-255 in light grey on black, and
+(tests/dos_programs/calibration: every character 0-255 in light grey on black, and
 character 221, half text colour and half background, in every text colour on
 every background). Cells are then read by exact match against those glyphs
 and colours; a cell that matches nothing is an error that names the cell.

@@ -34,7 +34,7 @@ import threading
 import time
 import unittest
 
-from harness import dosbox_screen, fat_image, figures
+from harness import dosbox_screen, emulator_run, fat_image, figures
 
 # The DOSBox-X suite's folder: the runner and its npm package.
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dosboxx")
@@ -81,8 +81,7 @@ def keycodes(key):
     raise ValueError("no key code for %r" % key)
 
 
-class Failure(AssertionError):
-    """A run that did not go as it should; the message says what was seen."""
+Failure = emulator_run.Failure
 
 
 class EmulatorCrash(Failure):
@@ -241,7 +240,7 @@ def available():
     return None
 
 
-class DosBoxX:
+class DosBoxX(emulator_run.EmulatorRun):
     """One DOSBox-X run.
 
     `drives`: {"a": path, "c": path, ...}; a path ending in .img is a FAT
@@ -256,44 +255,27 @@ class DosBoxX:
     wait_for() read by. `sound`: the emulator's samples are kept for
     sound(). `heap_log`: DRIVERDISK_HEAPLOG names Y:\\HEAP.LOG."""
 
+    TIMES_VARIABLE = "DRIVERDISK_DOSBOXX_TIMES"  # scripts/measure-dosboxx.sh
+    SCREEN_TIMEOUT = 60.0
+    SCREEN_PAUSE = 0.1
+    CALIBRATION_PAUSE = 0.2
+
     def __init__(self, drives, settings=None, environment=None, tools=None,
                  calibration_program=None, sound=False, heap_log=True):
         why = available()
         if why:
             raise Failure("DOSBox-X cannot run: " + why)
-        self.dir = tempfile.mkdtemp(prefix="driverdisk-dosboxx-")
+        super().__init__("driverdisk-dosboxx-", settings, environment, tools, calibration_program)
         self.drives = {letter.lower(): os.path.abspath(p) for letter, p in drives.items()}
-        self.settings = settings or {}
-        self.environment = dict(environment if environment is not None
-                                else {"PATH": "C:\\WINDOWS;C:\\DOS"})
         if heap_log:
             self.environment[HEAP_LOG_VARIABLE] = HARNESS_DRIVE + ":\\HEAP.LOG"
-        self.tools = dict(tools or {})
-        if calibration_program:
-            self.tools["CALIBRAT.EXE"] = calibration_program
-        self.calibrating = bool(calibration_program)
-        self.calibration = None
-        self.rendering = None
         self.sound_kept = sound
-        self.process = None
         self.next_id = 0
         self.exited = False
         self.ended_images = {}
-        self.program = None
-        self.started_at = self.ready_at = self.ended_at = None
         self._stdout_buffer = b""
         self._shots = 0
         self.trap = None  # the emulator's trap, once seen
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def path(self, name):
-        """A file in the run's own folder."""
-        return os.path.join(self.dir, name)
 
     # --- start -------------------------------------------------------------
 
@@ -305,8 +287,6 @@ class DosBoxX:
             "dos": {"xms": "true", "ems": "true", "umb": "true", "keyboardlayout": "none"},
             "ipx": {"ipx": "false"},
         }
-        for section, values in self.settings.items():
-            sections.setdefault(section, {}).update(values)
         autoexec = []
         for letter, source in sorted(self.drives.items()):
             if source.endswith(".img"):
@@ -317,13 +297,7 @@ class DosBoxX:
         # No exit after the batch: the files and images are read back from
         # the running emulator.
         autoexec += ["mount %s y" % HARNESS_DRIVE.lower(), "call %s:\\RUN.BAT" % HARNESS_DRIVE]
-        lines = []
-        for section, values in sections.items():
-            lines.append("[%s]" % section)
-            lines += ["%s=%s" % item for item in values.items()]
-        lines.append("[autoexec]")
-        lines += autoexec
-        return "\n".join(lines) + "\n"
+        return self.configuration_text(sections, autoexec)
 
     def batch(self, program, redirect_output, current):
         y = HARNESS_DRIVE + ":\\"
@@ -439,20 +413,10 @@ class DosBoxX:
                 _trapped(self.trap)
         return self.trap is not None
 
-    def _calibrate(self, end):
-        while True:
-            shot = self.screenshot(narrow=True)
-            try:
-                self.rendering = dosbox_screen.Rendering(shot)
-                break
-            except dosbox_screen.ScreenError as e:
-                if time.monotonic() > end:
-                    raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
-                time.sleep(0.2)
-        try:
-            self.calibration = dosbox_screen.Calibration(shot)
-        except dosbox_screen.ScreenError:
-            self.calibration = None  # Hercules: too few colours to read cells
+    def _calibration_shot(self, end):
+        return self.screenshot(narrow=True)
+
+    def _end_calibration(self):
         self.keys("Space")  # ends the calibration program
 
     # --- input -------------------------------------------------------------
@@ -589,58 +553,18 @@ class DosBoxX:
         self.request("screenshot", path=shot, narrow=narrow)
         return shot
 
-    def screen(self):
-        """The screen now, read with the calibration of this run."""
-        if self.calibration is None:
-            raise Failure("this run has no calibration (DosBoxX(calibration_program=...))")
-        return self.calibration.read(self.screenshot(narrow=True))
-
-    def wait_for(self, text, timeout=60.0):
-        """Waits until `text` stands on the screen; the screen."""
-        return self._wait_for(text, timeout, False)
+    def _shot_to_read(self):
+        return self.screenshot(narrow=True)
 
     def wait_for_or_end(self, text, timeout=60.0):
         """Waits until `text` stands on the screen (False) or the program has
         ended (True)."""
         return self._wait_for(text, timeout, True) is None
 
-    def _wait_for(self, text, timeout, or_end):
-        end = time.monotonic() + timeout
-        while True:
-            if or_end and self.program_ended():
-                return None
-            try:
-                screen = self.screen()
-                if text in screen.text():
-                    return screen
-                seen = screen.text()
-            except dosbox_screen.ScreenError as e:
-                seen = "no screen: %s" % e
-            if time.monotonic() > end:
-                raise Failure("timed out waiting for %r on screen; it shows:\n%s\n%s"
-                              % (text, seen, self.describe()))
-            time.sleep(0.1)
-
-    def seconds(self):
-        return self.ended_at - self.started_at
-
-    def _record_times(self):
-        # For the measuring script: one line a run, appended in one write.
-        path = os.environ.get("DRIVERDISK_DOSBOXX_TIMES")
-        if path:
-            line = "%s %.3f %.3f\n" % (self.program.split()[0], self.ready_at - self.started_at,
-                                       self.seconds())
-            figures.append(path, line)
-
     def describe(self):
         """What a failure message shows: the runner's log and DOSBox-X's
         console."""
-        text = []
-        try:
-            with open(self.path("node.log"), "rb") as f:
-                text.append("runner log:\n" + f.read().decode(errors="replace")[-800:])
-        except OSError:
-            pass
+        text = self._log_tail("node.log", "runner log")
         if self.process is not None and self.process.poll() is None and not self.exited:
             try:
                 self.next_id += 1

@@ -10,12 +10,12 @@
 
 namespace install::testing {
 
-TempDrives::TempDrives() {
+FlowDrives::FlowDrives() {
   installSettings = InstallSettings{};
   manifest = Manifest{};
 }
 
-FlowMachine::FlowMachine(TempDrives& drives, FlowMachineOptions options) {
+FlowMachine::FlowMachine(FlowDrives& drives, FlowMachineOptions options) {
   platform::host::HostDosOptions dosOptions;
   const auto& [cwdDrive, cwdPath] = options.currentDirectory;
   dosOptions.hostCurrentDirectory = drives.path(cwdDrive, cwdPath).string();

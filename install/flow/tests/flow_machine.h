@@ -24,9 +24,9 @@ namespace install::testing {
 
 // DOS drives on a temporary tree (the shared test helper), and fresh
 // installer records for the test that lays them out.
-class TempDrives : public platform::host::testing::TempDrives {
+class FlowDrives : public platform::host::testing::TempDrives {
  public:
-  TempDrives();
+  FlowDrives();
 };
 
 struct FlowMachineOptions {
@@ -45,7 +45,7 @@ struct FlowMachineOptions {
 // the machine for its lifetime.
 class FlowMachine {
  public:
-  FlowMachine(TempDrives& drives, FlowMachineOptions options = {});
+  FlowMachine(FlowDrives& drives, FlowMachineOptions options = {});
   FlowMachine(const FlowMachine&) = delete;
   FlowMachine& operator=(const FlowMachine&) = delete;
 

@@ -20,9 +20,9 @@ namespace {
 
 using platform::fake::HeadlessMachine;
 using testing::EventsRunning;
+using testing::FlowDrives;
 using testing::FlowMachine;
 using testing::FlowMachineOptions;
-using testing::TempDrives;
 
 // The progress window over the confirmation while the full bar stands, and
 // its colours ('n' notice panel, 'g' its title, 'k' the title's shadow, 'z'
@@ -105,15 +105,15 @@ int fullBarCells(HeadlessMachine& pc) {
 
 // The demo's kind of disk: three DOS files and four Windows files on A:, a C:
 // with AUTOEXEC.BAT and a Windows directory.
-struct RunBench {
-  TempDrives drives;
+struct RunFixture {
+  FlowDrives drives;
   std::vector<Seen> seen;
   std::optional<FlowMachine> machine;
   std::optional<EventsRunning> events;
   // Called at each open for reading, before it.
   std::function<void(std::string_view)> onOpen;
 
-  RunBench() {
+  RunFixture() {
     drives.write('A', "INSTALL.EXE", "MZ");
     for (const char* name : {"TALVORN.COM", "TALVTEST.EXE", "README.TXT", "TALVCOM1.DRV",
                              "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP"}) {
@@ -159,44 +159,44 @@ std::vector<Seen> copies(const std::vector<Seen>& seen) {
 }
 
 TEST(RunInstallation, TheWorkedExampleMovesTheBarStepByStep) {
-  RunBench bench;
+  RunFixture fixture;
   // The confirmation under the progress window, as the run finds it.
-  bench.pc().thenKey(testing::letterKey('Y'));
+  fixture.pc().thenKey(testing::letterKey('Y'));
   ASSERT_EQ(confirmSettings(), 1);
-  const std::string before = testing::screenPicture(bench.pc().video());
+  const std::string before = testing::screenPicture(fixture.pc().video());
 
   std::string pauseScreen, pauseColours;
   std::uint64_t pauseStart_us = 0;
-  bench.pc().thenAction([&] {
-    pauseScreen = testing::screenPicture(bench.pc().video(), 10, 19);
-    pauseColours = testing::attributePicture(bench.pc().video(), testing::colourLegend(), 10, 19);
-    pauseStart_us = bench.pc().now_us();
+  fixture.pc().thenAction([&] {
+    pauseScreen = testing::screenPicture(fixture.pc().video(), 10, 19);
+    pauseColours = testing::attributePicture(fixture.pc().video(), testing::colourLegend(), 10, 19);
+    pauseStart_us = fixture.pc().now_us();
   });
-  const std::uint64_t start_us = bench.pc().now_us();
+  const std::uint64_t start_us = fixture.pc().now_us();
   runInstallation();
-  const std::uint64_t end_us = bench.pc().now_us();
+  const std::uint64_t end_us = fixture.pc().now_us();
 
   // Before each copy the bar shows what the previous step left: 10 % is 3
   // cells, then one step of 90 / 7 = 12 % per file.
-  EXPECT_EQ(copies(bench.seen), (std::vector<Seen>{
-                                    {"A:\\TALVORN.COM", 3},
-                                    {"A:\\TALVTEST.EXE", 6},
-                                    {"A:\\README.TXT", 10},
-                                    {"A:\\TALVCOM1.DRV", 13},
-                                    {"A:\\TALVCOM2.DRV", 17},
-                                    {"A:\\TALVPS2.DRV", 21},
-                                    {"A:\\TALVORN.HLP", 24},
-                                }));
+  EXPECT_EQ(copies(fixture.seen), (std::vector<Seen>{
+                                      {"A:\\TALVORN.COM", 3},
+                                      {"A:\\TALVTEST.EXE", 6},
+                                      {"A:\\README.TXT", 10},
+                                      {"A:\\TALVCOM1.DRV", 13},
+                                      {"A:\\TALVCOM2.DRV", 17},
+                                      {"A:\\TALVPS2.DRV", 21},
+                                      {"A:\\TALVORN.HLP", 24},
+                                  }));
   // AUTOEXEC.BAT before any progress, the Windows files at 5 %.
-  ASSERT_FALSE(bench.seen.empty());
-  EXPECT_EQ(bench.seen.front().fullCells, 0) << bench.seen.front();
+  ASSERT_FALSE(fixture.seen.empty());
+  EXPECT_EQ(fixture.seen.front().fullCells, 0) << fixture.seen.front();
   int windowsFiles = 0;
-  for (std::size_t i = 1; i < bench.seen.size(); ++i) {
-    if (bench.seen[i].path.rfind("A:\\", 0) == 0) continue;
+  for (std::size_t i = 1; i < fixture.seen.size(); ++i) {
+    if (fixture.seen[i].path.rfind("A:\\", 0) == 0) continue;
     // Each old file is read through two streams, the second right after the first.
-    if (bench.seen[i].path == bench.seen[i - 1].path) continue;
+    if (fixture.seen[i].path == fixture.seen[i - 1].path) continue;
     ++windowsFiles;
-    EXPECT_EQ(bench.seen[i].fullCells, 1) << bench.seen[i];
+    EXPECT_EQ(fixture.seen[i].fullCells, 1) << fixture.seen[i];
   }
   EXPECT_EQ(windowsFiles, 2);  // SYSTEM.INI, then SETUP.INF
   EXPECT_EQ(pauseScreen, ProgressRows10To19);
@@ -204,70 +204,68 @@ TEST(RunInstallation, TheWorkedExampleMovesTheBarStepByStep) {
   // The full bar stands for the 1.5 s pause, then the confirmation is back.
   EXPECT_GE(end_us - pauseStart_us, 1'400'000u);
   EXPECT_LE(end_us - start_us, 1'500'000u + 2 * HeadlessMachine::TickPeriod_us);
-  EXPECT_EQ(testing::screenPicture(bench.pc().video()), before);
+  EXPECT_EQ(testing::screenPicture(fixture.pc().video()), before);
   EXPECT_EQ(installSettings.completed, 1);
   EXPECT_EQ(textOf(installSettings.portParameter), " /2");
 
   for (const char* name : {"TALVORN.COM", "TALVTEST.EXE", "README.TXT"}) {
-    EXPECT_EQ(bench.drives.read('C', std::string("TALVORN/") + name),
+    EXPECT_EQ(fixture.drives.read('C', std::string("TALVORN/") + name),
               std::string("contents of ") + name);
   }
   for (const char* name : {"TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV", "TALVORN.HLP"}) {
-    EXPECT_EQ(bench.drives.read('C', std::string("WINDOWS/SYSTEM/") + name),
+    EXPECT_EQ(fixture.drives.read('C', std::string("WINDOWS/SYSTEM/") + name),
               std::string("contents of ") + name);
   }
-  EXPECT_EQ(bench.drives.read('C', "AUTOEXEC.BAT").substr(0, 55),
+  EXPECT_EQ(fixture.drives.read('C', "AUTOEXEC.BAT").substr(0, 55),
             "SET PATH=C:\\TALVORN;%PATH%\r\nC:\\TALVORN\\TALVORN.COM /2\r\n");
-  EXPECT_NE(bench.drives.read('C', "WINDOWS/SYSTEM.INI").find("mouse.drv=TALVCOM2.DRV\r\n"),
+  EXPECT_NE(fixture.drives.read('C', "WINDOWS/SYSTEM.INI").find("mouse.drv=TALVCOM2.DRV\r\n"),
             std::string::npos);
-  EXPECT_NE(bench.drives.read('C', "WINDOWS/SYSTEM/SETUP.INF").find("TALVDEVP = 1:TALVPS2.DRV"),
+  EXPECT_NE(fixture.drives.read('C', "WINDOWS/SYSTEM/SETUP.INF").find("TALVDEVP = 1:TALVPS2.DRV"),
             std::string::npos);
 }
 
 TEST(RunInstallation, WithoutWindowsLeavesItsFilesAlone) {
-  RunBench bench;
+  RunFixture fixture;
   installSettings.forWindows = 0;
   installSettings.port = PortPs2;
   installSettings.portDigit = {'3', '\0'};
   int barAtPause = 0;
-  bench.pc().thenAction([&] { barAtPause = fullBarCells(bench.pc()); });
+  fixture.pc().thenAction([&] { barAtPause = fullBarCells(fixture.pc()); });
   runInstallation();
-  EXPECT_EQ(copies(bench.seen), (std::vector<Seen>{
-                                    {"A:\\TALVORN.COM", 3},
-                                    {"A:\\TALVTEST.EXE", 6},
-                                    {"A:\\README.TXT", 10},
-                                }));
+  EXPECT_EQ(copies(fixture.seen), (std::vector<Seen>{
+                                      {"A:\\TALVORN.COM", 3},
+                                      {"A:\\TALVTEST.EXE", 6},
+                                      {"A:\\README.TXT", 10},
+                                  }));
   EXPECT_EQ(barAtPause, 30);
   EXPECT_EQ(textOf(installSettings.portParameter), "");
   EXPECT_EQ(installSettings.completed, 1);
-  EXPECT_EQ(bench.drives.read('C', "AUTOEXEC.BAT").substr(0, 52),
+  EXPECT_EQ(fixture.drives.read('C', "AUTOEXEC.BAT").substr(0, 52),
             "SET PATH=C:\\TALVORN;%PATH%\r\nC:\\TALVORN\\TALVORN.COM\r\n");
-  EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), "[boot]\r\nmouse.drv=mouse.drv\r\n");
-  EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM.BAK"));
-  EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM/TALVCOM1.DRV"));
+  EXPECT_EQ(fixture.drives.read('C', "WINDOWS/SYSTEM.INI"), "[boot]\r\nmouse.drv=mouse.drv\r\n");
+  EXPECT_FALSE(fixture.drives.exists('C', "WINDOWS/SYSTEM.BAK"));
+  EXPECT_FALSE(fixture.drives.exists('C', "WINDOWS/SYSTEM/TALVCOM1.DRV"));
 }
 
 TEST(RunInstallation, WithNoFilesShowsFiveTenAndAHundred) {
-  RunBench bench;
+  RunFixture fixture;
   manifest.dosFileCount = 0;
   manifest.windowsFileCount = 0;
   installSettings.port = PortCom1;
   installSettings.portDigit = {'1', '\0'};
   int barAtPause = 0;
-  bench.pc().thenAction([&] { barAtPause = fullBarCells(bench.pc()); });
+  fixture.pc().thenAction([&] { barAtPause = fullBarCells(fixture.pc()); });
   runInstallation();
-  EXPECT_TRUE(copies(bench.seen).empty());
+  EXPECT_TRUE(copies(fixture.seen).empty());
   EXPECT_EQ(barAtPause, 30);
   EXPECT_EQ(textOf(installSettings.portParameter), " /1");
   EXPECT_EQ(installSettings.completed, 1);
 }
 
-// Steps that fail do not stop the run: no AUTOEXEC.BAT, no Windows files and
-// a missing source file still end with the bar full and the run completed.
 // The installer's disk gone in the middle of the copies (a floppy ejected):
 // the run fails, names every file from there on, and C: is as it was.
 TEST(RunInstallation, TheDiskGoneDuringTheCopiesIsUndone) {
-  RunBench bench;
+  RunFixture bench;
   const std::string autoexec = bench.drives.read('C', "AUTOEXEC.BAT");
   const std::string systemIni = bench.drives.read('C', "WINDOWS/SYSTEM.INI");
   const std::string setupInf = bench.drives.read('C', "WINDOWS/SYSTEM/SETUP.INF");
@@ -303,8 +301,11 @@ TEST(RunInstallation, TheDiskGoneDuringTheCopiesIsUndone) {
                                             "WINDOWS/SYSTEM.INI", "WINDOWS/SYSTEM/SETUP.INF"}));
 }
 
+// Steps that fail do not stop the run: with no AUTOEXEC.BAT, no Windows files
+// and a missing source file every step still runs and the bar fills, but the
+// run is not taken as completed.
 TEST(RunInstallation, GoesOnWhateverEachStepAchieved) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.write('A', "TALVORN.COM", "driver");
   drives.drive('C');
   FlowMachine machine(drives);
@@ -336,7 +337,7 @@ TEST(RunInstallation, GoesOnWhateverEachStepAchieved) {
 // A failed step anywhere puts back every boot file the run rewrote, byte for
 // byte, and the success is not claimed.
 TEST(RunInstallation, AFailedCopyPutsTheBootFilesBack) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.write('A', "TALVORN.COM", "driver");
   const std::string autoexec = "@ECHO OFF\r\nPATH C:\\DOS\r\n\x1a";
   const std::string systemIni = "[boot]\r\nmouse.drv=mouse.drv\r\n";
@@ -399,26 +400,26 @@ TEST(RunInstallation, ACopyNeverCutsItsOwnSource) {
   const struct {
     const char* what;
     const char* sourceDirectory;
-    std::function<void(TempDrives&)> layOut;
+    std::function<void(FlowDrives&)> layOut;
   } cases[] = {
       {"the disk unpacked into C:\\TALVORN and mapped as A:", "A:",
-       [&](TempDrives& d) {
+       [&](FlowDrives& d) {
          d.write('C', "TALVORN/TALVORN.COM", driver);
          d.settings.drives[0].hostDirectory = d.path('C', "TALVORN").string();
        }},
       {"A: and C: on one folder", "A:\\TALVORN",
-       [&](TempDrives& d) {
+       [&](FlowDrives& d) {
          d.write('C', "TALVORN/TALVORN.COM", driver);
          d.settings.drives[0].hostDirectory = d.drive('C').string();
        }},
       {"an in-drive link to the disk's folder", "A:",
-       [&](TempDrives& d) {
+       [&](FlowDrives& d) {
          d.write('C', "DISK/TALVORN.COM", driver);
          std::filesystem::create_directory_symlink("DISK", d.path('C', "TALVORN"));
          d.settings.drives[0].hostDirectory = d.path('C', "DISK").string();
        }},
       {"a hard link left by an earlier installation", "A:",
-       [&](TempDrives& d) {
+       [&](FlowDrives& d) {
          d.write('A', "TALVORN.COM", driver);
          d.makeDirectory('C', "TALVORN");
          std::filesystem::create_hard_link(d.path('A', "TALVORN.COM"),
@@ -427,7 +428,7 @@ TEST(RunInstallation, ACopyNeverCutsItsOwnSource) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDrives drives;
+    FlowDrives drives;
     drives.drive('A');
     drives.drive('C');
     c.layOut(drives);
@@ -443,7 +444,7 @@ TEST(RunInstallation, ACopyNeverCutsItsOwnSource) {
 // Nothing outside the drives changes, and no planted name redirects a write:
 // every file is written new and put in place by name.
 TEST(RunInstallation, WritesNeverReachAFileThroughALink) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.write('A', "TALVORN.COM", "new driver");
   drives.write('C', "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
   drives.write('C', "KEEP.TXT", "the user's own file");
@@ -469,18 +470,18 @@ TEST(RunInstallation, WritesNeverReachAFileThroughALink) {
 TEST(RunInstallation, FailuresThatLookedLikeSuccess) {
   const struct {
     const char* what;
-    std::function<void(TempDrives&)> layOut;
+    std::function<void(FlowDrives&)> layOut;
     std::vector<std::string> notInstalled;
   } cases[] = {
       {"an old read-only driver in the DOS directory",
-       [](TempDrives& d) {
+       [](FlowDrives& d) {
          d.write('C', "TALVORN/TALVORN.COM", "old driver");
          std::filesystem::permissions(d.path('C', "TALVORN/TALVORN.COM"),
                                       std::filesystem::perms::owner_read);
        },
        {"C:\\TALVORN\\TALVORN.COM"}},
       {"no AUTOEXEC.BAT and a stale read-only AUTOEXEC.NEW",
-       [](TempDrives& d) {
+       [](FlowDrives& d) {
          d.remove('C', "AUTOEXEC.BAT");
          d.write('C', "AUTOEXEC.NEW", "stale");
          std::filesystem::permissions(d.path('C', "AUTOEXEC.NEW"),
@@ -489,14 +490,14 @@ TEST(RunInstallation, FailuresThatLookedLikeSuccess) {
        {"C:\\AUTOEXEC.BAT"}},
       // A file DOS can't hold (4 GiB or more, sparse here) is never cut short.
       {"a driver of 4 GiB",
-       [](TempDrives& d) {
+       [](FlowDrives& d) {
          std::filesystem::resize_file(d.path('A', "TALVORN.COM"), std::uintmax_t{1} << 32);
        },
        {"C:\\TALVORN\\TALVORN.COM"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDrives drives;
+    FlowDrives drives;
     drives.write('A', "TALVORN.COM", "new driver");
     drives.write('C', "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
     drives.makeDirectory('C', "TALVORN");

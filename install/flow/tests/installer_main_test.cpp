@@ -15,8 +15,8 @@ namespace install {
 namespace {
 
 using platform::fake::HeadlessMachine;
+using testing::FlowDrives;
 using testing::FlowMachine;
-using testing::TempDrives;
 using namespace testing;
 
 constexpr std::string_view ReadingLine = "Reading INSTALL.INF ....\n";
@@ -34,12 +34,12 @@ constexpr std::string_view WindowsDisk =
 
 // A small driver disk on A: (by default one with Windows drivers) and a C:
 // with Windows; the installer runs from A:.
-struct MainBench {
-  TempDrives drives;
+struct MainFixture {
+  FlowDrives drives;
   std::optional<FlowMachine> machine;
   std::string output;
 
-  explicit MainBench(std::string_view installInf = WindowsDisk) {
+  explicit MainFixture(std::string_view installInf = WindowsDisk) {
     drives.write('A', "INSTALL.EXE", "MZ");
     drives.write('A', "INSTALL.INF", installInf);
     for (const char* name : {"TALVORN.COM", "TALVCOM1.DRV", "TALVCOM2.DRV", "TALVPS2.DRV"}) {
@@ -108,35 +108,35 @@ TEST(InstallerMain, InstallsAfterConfirmationAndSaysSo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MainBench bench;
-    const std::uint16_t cursor = bench.pc().video().cursorShape();
-    for (const std::uint16_t key : c.keys) bench.pc().thenKey(key);
-    EXPECT_EQ(bench.run(), ExitInstalled);
-    EXPECT_EQ(bench.output, std::string(ReadingLine) + std::string(ClosingLines));
-    bench.expectShutDown(cursor);
-    const std::string autoexec = bench.drives.read('C', "AUTOEXEC.BAT");
+    MainFixture fixture;
+    const std::uint16_t cursor = fixture.pc().video().cursorShape();
+    for (const std::uint16_t key : c.keys) fixture.pc().thenKey(key);
+    EXPECT_EQ(fixture.run(), ExitInstalled);
+    EXPECT_EQ(fixture.output, std::string(ReadingLine) + std::string(ClosingLines));
+    fixture.expectShutDown(cursor);
+    const std::string autoexec = fixture.drives.read('C', "AUTOEXEC.BAT");
     EXPECT_EQ(autoexec, "SET PATH=C:\\TALVORN;%PATH%\r\n" + std::string(c.driverLine) +
                             std::string(Autoexec));
-    EXPECT_EQ(bench.drives.read('C', "TALVORN/TALVORN.COM"), "TALVORN.COM");
-    EXPECT_EQ(bench.drives.exists('C', "WINDOWS/SYSTEM/TALVCOM1.DRV"), c.forWindows);
-    EXPECT_EQ(bench.drives.exists('C', "WINDOWS/SYSTEM.BAK"), c.forWindows);
+    EXPECT_EQ(fixture.drives.read('C', "TALVORN/TALVORN.COM"), "TALVORN.COM");
+    EXPECT_EQ(fixture.drives.exists('C', "WINDOWS/SYSTEM/TALVCOM1.DRV"), c.forWindows);
+    EXPECT_EQ(fixture.drives.exists('C', "WINDOWS/SYSTEM.BAK"), c.forWindows);
   }
 }
 
 TEST(InstallerMain, AnswerNAtTheConfirmationStartsAFreshPass) {
-  MainBench bench;
-  HeadlessMachine& pc = bench.pc();
+  MainFixture fixture;
+  HeadlessMachine& pc = fixture.pc();
   // First pass: COM2, C:\DRV, Windows in C:\WINDOWS\, then N.
-  bench.keys({DownKey, EnterKey});
+  fixture.keys({DownKey, EnterKey});
   clearField(pc);
   typeText(pc, "C:\\DRV");
-  bench.keys({EnterKey, letterKey('y')});
+  fixture.keys({EnterKey, letterKey('y')});
   clearField(pc);
   typeText(pc, "C:\\WINDOWS\\");
-  bench.keys({EnterKey});
+  fixture.keys({EnterKey});
   std::string firstConfirmation;
   pc.thenAction([&] { firstConfirmation = pc.rowText(14, 15, 42); });
-  bench.keys({letterKey('n')});
+  fixture.keys({letterKey('n')});
   // Second pass: COM1 highlighted and selected, Windows cleared, fields as
   // entered.
   std::string portColours, dosField, windowsField, secondConfirmation;
@@ -145,12 +145,12 @@ TEST(InstallerMain, AnswerNAtTheConfirmationStartsAFreshPass) {
     portColours = attributePicture(pc.video(), colourLegend(), 11, 13, 26, 53);
     forWindowsInPortMenu = installSettings.forWindows;
   });
-  bench.keys({EnterKey});
+  fixture.keys({EnterKey});
   pc.thenAction([&] { dosField = pc.rowText(12, 25, 54); });
-  bench.keys({EnterKey, letterKey('n')});
+  fixture.keys({EnterKey, letterKey('n')});
   pc.thenAction([&] { secondConfirmation = pc.rowText(12, 15, 62) + pc.rowText(14, 15, 62); });
-  bench.keys({letterKey('Y')});
-  EXPECT_EQ(bench.run(), ExitInstalled);
+  fixture.keys({letterKey('Y')});
+  EXPECT_EQ(fixture.run(), ExitInstalled);
 
   EXPECT_EQ(firstConfirmation, "3. Windows Path : C:\\WINDOWS");
   EXPECT_EQ(portColours, std::string(28, 'h') + "\n" + std::string(28, 'd') + "\n" +
@@ -160,10 +160,10 @@ TEST(InstallerMain, AnswerNAtTheConfirmationStartsAFreshPass) {
   EXPECT_EQ(secondConfirmation, "1. TALVORN install on COM1" + std::string(22, ' ') +
                                     "3. Windows Path : <NONE>" + std::string(24, ' '));
   EXPECT_EQ(textOf(installSettings.windowsDirectory), "C:\\WINDOWS");
-  EXPECT_EQ(bench.drives.read('C', "AUTOEXEC.BAT").substr(0, 47),
+  EXPECT_EQ(fixture.drives.read('C', "AUTOEXEC.BAT").substr(0, 47),
             "SET PATH=C:\\DRV;%PATH%\r\nC:\\DRV\\TALVORN.COM /1\r\n");
-  EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
-  EXPECT_EQ(bench.output, std::string(ReadingLine) + std::string(ClosingLines));
+  EXPECT_EQ(fixture.drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
+  EXPECT_EQ(fixture.output, std::string(ReadingLine) + std::string(ClosingLines));
 }
 
 TEST(InstallerMain, TheWindowsQuestionIsAskedOnlyOfADiskWithAWindowsDriver) {
@@ -180,17 +180,17 @@ TEST(InstallerMain, TheWindowsQuestionIsAskedOnlyOfADiskWithAWindowsDriver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MainBench bench(c.installInf);
-    HeadlessMachine& pc = bench.pc();
+    MainFixture fixture(c.installInf);
+    HeadlessMachine& pc = fixture.pc();
     // COM1, C:\TALVORN; then what follows the DOS directory.
-    bench.keys({EnterKey, EnterKey});
+    fixture.keys({EnterKey, EnterKey});
     std::string afterDosDirectory;
     pc.thenAction([&] { afterDosDirectory = pc.screenText(); });
-    if (c.asked) bench.keys({letterKey('n')});
+    if (c.asked) fixture.keys({letterKey('n')});
     std::string confirmation;
     pc.thenAction([&] { confirmation = pc.rowText(14, 15, 38); });
-    bench.keys({letterKey('y')});
-    EXPECT_EQ(bench.run(), ExitInstalled);
+    fixture.keys({letterKey('y')});
+    EXPECT_EQ(fixture.run(), ExitInstalled);
     const bool question =
         afterDosDirectory.find("Do you want to install TALVORN Driver for Windows") !=
         std::string::npos;
@@ -198,10 +198,10 @@ TEST(InstallerMain, TheWindowsQuestionIsAskedOnlyOfADiskWithAWindowsDriver) {
     EXPECT_EQ(afterDosDirectory.find("Make Confirmation") != std::string::npos, !c.asked);
     EXPECT_EQ(confirmation, "3. Windows Path : <NONE>");
     EXPECT_EQ(installSettings.forWindows, 0);
-    EXPECT_EQ(bench.drives.read('C', "TALVORN/TALVORN.COM"), "TALVORN.COM");
-    EXPECT_EQ(bench.drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
-    EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM.BAK"));
-    EXPECT_FALSE(bench.drives.exists('C', "WINDOWS/SYSTEM/SETUP.BAK"));
+    EXPECT_EQ(fixture.drives.read('C', "TALVORN/TALVORN.COM"), "TALVORN.COM");
+    EXPECT_EQ(fixture.drives.read('C', "WINDOWS/SYSTEM.INI"), SystemIni);
+    EXPECT_FALSE(fixture.drives.exists('C', "WINDOWS/SYSTEM.BAK"));
+    EXPECT_FALSE(fixture.drives.exists('C', "WINDOWS/SYSTEM/SETUP.BAK"));
   }
 }
 
@@ -219,15 +219,15 @@ TEST(InstallerMain, F3AbortsFromEachDialogThatCanAbort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MainBench bench;
-    const std::uint16_t cursor = bench.pc().video().cursorShape();
-    for (const std::uint16_t key : c.keys) bench.pc().thenKey(key);
-    EXPECT_EQ(bench.run(), ExitAborted);
-    EXPECT_EQ(bench.output, ReadingLine);
-    bench.expectShutDown(cursor);
-    bench.expectNothingInstalled();
+    MainFixture fixture;
+    const std::uint16_t cursor = fixture.pc().video().cursorShape();
+    for (const std::uint16_t key : c.keys) fixture.pc().thenKey(key);
+    EXPECT_EQ(fixture.run(), ExitAborted);
+    EXPECT_EQ(fixture.output, ReadingLine);
+    fixture.expectShutDown(cursor);
+    fixture.expectNothingInstalled();
     // The directory the check made for C:\\TALVORN went again with the abort.
-    EXPECT_FALSE(bench.drives.exists('C', "TALVORN"));
+    EXPECT_FALSE(fixture.drives.exists('C', "TALVORN"));
     EXPECT_EQ(installSettings.completed, 0);
   }
 }
@@ -257,36 +257,36 @@ TEST(InstallerMain, ADirectoryTheCheckMadeGoesUnlessAnInstallationCompletes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MainBench bench;
-    if (c.before != Before::Nothing) bench.drives.makeDirectory('C', "TALVORN");
-    if (c.before == Before::DirectoryWithAFile) bench.drives.write('C', "TALVORN/MINE.TXT", "m");
-    if (c.sourceMissing) bench.drives.remove('A', "TALVORN.COM");
+    MainFixture fixture;
+    if (c.before != Before::Nothing) fixture.drives.makeDirectory('C', "TALVORN");
+    if (c.before == Before::DirectoryWithAFile) fixture.drives.write('C', "TALVORN/MINE.TXT", "m");
+    if (c.sourceMissing) fixture.drives.remove('A', "TALVORN.COM");
     if (c.noRoom) {
-      bench.machine.reset();
-      bench.drives.settings.drives[2].freeBytesCap = 1;
-      bench.machine.emplace(bench.drives);
+      fixture.machine.reset();
+      fixture.drives.settings.drives[2].freeBytesCap = 1;
+      fixture.machine.emplace(fixture.drives);
     }
-    HeadlessMachine& pc = bench.pc();
-    bench.keys({EnterKey, EnterKey});  // COM1, C:\\TALVORN
+    HeadlessMachine& pc = fixture.pc();
+    fixture.keys({EnterKey, EnterKey});  // COM1, C:\\TALVORN
     if (c.noRoom) {
-      bench.keys({EnterKey, F3Key});  // the warning dismissed, then abort
+      fixture.keys({EnterKey, F3Key});  // the warning dismissed, then abort
     } else if (c.secondDirectory) {
-      bench.keys({letterKey('n'), letterKey('n'), EnterKey});
+      fixture.keys({letterKey('n'), letterKey('n'), EnterKey});
       clearField(pc);
       typeText(pc, "C:\\OTHER");
-      bench.keys({EnterKey, letterKey('n'), letterKey('y')});
+      fixture.keys({EnterKey, letterKey('n'), letterKey('y')});
     } else if (c.sourceMissing) {
-      bench.keys({letterKey('n'), letterKey('y')});
+      fixture.keys({letterKey('n'), letterKey('y')});
     } else {
-      bench.keys({letterKey('y'), F3Key});  // F3 in the Windows directory dialog
+      fixture.keys({letterKey('y'), F3Key});  // F3 in the Windows directory dialog
     }
-    EXPECT_EQ(bench.run(), c.status);
-    EXPECT_EQ(bench.drives.exists('C', "TALVORN"), c.talvornStays);
+    EXPECT_EQ(fixture.run(), c.status);
+    EXPECT_EQ(fixture.drives.exists('C', "TALVORN"), c.talvornStays);
     if (c.before == Before::DirectoryWithAFile) {
-      EXPECT_EQ(bench.drives.read('C', "TALVORN/MINE.TXT"), "m");
+      EXPECT_EQ(fixture.drives.read('C', "TALVORN/MINE.TXT"), "m");
     }
     if (c.secondDirectory) {
-      EXPECT_EQ(bench.drives.read('C', "OTHER/TALVORN.COM"), "TALVORN.COM");
+      EXPECT_EQ(fixture.drives.read('C', "OTHER/TALVORN.COM"), "TALVORN.COM");
     }
   }
 }

@@ -15,9 +15,9 @@
 namespace install {
 namespace {
 
+using testing::FlowDrives;
 using testing::FlowMachine;
 using testing::FlowMachineOptions;
-using testing::TempDrives;
 
 constexpr std::string_view OneFileManifest = "[dos.drv]\r\nTALVORN.COM\r\n";
 
@@ -76,7 +76,7 @@ TEST(StartInstaller, ReadsTheManifestFromItsOwnDirectory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDrives drives;
+    FlowDrives drives;
     drives.drive('A');
     drives.drive('C');
     const std::string dir = c.manifestDirectory.empty() ? "" : c.manifestDirectory + "/";
@@ -98,7 +98,7 @@ TEST(StartInstaller, ReadsTheManifestFromItsOwnDirectory) {
 }
 
 TEST(StartInstallerDeathTest, RefusesAnInstallerDirectoryTooLongForItsSlot) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.drive('A');
   // 30 characters: one more than the slot holds.
   const std::string dir = "AAAAAAAA/BBBBBBBB/CCCCCCC/D";
@@ -113,7 +113,7 @@ TEST(StartInstallerDeathTest, RefusesAnInstallerDirectoryTooLongForItsSlot) {
 }
 
 TEST(StartInstallerDeathTest, EndsWithStatusZeroWhenTheManifestIsMissing) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.drive('C');
   drives.write('A', "INSTALL.EXE", "MZ");
   FlowMachine machine(drives);
@@ -186,7 +186,7 @@ TEST(StartInstaller, FindsTheWindowsDirectoryByWinCom) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDrives drives;
+    FlowDrives drives;
     drives.drive('C');
     drives.write('A', "INSTALL.EXE", "MZ");
     drives.write('A', "INSTALL.INF", "");
@@ -206,7 +206,7 @@ TEST(StartInstaller, FindsTheWindowsDirectoryByWinCom) {
 }
 
 TEST(StartInstaller, PassesOverAWinComThatIsNoRegularFile) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.write('A', "INSTALL.EXE", "MZ");
   drives.write('A', "INSTALL.INF", "");
   drives.makeDirectory('C', "WIN31/WIN.COM");

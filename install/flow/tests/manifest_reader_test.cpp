@@ -94,8 +94,8 @@ TEST(IsBareFileName, RefusesDirectoryDriveAndWildcardParts) {
   }
 }
 
+using testing::FlowDrives;
 using testing::FlowMachine;
-using testing::TempDrives;
 
 // The parts of the record a test looks at, as plain strings.
 struct Parsed {
@@ -130,7 +130,7 @@ Parsed parsedManifest() {
 }
 
 // The installer's disk for these cases: files of known sizes on A:.
-void layOutDisk(TempDrives& drives, std::string_view manifestText) {
+void layOutDisk(FlowDrives& drives, std::string_view manifestText) {
   drives.write('A', "INSTALL.EXE", "MZ");
   drives.write('A', "INSTALL.INF", manifestText);
   drives.write('A', "TALVORN.COM", std::string(1000, 'c'));
@@ -142,7 +142,7 @@ void layOutDisk(TempDrives& drives, std::string_view manifestText) {
 }
 
 Parsed readWholeManifest(std::string_view text) {
-  TempDrives drives;
+  FlowDrives drives;
   layOutDisk(drives, text);
   FlowMachine machine(drives);
   storeText(installSettings.sourceDirectory, "A:");
@@ -155,7 +155,7 @@ Parsed readWholeManifest(std::string_view text) {
 // A byte total that wrapped past 4 GiB would pass a free-space check that
 // must fail: it stops at the largest 32-bit count instead.
 TEST(ReadManifest, TheByteTotalNeverWraps) {
-  TempDrives drives;
+  FlowDrives drives;
   layOutDisk(drives, "[dos.drv]\r\nHUGE.COM\r\n[dos.app]\r\nTALVORN.COM\r\n");
   drives.write('A', "HUGE.COM", "");
   std::filesystem::resize_file(drives.path('A', "HUGE.COM"), std::uintmax_t{1} << 32);  // sparse
@@ -255,7 +255,7 @@ TEST(ReadManifest, FillsTheRecordByTheFileRules) {
 // A program path without a backslash leaves sourceDirectory empty: the
 // manifest and its files are then looked up at the current drive's root.
 TEST(ReadManifest, AnEmptySourceDirectoryReadsFromTheCurrentDrivesRoot) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.drive('A');
   drives.write('C', "INSTALL.INF", "[dos.drv]\r\nTALVORN.COM\r\n");
   drives.write('C', "TALVORN.COM", std::string(321, 'x'));
@@ -271,7 +271,7 @@ TEST(ReadManifest, AnEmptySourceDirectoryReadsFromTheCurrentDrivesRoot) {
 }
 
 TEST(ManifestFileSize, CountsOrdinaryFilesOfTheInstallerDirectory) {
-  TempDrives drives;
+  FlowDrives drives;
   layOutDisk(drives, "");
   drives.write('A', "RO.DAT", std::string(77, 'o'));
   std::filesystem::permissions(drives.path('A', "RO.DAT"), std::filesystem::perms::owner_write,
@@ -318,7 +318,7 @@ TEST(ReadManifestFrom, RefusesWhatTheRecordCannotHoldOrWhatLeavesTheDirectory) {
       {"..\\AUTOEXEC.BAT\r\nABCDEFGHIJK.COM\r\n", std::nullopt},
   };
   for (const auto& c : cases) {
-    TempDrives drives;
+    FlowDrives drives;
     layOutDisk(drives, c.text);
     FlowMachine machine(drives);
     storeText(installSettings.sourceDirectory, "A:");
@@ -349,7 +349,7 @@ TEST(ReadManifestDeathTest, ARefusedManifestEndsTheProgramWithItsReason) {
        "disk.\n"},
   };
   for (const auto& c : cases) {
-    TempDrives drives;
+    FlowDrives drives;
     layOutDisk(drives, c.text);
     FlowMachine machine(drives);
     storeText(installSettings.sourceDirectory, "A:");
@@ -358,7 +358,7 @@ TEST(ReadManifestDeathTest, ARefusedManifestEndsTheProgramWithItsReason) {
 }
 
 TEST(ReadManifestDeathTest, AMissingManifestEndsTheProgramWithStatusZero) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.drive('A');
   drives.write('C', "INSTALL.INF", "[dos.app]\r\nX.COM\r\n");  // on another drive: not used
   FlowMachine machine(drives);

@@ -15,8 +15,8 @@ namespace {
 
 using platform::fake::HeadlessMachine;
 using testing::EventsRunning;
+using testing::FlowDrives;
 using testing::FlowMachine;
-using testing::TempDrives;
 
 // Whole screens as the user sees them, and their colours by the legend of
 // colourLegend(): '.' desktop, 'd' dialog panel, 'f' frame, 's' block shadow,
@@ -224,12 +224,12 @@ std::string colours(HeadlessMachine& pc, int first = 1, int last = 25) {
 
 // A machine with drive A (the installer's), C with a Windows directory, and
 // the interface up.
-struct DialogBench {
-  TempDrives drives;
+struct DialogFixture {
+  FlowDrives drives;
   std::optional<FlowMachine> machine;
   std::optional<EventsRunning> events;
 
-  DialogBench() {
+  DialogFixture() {
     drives.drive('A');
     drives.write('C', "WINDOWS/SYSTEM.INI", "[boot]\r\n");
     machine.emplace(drives);
@@ -304,13 +304,13 @@ TEST(ConfirmationLines, ShowThePortThePathsAndNoneWithoutWindows) {
 }
 
 TEST(AskPort, DrawsTheMenuExactly) {
-  DialogBench bench;
+  DialogFixture fixture;
   std::string screen, attributes;
-  bench.pc().thenAction([&] {
-    screen = picture(bench.pc());
-    attributes = colours(bench.pc());
+  fixture.pc().thenAction([&] {
+    screen = picture(fixture.pc());
+    attributes = colours(fixture.pc());
   });
-  bench.pc().thenKey(testing::EnterKey);
+  fixture.pc().thenKey(testing::EnterKey);
   EXPECT_EQ(askPort(), 1);
   EXPECT_EQ(screen, PortMenuScreen);
   EXPECT_EQ(attributes, PortMenuColours);
@@ -337,8 +337,8 @@ TEST(AskPort, KeysChooseAPortOrAbort) {
       {{DownKey, F3Key}, 0, PortNone, ""},
   };
   for (const auto& c : cases) {
-    DialogBench bench;
-    for (const std::uint16_t key : c.keys) bench.pc().thenKey(key);
+    DialogFixture fixture;
+    for (const std::uint16_t key : c.keys) fixture.pc().thenKey(key);
     EXPECT_EQ(askPort(), c.result);
     EXPECT_EQ(installSettings.port, c.port);
     EXPECT_EQ(textOf(installSettings.portDigit), c.digit);
@@ -346,22 +346,22 @@ TEST(AskPort, KeysChooseAPortOrAbort) {
 }
 
 TEST(AskPort, HighlightFollowsTheSelection) {
-  DialogBench bench;
+  DialogFixture fixture;
   std::vector<std::string> itemRows;
   const auto snapItems = [&] {
-    bench.pc().thenAction([&] {
+    fixture.pc().thenAction([&] {
       itemRows.push_back(
-          testing::attributePicture(bench.pc().video(), testing::colourLegend(), 11, 13, 26, 56));
+          testing::attributePicture(fixture.pc().video(), testing::colourLegend(), 11, 13, 26, 56));
     });
   };
   snapItems();
-  bench.pc().thenKey(testing::DownKey);
+  fixture.pc().thenKey(testing::DownKey);
   snapItems();
-  bench.pc().thenKey(testing::DownKey);
+  fixture.pc().thenKey(testing::DownKey);
   snapItems();
-  bench.pc().thenKey(testing::DownKey);
+  fixture.pc().thenKey(testing::DownKey);
   snapItems();
-  bench.pc().thenKey(testing::EnterKey);
+  fixture.pc().thenKey(testing::EnterKey);
   askPort();
   const std::string com1 =
       std::string(28, 'h') + "ddd\n" + std::string(31, 'd') + "\n" + std::string(31, 'd') + "\n";
@@ -373,13 +373,13 @@ TEST(AskPort, HighlightFollowsTheSelection) {
 }
 
 TEST(AskPort, StartsAtComOneAfterAnEarlierChoice) {
-  DialogBench bench;
-  bench.pc().thenKeys({testing::DownKey, testing::DownKey, testing::EnterKey});
+  DialogFixture fixture;
+  fixture.pc().thenKeys({testing::DownKey, testing::DownKey, testing::EnterKey});
   askPort();
   ASSERT_EQ(installSettings.port, PortPs2);
   std::string items;
-  bench.pc().thenAction([&] { items = colours(bench.pc(), 11, 13); });
-  bench.pc().thenKey(testing::EnterKey);
+  fixture.pc().thenAction([&] { items = colours(fixture.pc(), 11, 13); });
+  fixture.pc().thenKey(testing::EnterKey);
   askPort();
   EXPECT_EQ(installSettings.port, PortCom1);
   EXPECT_EQ(items.substr(25, 28), std::string(28, 'h'));
@@ -399,7 +399,7 @@ TEST(Dialogs, TakeTheKeyTypedAheadOfTheNextDialog) {
       {"confirmation", &confirmSettings, KeyN},
   };
   for (const auto& c : cases) {
-    DialogBench bench;
+    DialogFixture fixture;
     installSettings.port = PortCom1;
     installSettings.portDigit = {'1', '\0'};
     ASSERT_TRUE(postEvent(KeyPress, 0, 0, c.deciding));
@@ -414,13 +414,13 @@ TEST(Dialogs, TakeTheKeyTypedAheadOfTheNextDialog) {
 }
 
 TEST(AskDosDirectory, DrawsTheFieldExactly) {
-  DialogBench bench;
+  DialogFixture fixture;
   std::string screen;
-  bench.snap(screen);
-  bench.pc().thenKey(testing::EnterKey);
+  fixture.snap(screen);
+  fixture.pc().thenKey(testing::EnterKey);
   EXPECT_EQ(askDosDirectory(), 1);
   EXPECT_EQ(screen, DosDirectoryScreen);
-  EXPECT_TRUE(bench.drives.exists('C', "TALVORN"));
+  EXPECT_TRUE(fixture.drives.exists('C', "TALVORN"));
 }
 
 TEST(AskDosDirectory, TakesACheckedDirectoryOrAbortsWithF3) {
@@ -444,8 +444,8 @@ TEST(AskDosDirectory, TakesACheckedDirectoryOrAbortsWithF3) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DialogBench bench;
-    HeadlessMachine& pc = bench.pc();
+    DialogFixture fixture;
+    HeadlessMachine& pc = fixture.pc();
     int warnings = 0;
     clearField(pc);
     std::string pending;
@@ -479,15 +479,15 @@ TEST(AskDosDirectory, TakesACheckedDirectoryOrAbortsWithF3) {
 }
 
 TEST(AskDosDirectory, OffersARefusedDirectoryAgainWithoutItsBackslash) {
-  DialogBench bench;
-  HeadlessMachine& pc = bench.pc();
+  DialogFixture fixture;
+  HeadlessMachine& pc = fixture.pc();
   testing::clearField(pc);
   testing::typeText(pc, "B:\\X\\");
   pc.thenKey(testing::EnterKey);
   std::string warning, again;
-  bench.snap(warning, 9, 16);
+  fixture.snap(warning, 9, 16);
   pc.thenKey(testing::EnterKey);  // dismisses the warning
-  bench.snap(again, 12, 12);
+  fixture.snap(again, 12, 12);
   pc.thenKey(testing::F3Key);
   EXPECT_EQ(askDosDirectory(), 0);
   EXPECT_NE(warning.find("Cannot install to floppy disk!"), std::string::npos) << warning;
@@ -509,32 +509,32 @@ TEST(AskForWindows, DrawsTheQuestionAndWaitsForYOrN) {
       {{F3Key, EscKey, EnterKey, letterKey('x'), letterKey('N')}, 0},
   };
   for (const auto& c : cases) {
-    DialogBench bench;
+    DialogFixture fixture;
     std::string screen, attributes;
     bool cursorShown = false;
-    bench.pc().thenAction([&] {
-      screen = picture(bench.pc());
-      attributes = colours(bench.pc());
-      cursorShown = bench.pc().video().cursorVisible();
+    fixture.pc().thenAction([&] {
+      screen = picture(fixture.pc());
+      attributes = colours(fixture.pc());
+      cursorShown = fixture.pc().video().cursorVisible();
     });
-    for (const std::uint16_t key : c.keys) bench.pc().thenKey(key);
+    for (const std::uint16_t key : c.keys) fixture.pc().thenKey(key);
     EXPECT_EQ(askForWindows(), c.answer);
     EXPECT_EQ(screen, WindowsQuestionScreen);
     EXPECT_EQ(attributes, WindowsQuestionColours);
     EXPECT_TRUE(cursorShown);
-    EXPECT_FALSE(bench.pc().video().cursorVisible());
+    EXPECT_FALSE(fixture.pc().video().cursorVisible());
   }
 }
 
 TEST(AskWindowsDirectory, DrawsTheFieldAndWantsASystemIni) {
-  DialogBench bench;
-  HeadlessMachine& pc = bench.pc();
+  DialogFixture fixture;
+  HeadlessMachine& pc = fixture.pc();
   std::string screen, warning;
-  bench.snap(screen);
+  fixture.snap(screen);
   testing::clearField(pc);
   testing::typeText(pc, "C:\\WIN31\\");
   pc.thenKey(testing::EnterKey);
-  bench.snap(warning, 9, 16);
+  fixture.snap(warning, 9, 16);
   pc.thenKey(testing::EnterKey);
   testing::clearField(pc);
   testing::typeText(pc, "c:\\windows\\");
@@ -546,26 +546,26 @@ TEST(AskWindowsDirectory, DrawsTheFieldAndWantsASystemIni) {
 }
 
 TEST(AskWindowsDirectory, F3Aborts) {
-  DialogBench bench;
-  bench.pc().thenKey(testing::F3Key);
+  DialogFixture fixture;
+  fixture.pc().thenKey(testing::F3Key);
   EXPECT_EQ(askWindowsDirectory(), 0);
   EXPECT_EQ(textOf(installSettings.windowsDirectory), "C:\\WINDOWS");
 }
 
 TEST(ConfirmSettings, DrawsTheSettingsAndWaitsForYOrN) {
-  DialogBench bench;
+  DialogFixture fixture;
   installSettings.port = PortCom2;
   installSettings.portDigit = {'2', '\0'};
   installSettings.forWindows = 1;
   std::string screen, attributes, banner;
   bool cursorShown = false;
-  bench.pc().thenAction([&] {
-    screen = picture(bench.pc(), 10, 19);
-    attributes = colours(bench.pc(), 10, 19);
-    banner = picture(bench.pc(), 1, 9) + picture(bench.pc(), 20, 25);
-    cursorShown = bench.pc().video().cursorVisible();
+  fixture.pc().thenAction([&] {
+    screen = picture(fixture.pc(), 10, 19);
+    attributes = colours(fixture.pc(), 10, 19);
+    banner = picture(fixture.pc(), 1, 9) + picture(fixture.pc(), 20, 25);
+    cursorShown = fixture.pc().video().cursorVisible();
   });
-  bench.pc().thenKeys({testing::F3Key, testing::EnterKey, testing::letterKey('n')});
+  fixture.pc().thenKeys({testing::F3Key, testing::EnterKey, testing::letterKey('n')});
   EXPECT_EQ(confirmSettings(), 0);
   EXPECT_EQ(screen, ConfirmationRows10To19);
   EXPECT_EQ(attributes, ConfirmationColours10To19);
@@ -592,17 +592,17 @@ TEST(ConfirmSettings, ShowsEachPortAndNoneWithoutWindows) {
       {PortPs2, 0, "1. TALVORN install on PS2 Port", "3. Windows Path : <NONE>"},
   };
   for (const auto& c : cases) {
-    DialogBench bench;
+    DialogFixture fixture;
     installSettings.port = c.port;
     installSettings.portDigit = {static_cast<char>('0' + c.port), '\0'};
     installSettings.forWindows = c.forWindows;
     std::string row12, row13, row14;
-    bench.pc().thenAction([&] {
-      row12 = bench.pc().rowText(12, 15, 15 + static_cast<int>(c.row12.size()) - 1);
-      row13 = bench.pc().rowText(13, 15, 15 + 28 - 1);
-      row14 = bench.pc().rowText(14, 15, 15 + static_cast<int>(c.row14.size()) - 1);
+    fixture.pc().thenAction([&] {
+      row12 = fixture.pc().rowText(12, 15, 15 + static_cast<int>(c.row12.size()) - 1);
+      row13 = fixture.pc().rowText(13, 15, 15 + 28 - 1);
+      row14 = fixture.pc().rowText(14, 15, 15 + static_cast<int>(c.row14.size()) - 1);
     });
-    bench.pc().thenKey(testing::letterKey('Y'));
+    fixture.pc().thenKey(testing::letterKey('Y'));
     EXPECT_EQ(confirmSettings(), 1);
     EXPECT_EQ(row12, c.row12);
     EXPECT_EQ(row13, "2. DOS Path     : C:\\TALVORN");

@@ -16,9 +16,9 @@ namespace install {
 namespace {
 
 using testing::EventsRunning;
+using testing::FlowDrives;
 using testing::FlowMachine;
 using testing::FlowMachineOptions;
-using testing::TempDrives;
 
 TEST(NameRule, CountsComponentsAndBackslashes) {
   const struct {
@@ -201,7 +201,7 @@ TEST(CheckDosDirectory, RunsTheTestsInOrderWithTheirWarnings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDrives drives;
+    FlowDrives drives;
     drives.drive('A');
     drives.drive('C');
     for (const std::string& dir : c.hostDirectories) drives.makeDirectory('C', dir);
@@ -267,7 +267,7 @@ TEST(CheckDosDirectory, CountsEachFileInWholeClusters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDrives drives;
+    FlowDrives drives;
     drives.drive('A');
     drives.drive('C');
     drives.settings.drives[2].freeBytesCap = c.freeCap;
@@ -298,7 +298,7 @@ TEST(CheckDosDirectory, CountsEachFileInWholeClusters) {
 TEST(CheckDosDirectory, RefusesAPlainFileWhereTheDirectoryShouldBe) {
   for (const std::string_view typed : {"C:\\TALVORN", "C:\\TALVORN\\SUB"}) {
     SCOPED_TRACE(typed);
-    TempDrives drives;
+    FlowDrives drives;
     drives.drive('A');
     drives.write('C', "TALVORN", "a plain file");
     FlowMachine machine(drives);
@@ -330,7 +330,7 @@ TEST(CheckWindowsDirectory, WantsASystemIni) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    TempDrives drives;
+    FlowDrives drives;
     drives.drive('A');
     drives.makeDirectory('C', "WINDOWS");
     if (!c.systemIni.empty()) drives.write('C', c.systemIni, "[boot]\r\n");
@@ -346,7 +346,7 @@ TEST(CheckWindowsDirectory, WantsASystemIni) {
 }
 
 TEST(FreeDiskBytes, MultipliesTheClusterFormWithoutWrapping) {
-  TempDrives drives;
+  FlowDrives drives;
   drives.drive('A');
   drives.drive('C');
   drives.settings.drives[2].freeBytesCap = 5'000'000'000ull;  // past 32 bits

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/host/terminal/cp437.h"
+#include "platform/host/terminal/cp437_unicode.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 

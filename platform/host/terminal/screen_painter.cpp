@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/host/terminal/cp437.h"
+#include "platform/host/terminal/cp437_unicode.h"
 
 namespace platform::host::terminal {
 namespace {

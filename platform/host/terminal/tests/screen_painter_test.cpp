@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/terminal/cp437.h"
+#include "platform/host/terminal/cp437_unicode.h"
 
 namespace platform::host::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/dosbox/hold/hold.h"
+#include "tests/dos_programs/hold/hold.h"
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/cp437.h"
+#include "platform/host/terminal/cp437_unicode.h"
 
 #include <gtest/gtest.h>
 

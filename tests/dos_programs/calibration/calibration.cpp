@@ -7,7 +7,7 @@
 // covers no cell, and its shape and place put back as they were. Space ends the program,
 // no other key: a screenshot's Ctrl+F5 that DOSBox takes while its shell
 // still runs the batch can reach the program as a plain F5.
-#include "tests/dosbox/calibration/calibration.h"
+#include "tests/dos_programs/calibration/calibration.h"
 
 #include <cstdint>
 

@@ -1,4 +1,9 @@
 // What the probe does, by the command tail's word:
+//   MACHINE  one line of what every program must leave as it found it
+//            (machine_state.h), for the error-path cases;
+//   BREAK-ON the same after setting DOS's BREAK on (33h), as the BREAK=ON of
+//            a user's CONFIG.SYS would, so that a run after it must put that
+//            back.
 //   STATE    the interrupt vectors the driver hooks (33h, 10h, 0Bh, 0Ch), the
 //            PIC's mask, both UARTs' interrupt enable, modem and line control
 //            and divisor, and the largest free memory block: before loading
@@ -54,14 +59,16 @@
 //            old vector in the inter-application area (40:F4), the vector
 //            leading to it;
 //   GIVEVIDEO  gives it back.
-#include "driver/tests/probe/probe.h"
+#include "tests/dos_programs/probe/probe.h"
 
 #include <cstdint>
 #include <cstdio>
 
 #include "driver/resident/machine_access.h"
+#include "platform/dos/runtime/dos_calls.h"
 #include "platform/dos/runtime/real_mode.h"
 #include "platform/dos/runtime/runtime.h"
+#include "tests/dos_programs/probe/machine_state.h"
 
 extern "C" {
 extern volatile std::uint16_t probe_calls;
@@ -656,6 +663,16 @@ int giveVideo() {
   return 0;
 }
 
+int machineLine(bool breakOn) {
+  if (breakOn) {
+    Registers on = platform::dos::dosRequest(platform::dos::DosFunction::BreakCheck, 1);
+    on.dx = 1;
+    platform::dos::dosCall(on);
+  }
+  writeMachineState(readMachineState());
+  return 0;
+}
+
 bool tailIs(const char* word) {
   const std::uint16_t psp = platform::dos::pspSegment();
   const std::uint8_t length = machine::peekByte(psp, 0x80);
@@ -673,6 +690,8 @@ bool tailIs(const char* word) {
 }  // namespace
 
 int probeMain() {
+  if (tailIs("MACHINE")) return machineLine(false);
+  if (tailIs("BREAK-ON")) return machineLine(true);
   if (tailIs("STATE")) return state();
   if (tailIs("CHECK")) return check(0x3F8);
   if (tailIs("CHECK2")) return check(0x2F8);
@@ -690,11 +709,12 @@ int probeMain() {
   if (tailIs("GIVE")) return give();
   if (tailIs("TAKEVIDEO")) return takeVideo();
   if (tailIs("GIVEVIDEO")) return giveVideo();
-  say("usage: DRVPROBE STATE | CHECK | CHECK2 | DEEP | STACK | VIDEO | GRAPHICS | SAME | ASK | "
-      "LATENCY | "
-      "COST | TAKE "
-      "| "
-      "GIVE | TAKEVIDEO | GIVEVIDEO\r\n");
+  // Longer than say's line, so written as it stands.
+  platform::dos::writeDosText(
+      platform::dos::StandardOutput,
+      "usage: PROBE MACHINE | BREAK-ON | STATE | CHECK | CHECK2 | DEEP | STACK | VIDEO | "
+      "GRAPHICS | SAME | ASK | LATENCY | COST | COSTTEXT | COSTVGA | TAKE | GIVE | TAKEVIDEO | "
+      "GIVEVIDEO\r\n");
   return 1;
 }
 

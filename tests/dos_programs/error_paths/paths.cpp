@@ -1,4 +1,4 @@
-#include "tests/dosbox/error_paths/paths.h"
+#include "tests/dos_programs/error_paths/paths.h"
 
 #include <new>
 #include <string_view>

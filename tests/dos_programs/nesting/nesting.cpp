@@ -1,4 +1,4 @@
-#include "tests/dosbox/nesting/nesting.h"
+#include "tests/dos_programs/nesting/nesting.h"
 
 #include <cstdint>
 

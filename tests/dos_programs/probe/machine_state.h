@@ -1,5 +1,5 @@
-// What a program must leave as it found it, read for the DOSBox suite's probe
-// (tests/dosbox/probe): the vectors a program of ours may touch, free memory,
+// What a program must leave as it found it, read by the probe's MACHINE word
+// for the error-path cases: the vectors a program of ours may touch, free memory,
 // the speaker's bits of port 61h, the video mode, the cursor shape and DOS's
 // BREAK setting. Thread role: program code only.
 #pragma once
@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace platform::dos {
+namespace probe {
 
 struct MachineState {
   // 08h, 09h, 1Bh, 1Ch, 23h, 24h, 33h as far addresses. 23h and 24h as the
@@ -25,4 +25,4 @@ MachineState readMachineState();
 // to the standard output.
 void writeMachineState(const MachineState& state);
 
-}  // namespace platform::dos
+}  // namespace probe

@@ -1,12 +1,14 @@
-#include "platform/dos/machine_state.h"
+#include "tests/dos_programs/probe/machine_state.h"
 
 #include <cstdio>
 
 #include "platform/dos/runtime/dos_calls.h"
 #include "platform/dos/runtime/runtime.h"
 
-namespace platform::dos {
+namespace probe {
 namespace {
+using namespace platform::dos;
+
 constexpr std::array<std::uint8_t, 7> Vectors = {0x08, 0x09, 0x1B, 0x1C, 0x23, 0x24, 0x33};
 
 std::uint32_t farPointerAt(std::uint16_t segment, std::uint16_t offset) {
@@ -56,4 +58,4 @@ void writeMachineState(const MachineState& state) {
   writeDosText(StandardOutput, line);
 }
 
-}  // namespace platform::dos
+}  // namespace probe
