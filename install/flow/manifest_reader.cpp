@@ -143,9 +143,7 @@ platform::ErrorOr<void, ManifestRefusal> readManifestFrom(platform::TextReader& 
 }
 
 std::string refusalMessage(const ManifestRefusal& refusal) {
-  std::string message = "INSTALL.INF line ";
-  message += std::to_string(refusal.line);
-  message += ": ";
+  std::string message = "INSTALL.INF line " + std::to_string(refusal.line) + ": ";
   switch (refusal.problem) {
     case ManifestProblem::ListFull:
       message += "more than 10 files for DOS or for Windows.";
