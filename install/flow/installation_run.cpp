@@ -76,9 +76,14 @@ std::string driverRefusal(const InstallSettings& settings) {
   if (port >= PortCom1 && port <= PortPs2 && !textOf(manifest.windowsDriver[port - 1]).empty())
     return {};
   std::string refusal = "INSTALL.INF names no Windows driver for ";
-  refusal += port == PortPs2 ? std::string("the PS/2 port")
-                             : "COM" + std::string(1, static_cast<char>('0' + port));
-  return refusal + ".";
+  if (port == PortPs2) {
+    refusal += "the PS/2 port";
+  } else {
+    refusal += "COM";
+    refusal += static_cast<char>('0' + port);
+  }
+  refusal += '.';
+  return refusal;
 }
 
 InstallationOutcome runInstallation() {

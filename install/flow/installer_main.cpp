@@ -83,14 +83,22 @@ std::string failureReport(const InstallationOutcome& outcome) {
       "\n\n\n\n\n\n\n\n"
       "\nInstallation failed !\n";
   if (!outcome.refusal.empty()) {
-    report += "\n" + outcome.refusal + "\nRun INSTALL from original disk.\n\n";
+    report += '\n';
+    report += outcome.refusal;
+    report += "\nRun INSTALL from original disk.\n\n";
   } else {
     report += "\nThese files could not be installed:\n";
     for (std::size_t i = 0; i < outcome.notInstalled.size(); ++i) {
-      report += "  " + outcome.notInstalled[i] + "\n";
+      report += "  ";
+      report += outcome.notInstalled[i];
+      report += '\n';
       const std::string words =
           i < outcome.reasons.size() ? reasonWords(outcome.reasons[i]) : std::string();
-      if (!words.empty()) report += "    " + words + "\n";
+      if (!words.empty()) {
+        report += "    ";
+        report += words;
+        report += '\n';
+      }
     }
     report += '\n';
   }

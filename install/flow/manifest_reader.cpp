@@ -143,7 +143,9 @@ platform::ErrorOr<void, ManifestRefusal> readManifestFrom(platform::TextReader& 
 }
 
 std::string refusalMessage(const ManifestRefusal& refusal) {
-  std::string message = "INSTALL.INF line " + std::to_string(refusal.line) + ": ";
+  std::string message = "INSTALL.INF line ";
+  message += std::to_string(refusal.line);
+  message += ": ";
   switch (refusal.problem) {
     case ManifestProblem::ListFull:
       message += "more than 10 files for DOS or for Windows.";

@@ -26,7 +26,8 @@ platform::Status updateAutoexec() {
   const bool hadOld = old != nullptr;
   const platform::CodeStatus replaced = replaceSystemFile(
       dos, "C:", "AUTOEXEC.BAT", hadOld, [&](platform::TextWriter& writer) -> platform::CodeStatus {
-        LineOutput output([&](std::string_view text) { return writer.write(text); });
+        auto write = [&](std::string_view text) { return writer.write(text); };
+        LineOutput output(write);
         output.newText(head);
         if (old) {
           platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =

@@ -14,7 +14,7 @@ using Answered = platform::ErrorOr<platform::Answer, platform::DosError>;
 
 platform::CodeStatus journalledReplace(
     platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
-    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText) {
+    FunctionRef<platform::CodeStatus(platform::TextWriter&)> writeText) {
   platform::ErrorOr<JournalEntry, platform::DosError> made =
       newEntry(ChangeKind::SystemFile, directory, name);
   if (!made) return made.error();
@@ -112,9 +112,8 @@ void LineOutput::edit(const LineEdit& edit, std::string_view line) {
 }
 
 void editLines(platform::TextReader& ahead, platform::TextReader& behind, int width,
-               LineOutput& output, LineScan& scan,
-               const std::function<LineEdit(const LineScan&)>& editLine,
-               const std::function<std::string()>& tail) {
+               LineOutput& output, LineScan& scan, FunctionRef<LineEdit(const LineScan&)> editLine,
+               FunctionRef<std::string()> tail) {
   std::string piece;
   for (;;) {
     scan.reset();
@@ -144,7 +143,7 @@ void editLines(platform::TextReader& ahead, platform::TextReader& behind, int wi
 
 platform::CodeStatus replaceSystemFile(
     platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
-    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText) {
+    FunctionRef<platform::CodeStatus(platform::TextWriter&)> writeText) {
   StepJournal step(dos);
   if (!step.ready()) return step.finish(platform::DosError::None);
   return step.finish(journalledReplace(dos, directory, name, hasOldFile, writeText));

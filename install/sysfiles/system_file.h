@@ -4,9 +4,10 @@
 // never lost or left half written, whatever moment the run ends.
 #pragma once
 
-#include <functional>
+#include <string>
 #include <string_view>
 
+#include "install/sysfiles/function_ref.h"
 #include "install/sysfiles/line_edits.h"
 #include "platform/dos_services.h"
 
@@ -15,11 +16,12 @@ namespace install {
 // Writes old lines and new lines through `write`, and sees to it that new text
 // always starts on a line of its own: a kept last line without its line end
 // gets one before anything is written under it. Remembers whether every write
-// went through.
+// went through. `write` is held by reference: only a named one, which lives
+// as long as the output, is taken.
 class LineOutput {
  public:
-  explicit LineOutput(std::function<platform::CodeStatus(std::string_view)> write)
-      : write_(std::move(write)) {}
+  template <class Write>
+  explicit LineOutput(Write& write) : write_(write) {}
   void oldLine(std::string_view line);
   void newText(std::string_view text);
   void edit(const LineEdit& edit, std::string_view line);
@@ -37,7 +39,7 @@ class LineOutput {
 
  private:
   void put(std::string_view text);
-  std::function<platform::CodeStatus(std::string_view)> write_;
+  FunctionRef<platform::CodeStatus(std::string_view)> write_;
   bool atLineStart_ = true;
   bool whole_ = true;
   platform::DosError failure_ = platform::DosError::None;
@@ -49,9 +51,8 @@ class LineOutput {
 // `behind` then reads the same pieces again and writes them when the line
 // stays. The output is that of an edit of whole lines.
 void editLines(platform::TextReader& ahead, platform::TextReader& behind, int width,
-               LineOutput& output, LineScan& scan,
-               const std::function<LineEdit(const LineScan&)>& editLine,
-               const std::function<std::string()>& tail);
+               LineOutput& output, LineScan& scan, FunctionRef<LineEdit(const LineScan&)> editLine,
+               FunctionRef<std::string()> tail);
 
 // Rewrites the system file `name` ("AUTOEXEC.BAT") in `directory`: the new
 // text goes into NAME.NEW through `writeText` (an error when a write failed),
@@ -66,6 +67,6 @@ void editLines(platform::TextReader& ahead, platform::TextReader& behind, int wi
 // the code of the DOS call that failed.
 [[nodiscard]] platform::CodeStatus replaceSystemFile(
     platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
-    const std::function<platform::CodeStatus(platform::TextWriter&)>& writeText);
+    FunctionRef<platform::CodeStatus(platform::TextWriter&)> writeText);
 
 }  // namespace install

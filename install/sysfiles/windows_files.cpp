@@ -13,8 +13,8 @@ namespace {
 // Old file first: when it can't be read no ".new" file is made at all.
 platform::Status rewrite(std::string_view directory, std::string_view name, int width,
                          bool missingIsDone, LineScan scan,
-                         const std::function<LineEdit(const LineScan&)>& editLine,
-                         const std::function<std::string()>& tail) {
+                         FunctionRef<LineEdit(const LineScan&)> editLine,
+                         FunctionRef<std::string()> tail) {
   platform::DosServices& dos = platform::dosServices();
   const std::string file = joinedPath(directory, name);
   platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened = dos.openTextForReading(file);
@@ -27,7 +27,8 @@ platform::Status rewrite(std::string_view directory, std::string_view name, int 
   std::unique_ptr<platform::TextReader> old = std::move(opened).value();
   const platform::CodeStatus replaced = replaceSystemFile(
       dos, directory, name, true, [&](platform::TextWriter& writer) -> platform::CodeStatus {
-        LineOutput output([&](std::string_view text) { return writer.write(text); });
+        auto write = [&](std::string_view text) { return writer.write(text); };
+        LineOutput output(write);
         platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
             dos.openTextForReading(file);
         if (!behind) return behind.error().code();

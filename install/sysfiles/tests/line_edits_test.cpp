@@ -97,10 +97,11 @@ TEST(LineEdits, MarkedLines) {
 std::string editedSetupInf(const std::vector<std::string_view>& lines) {
   SetupInfEditor editor("E\n");
   std::string text;
-  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
+  auto write = [&](std::string_view part) -> platform::CodeStatus {
     text += part;
     return {};
-  });
+  };
+  LineOutput output(write);
   for (std::string_view line : lines) output.edit(editor.line(line), line);
   output.newText(editor.end());
   return text;

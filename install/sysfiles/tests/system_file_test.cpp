@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace install {
@@ -34,10 +35,11 @@ class PieceReader final : public platform::TextReader {
 std::string wholeLineEdit(std::string_view text,
                           const std::function<LineEdit(std::string_view)>& edit) {
   std::string out;
-  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
+  auto write = [&](std::string_view part) -> platform::CodeStatus {
     out += part;
     return {};
-  });
+  };
+  LineOutput output(write);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
@@ -50,10 +52,11 @@ std::string wholeLineEdit(std::string_view text,
 std::string pieceEdit(std::string_view text, int width, LineScan scan,
                       const std::function<LineEdit(const LineScan&)>& edit) {
   std::string out;
-  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
+  auto write = [&](std::string_view part) -> platform::CodeStatus {
     out += part;
     return {};
-  });
+  };
+  LineOutput output(write);
   PieceReader ahead(text);
   PieceReader behind(text);
   editLines(ahead, behind, width, output, scan, edit, [] { return std::string(); });
@@ -115,10 +118,11 @@ TEST(SystemFile, PieceByPieceEditIsTheWholeLineEdit) {
 // passes for the whole file.
 TEST(SystemFile, PieceEditOfAShortReadIsNotWhole) {
   std::string out;
-  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
+  auto write = [&](std::string_view part) -> platform::CodeStatus {
     out += part;
     return {};
-  });
+  };
+  LineOutput output(write);
   PieceReader ahead("a\nb\nc\n");
   PieceReader behind("a\nb\n");
   LineScan scan = systemIniScan();
@@ -130,10 +134,11 @@ TEST(SystemFile, PieceEditOfAShortReadIsNotWhole) {
 
 std::string written(const std::function<void(LineOutput&)>& steps) {
   std::string text;
-  LineOutput output([&](std::string_view part) -> platform::CodeStatus {
+  auto write = [&](std::string_view part) -> platform::CodeStatus {
     text += part;
     return {};
-  });
+  };
+  LineOutput output(write);
   steps(output);
   EXPECT_TRUE(output.whole());
   return text;
@@ -168,12 +173,13 @@ TEST(SystemFile, NewTextStartsOnALineOfItsOwn) {
 TEST(SystemFile, OutputRemembersAFailedWrite) {
   std::deque<platform::DosError> answers{platform::DosError::None, platform::DosError::DiskFull,
                                          platform::DosError::WriteFault};
-  LineOutput output([&](std::string_view) -> platform::CodeStatus {
+  auto write = [&](std::string_view) -> platform::CodeStatus {
     const platform::DosError answer = answers.front();
     answers.pop_front();
     if (answer == platform::DosError::None) return {};
     return answer;
-  });
+  };
+  LineOutput output(write);
   output.oldLine("a\n");
   EXPECT_TRUE(output.whole());
   EXPECT_TRUE(output.result());
