@@ -147,6 +147,12 @@ class ResidentTestCase(unittest.TestCase):
 
 LOADED_COM1 = b"TALVORN driver loaded: COM1, Microsoft mode.\r\n"
 FAILED = b"ERRORLEVEL\r\n"
+# Upper memory as DOSBox 0.74 gives it without EMS: one block of 127 KB at
+# D000h. Its DOS gives a .COM the largest free block, so PROBE FILL first
+# stays resident over all of conventional memory but 112 KB; LH then finds
+# the largest block in upper memory, as it would on a PC whose conventional
+# memory is mostly taken. (With EMS the block is 63 KB.)
+UPPER_MEMORY = {"dos": {"ems": "false"}}
 
 
 def play(mouse, steps):
@@ -255,25 +261,24 @@ class SerialTest(ResidentTestCase):
             self.assertEqual(run.output(3), b"TALVORN unloaded.\r\n")
 
     def test_loaded_high_on_com2_and_a_vector_taken_over(self):
-        lines = ["Y:\\PROBE.EXE STATE", "LH A:\\TALVORN.COM /2", "Y:\\PROBE.EXE STATE",
-                 "Y:\\PROBE.EXE TAKE", "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE GIVE",
-                 "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE STATE"]
-        with self.run_dos(lines, identification=b"M3", com=2) as run:
+        # With INT 33h taken over, /U finds the copy by the memory blocks,
+        # upper memory's among them.
+        lines = ["Y:\\PROBE.EXE FILL", "Y:\\PROBE.EXE STATE", "LH A:\\TALVORN.COM /2",
+                 "Y:\\PROBE.EXE STATE", "Y:\\PROBE.EXE TAKE", "A:\\TALVORN.COM /U",
+                 "Y:\\PROBE.EXE GIVE", "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE STATE"]
+        with self.run_dos(lines, identification=b"M3", com=2, settings=UPPER_MEMORY) as run:
             run.finish()
-            self.assertEqual(run.output(1), b"TALVORN driver loaded: COM2, Microsoft mode.\r\n")
-            # DOSBox 0.74's LOADHIGH gives a .COM, which asks for 64 KB, the
-            # largest block, in conventional memory (segment 0188h seen), so
-            # this shows LH accepted and everything found again, not the
-            # driver running in upper memory.
-            loaded = probe_lines(run.output(2))
+            self.assertEqual(run.output(2), b"TALVORN driver loaded: COM2, Microsoft mode.\r\n")
+            loaded = probe_lines(run.output(3))
             segment = loaded["int33"][0][0].split(":")[0]
+            self.assertGreaterEqual(int(segment, 16), 0xA000, "loaded into upper memory")
             self.assertEqual(loaded["int0b"][0][0].split(":")[0], segment, "COM2's IRQ 3 is ours")
             self.assertEqual(loaded["uart2f8"][0][1:], [0x0B, 0x02, 96],
                              "DTR, RTS, OUT2; 7N1 at 1200 baud")
-            self.assertEqual(run.output(4), b"TALVORN not unloaded: another program has taken "
+            self.assertEqual(run.output(5), b"TALVORN not unloaded: another program has taken "
                              b"interrupt 33h over since.\r\n" + FAILED)
-            self.assertEqual(run.output(6), b"TALVORN unloaded.\r\n")
-            self.assertEqual(run.output(7), run.output(0))
+            self.assertEqual(run.output(7), b"TALVORN unloaded.\r\n")
+            self.assertEqual(run.output(8), run.output(1))
 
     def test_the_video_mode_followed_and_int_10h_kept_for_unloading(self):
         lines = ["Y:\\PROBE.EXE STATE", "A:\\TALVORN.COM /1", "Y:\\PROBE.EXE VIDEO",
@@ -344,6 +349,29 @@ class SerialTest(ResidentTestCase):
             self.assertTrue(run.output(0).endswith(FAILED))
             self.assertEqual(probe_lines(run.output(1))["mode"][0][0], 0x67,
                              "nothing loaded: DOSBox's own driver answers")
+
+
+def ps2_moves_and_buttons(test, run):
+    """MOUSETST (started by `run`) follows DOSBox's PS/2 mouse, which
+    DOSBox's pointing-device BIOS feeds from the X pointer: the readout moves,
+    each button's block lights and goes out again."""
+    screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
+    test.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ")
+    before = mousetest_screen.readout(screen)
+    run.box.xdotool("mousemove", "100", "100")
+    time.sleep(0.3)
+    run.box.xdotool("mousemove", "500", "300")
+    mousetest_screen.wait_screen(test, run.box, "the readout to move",
+                                 lambda s: mousetest_screen.readout(s) != before)
+    run.box.xdotool("mousemove", "600", "385")
+    time.sleep(0.5)
+    for button, x_button in ((1, "1"), (2, "3")):
+        for action, char in (("mousedown", FULL), ("mouseup", SHADE)):
+            run.box.xdotool(action, x_button)
+            mousetest_screen.wait_screen(
+                test, run.box, "button %d's block as %d" % (button, char),
+                mousetest_screen.block_is(TWO_BUTTONS[button], char))
+    run.box.keys("Escape")
 
 
 class MousetestTest(ResidentTestCase):
@@ -421,27 +449,75 @@ class MousetestTest(ResidentTestCase):
         self.assertEqual(line, "C:\\TALVORN\\TALVORN.COM")
         with self.run_dos([line, "Y:\\PROBE.EXE ASK", "C:\\TALVORN\\MOUSETST.EXE"],
                           calibrated=True) as run:
-            screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
-            self.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ")
-            before = mousetest_screen.readout(screen)
-            # DOSBox's pointing-device BIOS passes the X pointer's motion on.
-            run.box.xdotool("mousemove", "100", "100")
-            time.sleep(0.3)
-            run.box.xdotool("mousemove", "500", "300")
-            mousetest_screen.wait_screen(self, run.box, "the readout to move",
-                                         lambda s: mousetest_screen.readout(s) != before)
-            run.box.xdotool("mousemove", "600", "385")
-            time.sleep(0.5)
-            for button, x_button in ((1, "1"), (2, "3")):
-                for action, char in (("mousedown", FULL), ("mouseup", SHADE)):
-                    run.box.xdotool(action, x_button)
-                    mousetest_screen.wait_screen(
-                        self, run.box, "button %d's block as %d" % (button, char),
-                        mousetest_screen.block_is(TWO_BUTTONS[button], char))
-            run.box.keys("Escape")
+            ps2_moves_and_buttons(self, run)
             run.finish()
             self.assertEqual(run.output(0), b"TALVORN driver loaded: the PS/2 port.\r\n")
             found = probe_lines(run.output(1))
+            self.assertEqual(found["mode"], [[0xFFFF, 2]], "the vendor query: our driver")
+            self.assertEqual(found["version"], [[0x020A, 0x0400]], "the PS/2 port")
+
+
+class UpperMemoryTest(ResidentTestCase):
+    def figures(self, state, blocks):
+        found = dict(probe_lines(state), **probe_lines(blocks))
+        return found, found["int33"][0][0].split(":")[0]
+
+    def check_loaded_high(self, run, first, loaded, vectors):
+        """The outputs from `first` on: STATE, BLOCKS and MEM before LH, LH's
+        message, STATE and BLOCKS after it; ... then /U, STATE, BLOCKS and MEM.
+        The driver's vectors lead into upper memory, its environment is
+        freed, it takes nothing of conventional memory, and /U puts every
+        figure back."""
+        before, _ = self.figures(run.output(first), run.output(first + 1))
+        self.assertEqual(before["upper"], [[0x1FFF]], "DOSBox's upper memory block, all free")
+        self.assertEqual(run.output(first + 3), loaded)
+        high, segment = self.figures(run.output(first + 4), run.output(first + 5))
+        self.assertGreaterEqual(int(segment, 16), 0xA000, "INT 33h leads into upper memory")
+        for vector in vectors:
+            self.assertEqual(high[vector][0][0].split(":")[0], segment, vector + " is ours")
+        resident = high["resident"][0][0]
+        self.assertGreater(resident, 0, "INT 33h's segment is a program's memory block")
+        self.assertEqual(high["owned"], [[1]], "its environment freed, its one block left")
+        self.assertEqual(high["low"], before["low"], "no conventional memory taken")
+        self.assertLessEqual(high["upper"][0][0] + resident // 16, before["upper"][0][0])
+        print("\nloaded high at %s: %d bytes resident; the largest free upper run %d, then "
+              "%d paragraphs; conventional %d paragraphs free" % (
+                  segment, resident, before["upper"][0][0], high["upper"][0][0],
+                  before["low"][0][0]), file=sys.stderr)
+        unloaded = len(run.outputs) - 3  # /U, then STATE, BLOCKS and MEM
+        self.assertEqual(run.output(unloaded - 1), b"TALVORN unloaded.\r\n")
+        self.assertEqual(run.output(unloaded), run.output(first),
+                         "vectors, PIC, UARTs and conventional memory as before loading")
+        self.assertEqual(run.output(unloaded + 1), run.output(first + 1),
+                         "upper memory free again, as one run")
+        self.assertEqual(run.output(unloaded + 2), run.output(first + 2), "MEM's figures")
+
+    def test_loaded_high_on_com2_runs_from_upper_memory_and_unloads(self):
+        lines = ["Y:\\PROBE.EXE FILL", "Y:\\PROBE.EXE STATE", "Y:\\PROBE.EXE BLOCKS",
+                 "Z:\\MEM.COM", "LH A:\\TALVORN.COM /2", "Y:\\PROBE.EXE STATE",
+                 "Y:\\PROBE.EXE BLOCKS", "Y:\\PROBE.EXE CHECK2", "A:\\TALVORN.COM /U",
+                 "Y:\\PROBE.EXE STATE", "Y:\\PROBE.EXE BLOCKS", "Z:\\MEM.COM"]
+        with self.run_dos(lines, com=2, settings=UPPER_MEMORY) as run:
+            run.mouse.wait_received(b"R", 60)
+            play(run.mouse, MICROSOFT_STREAM)
+            run.finish()
+            self.assertTrue(run.output(0).startswith(b"fill "), run.output(0))
+            self.check_loaded_high(run, 1, LOADED_COM1.replace(b"COM1", b"COM2"),
+                                   ("int10", "int0b"))
+            SerialTest.check_probe(self, run.output(7), 2, 2, 3)
+
+    def test_loaded_high_on_the_ps2_port_runs_from_upper_memory_and_unloads(self):
+        lines = ["Y:\\PROBE.EXE FILL", "Y:\\PROBE.EXE STATE", "Y:\\PROBE.EXE BLOCKS",
+                 "Z:\\MEM.COM", "LH A:\\TALVORN.COM", "Y:\\PROBE.EXE STATE",
+                 "Y:\\PROBE.EXE BLOCKS", "Y:\\PROBE.EXE ASK", "A:\\MOUSETST.EXE",
+                 "A:\\TALVORN.COM /U", "Y:\\PROBE.EXE STATE", "Y:\\PROBE.EXE BLOCKS",
+                 "Z:\\MEM.COM"]
+        with self.run_dos(lines, settings=UPPER_MEMORY, calibrated=True) as run:
+            ps2_moves_and_buttons(self, run)
+            run.finish()
+            self.check_loaded_high(run, 1, b"TALVORN driver loaded: the PS/2 port.\r\n",
+                                   ("int10",))
+            found = probe_lines(run.output(7))
             self.assertEqual(found["mode"], [[0xFFFF, 2]], "the vendor query: our driver")
             self.assertEqual(found["version"], [[0x020A, 0x0400]], "the PS/2 port")
 

@@ -59,6 +59,14 @@
 //            old vector in the inter-application area (40:F4), the vector
 //            leading to it;
 //   GIVEVIDEO  gives it back.
+//   FILL     stays resident over all of conventional memory but 112 KB, and
+//            so below the upper memory block of DOSBox 0.74 without EMS
+//            (127 KB): its DOS gives a .COM the largest free block, which
+//            LH then finds in upper memory.
+//   BLOCKS   DOS's memory blocks, upper memory linked in for the walk: the
+//            largest free run (adjacent free blocks as the one DOS makes of
+//            them) in paragraphs below A000h and from there up, and how many
+//            blocks INT 33h's holder owns.
 #include "tests/dos_programs/probe/probe.h"
 
 #include <cstdint>
@@ -663,6 +671,70 @@ int giveVideo() {
   return 0;
 }
 
+int fill() {
+  constexpr std::uint16_t Left = 112 * 64;  // paragraphs
+  Registers r;
+  r.ax = 0x4A00;
+  r.es = platform::dos::pspSegment();
+  r.bx = 0xFFFF;  // fails, and says how far the block can grow
+  platform::dos::dosCall(r);
+  if (r.bx <= Left + 0x400) {
+    say("fill none %04x\r\n", r.bx);
+    return 1;
+  }
+  const auto keep = static_cast<std::uint16_t>(r.bx - Left);
+  say("fill %04x\r\n", keep);
+  r = Registers{};
+  r.ax = 0x3100;
+  r.dx = keep;
+  platform::dos::dosCall(r);
+  return 1;  // not reached
+}
+
+int blocks() {
+  Registers r;
+  r.ax = 0x5802;
+  platform::dos::dosCall(r);
+  const std::uint8_t linked = static_cast<std::uint8_t>(r.ax);
+  r = Registers{};
+  r.ax = 0x5803;
+  r.bx = 1;
+  platform::dos::dosCall(r);
+  r = Registers{};
+  r.ax = 0x5200;
+  platform::dos::dosCall(r);
+  std::uint16_t block = machine::peekWord(r.es, static_cast<std::uint16_t>(r.bx - 2));
+  const auto holder = static_cast<std::uint16_t>(vector(0x33) >> 16);
+  unsigned run = 0, low = 0, upper = 0, owned = 0;
+  bool previousFree = false;
+  for (int guard = 0; guard < 4096; ++guard) {
+    const std::uint8_t kind = machine::peekByte(block, 0);
+    if (kind != 'M' && kind != 'Z') {
+      say("chain broken %04x\r\n", block);
+      break;
+    }
+    const std::uint16_t owner = machine::peekWord(block, 1);
+    const std::uint16_t size = machine::peekWord(block, 3);
+    if (owner == 0) {
+      run = previousFree ? run + 1 + size : size;  // the header joins the run
+      unsigned& largest = block >= 0xA000 ? upper : low;
+      if (run > largest) largest = run;
+    }
+    previousFree = owner == 0;
+    if (owner == holder) ++owned;
+    if (kind == 'Z') break;
+    block = static_cast<std::uint16_t>(block + size + 1);
+  }
+  r = Registers{};
+  r.ax = 0x5803;
+  r.bx = linked;
+  platform::dos::dosCall(r);
+  say("low %04x\r\n", low);
+  say("upper %04x\r\n", upper);
+  say("owned %u\r\n", owned);
+  return 0;
+}
+
 int machineLine(bool breakOn) {
   if (breakOn) {
     Registers on = platform::dos::dosRequest(platform::dos::DosFunction::BreakCheck, 1);
@@ -709,12 +781,14 @@ int probeMain() {
   if (tailIs("GIVE")) return give();
   if (tailIs("TAKEVIDEO")) return takeVideo();
   if (tailIs("GIVEVIDEO")) return giveVideo();
+  if (tailIs("FILL")) return fill();
+  if (tailIs("BLOCKS")) return blocks();
   // Longer than say's line, so written as it stands.
   platform::dos::writeDosText(
       platform::dos::StandardOutput,
       "usage: PROBE MACHINE | BREAK-ON | STATE | CHECK | CHECK2 | DEEP | STACK | VIDEO | "
       "GRAPHICS | SAME | ASK | LATENCY | COST | COSTTEXT | COSTVGA | TAKE | GIVE | TAKEVIDEO | "
-      "GIVEVIDEO\r\n");
+      "GIVEVIDEO | FILL | BLOCKS\r\n");
   return 1;
 }
 
