@@ -73,8 +73,13 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
   entry.hadOld = hadOld.value() == platform::Answer::Yes;
   // A read-only file is the user's to keep: DOS would not let it be deleted,
   // so it is not replaced.
-  if (entry.hadOld)
+  if (entry.hadOld) {
     PLATFORM_TRY(refusedIf(dos.isReadOnly(destination), platform::DosError::AccessDenied));
+    // The old file's proof, for an undo to put back only what it moved.
+    platform::ErrorOr<Fingerprint, platform::DosError> old = fingerprintOf(dos, destination);
+    if (!old) return old.error();
+    entry.old = old.value();
+  }
   const platform::ErrorOr<char, platform::DosError> written =
       freeTemporary(dos, entry.directory, fileName);
   if (!written) return written.error();
@@ -93,6 +98,7 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
     (void)dos.deleteFile(temporary);
     return dated;
   }
+  PLATFORM_TRY(journalNewText(dos));
   if (entry.hadOld) PLATFORM_TRY_CODE(dos.renameFile(destination, entrySavedOld(entry)));
   PLATFORM_TRY_CODE(dos.renameFile(temporary, destination));
   return {};
