@@ -76,9 +76,7 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
   if (entry.hadOld) {
     PLATFORM_TRY(refusedIf(dos.isReadOnly(destination), platform::DosError::AccessDenied));
     // The old file's proof, for an undo to put back only what it moved.
-    platform::ErrorOr<Fingerprint, platform::DosError> old = fingerprintOf(dos, destination);
-    if (!old) return old.error();
-    entry.old = old.value();
+    PLATFORM_TRY(fingerprintOf(dos, destination, entry.old));
   }
   const platform::ErrorOr<char, platform::DosError> written =
       freeTemporary(dos, entry.directory, fileName);

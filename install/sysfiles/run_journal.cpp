@@ -63,7 +63,11 @@ std::string withExtension(const JournalEntry& entry, std::string_view extension)
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-  return platform::upperAscii(a) == platform::upperAscii(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (platform::upperAscii(a[i]) != platform::upperAscii(b[i])) return false;
+  }
+  return true;
 }
 
 bool isListedName(std::string_view name) {
@@ -77,20 +81,21 @@ bool isListedName(std::string_view name) {
          listed(manifest.windowsFiles, manifest.windowsFileCount);
 }
 
-// A bare name (as the manifest takes it) or a directory's part (as the
-// directory checks take it) that leads where it says: not empty, no "." or
-// "..", no separator, drive or wildcard; a directory's part may hold blanks
-// but never begins with a dot.
-bool plainPart(std::string_view part, bool name) {
-  if (part.empty() || part == "." || part == ".." || (!name && part[0] == '.')) return false;
-  for (const char c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < (name ? 0x21 : 0x20) || byte == 0x7F ||
-        std::string_view("/\\:*?").find(c) != std::string_view::npos) {
+// Whether a directory or a bare name leads where its text says: no
+// separator but the backslashes between its parts, no part begins with a
+// dot ("." and ".." among them) or is empty, no wildcard, and a colon only
+// after a drive letter.
+bool plainPath(std::string_view path, bool name) {
+  char previous = '\\';
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '/' || c == '*' || c == '?' || (c == ':' && (name || i != 1)) ||
+        (c == '\\' && (name || i != 2) && previous == '\\') || (previous == '\\' && c == '.')) {
       return false;
     }
+    previous = c;
   }
-  return true;
+  return !path.empty() && previous != '\\';
 }
 
 // The only places a run of ours changes: AUTOEXEC.BAT in C:\, and below it
@@ -98,21 +103,16 @@ bool plainPart(std::string_view part, bool name) {
 // B:): a DOS directory, a Windows directory's SYSTEM.INI, its SYSTEM
 // directory's SETUP.INF and copies.
 bool runMayTouch(ChangeKind kind, std::string_view directory, std::string_view name) {
-  if (!plainPart(name, true)) return false;
+  if (!plainPath(name, true) || name.find('\\') != std::string_view::npos) return false;
   if (sameName(directory, "C:")) {
     return kind == ChangeKind::SystemFile && sameName(name, "AUTOEXEC.BAT");
   }
-  const char drive = platform::upperAscii(directory.substr(0, 1))[0];
-  if (directory.size() < 4 || drive < 'C' || drive > 'Z' || directory.substr(1, 2) != ":\\")
+  const char drive = platform::upperAscii(directory.empty() ? 'A' : directory[0]);
+  if (directory.size() < 4 || drive < 'C' || drive > 'Z' || directory[1] != ':' ||
+      directory[2] != '\\' || !plainPath(directory, false)) {
     return false;
-  for (std::string_view rest = directory.substr(3);;) {
-    const std::size_t blank = rest.find('\\');
-    if (!plainPart(rest.substr(0, blank), false)) return false;
-    if (blank == std::string_view::npos) break;
-    rest = rest.substr(blank + 1);
   }
-  if (kind == ChangeKind::Copy) return true;
-  if (sameName(name, "SYSTEM.INI")) return true;
+  if (kind == ChangeKind::Copy || sameName(name, "SYSTEM.INI")) return true;
   return sameName(name, "SETUP.INF") && directory.size() > 7 &&
          sameName(directory.substr(directory.size() - 7), "\\SYSTEM");
 }
@@ -142,119 +142,98 @@ platform::CodeStatus appendLine(std::string_view line) {
 char suffixText(char suffix) { return suffix == 0 ? '-' : suffix; }
 
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
+// A proof on a line: 24 hexadecimal digits (the size, the date and time, the
+// CRC), or 24 dashes when nothing is recorded.
+constexpr std::size_t PrintWidth = 24;
 
-void appendHex(std::string& line, std::uint32_t value, int digits) {
-  while (digits-- > 0) line += HexDigits[(value >> (4 * digits)) & 0xF];
-}
-
-std::optional<std::uint32_t> parseHex(std::string_view text) {
-  std::uint32_t value = 0;
-  for (const char c : text) {
-    const std::size_t digit = HexDigits.find(c);
-    if (digit == std::string_view::npos) return std::nullopt;
-    value = value << 4 | static_cast<std::uint32_t>(digit);
+void appendPrint(std::string& line, const Fingerprint& print) {
+  if (!print.recorded) {
+    line.append(PrintWidth, '-');
+    return;
   }
-  return value;
+  const std::uint32_t values[3] = {
+      print.size, static_cast<std::uint32_t>(print.stamp.date) << 16 | print.stamp.time, print.crc};
+  for (const std::uint32_t value : values) {
+    for (int digit = 7; digit >= 0; --digit) line += HexDigits[(value >> (4 * digit)) & 0xF];
+  }
 }
 
 }  // namespace
 
 std::string fingerprintText(const Fingerprint& print) {
-  if (!print.recorded) return "-";
   std::string text;
-  appendHex(text, print.size, 8);
-  appendHex(text, print.stamp.date, 4);
-  appendHex(text, print.stamp.time, 4);
-  appendHex(text, print.crc, 8);
+  appendPrint(text, print);
   return text;
 }
 
 namespace {
 
-void appendPrint(std::string& line, const Fingerprint& print) {
-  line += ' ';
-  line += fingerprintText(print);
-}
-
-bool parsePrint(std::string_view text, Fingerprint& print) {
+// The proof at `at` in the line; false when it is neither.
+bool parsePrint(std::string_view line, std::size_t at, Fingerprint& print) {
   print = Fingerprint{};
-  if (text == "-") return true;
-  if (text.size() != 24) return false;
-  const std::optional<std::uint32_t> size = parseHex(text.substr(0, 8));
-  const std::optional<std::uint32_t> stamp = parseHex(text.substr(8, 8));
-  const std::optional<std::uint32_t> crc = parseHex(text.substr(16));
-  if (!size || !stamp || !crc) return false;
-  print.size = *size;
-  print.stamp = {static_cast<std::uint16_t>(*stamp >> 16), static_cast<std::uint16_t>(*stamp)};
-  print.crc = *crc;
-  print.recorded = true;
+  if (line.size() < at + PrintWidth) return false;
+  const std::string_view text = line.substr(at, PrintWidth);
+  if (text == std::string_view("------------------------")) return true;
+  std::uint32_t values[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < PrintWidth; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    values[i / 8] = values[i / 8] << 4 | static_cast<std::uint32_t>(digit);
+  }
+  print = {values[0],
+           values[2],
+           {static_cast<std::uint16_t>(values[1] >> 16), static_cast<std::uint16_t>(values[1])},
+           true};
   return true;
 }
+
+// "S 0 1 - $ <old> <backup> <aside> AUTOEXEC.BAT": kind, directory,
+// had-old, written, saved, the three proofs, and last the name (a name as
+// the manifest takes it: up to 14 characters).
+constexpr std::size_t EntryNameAt = 10 + 3 * (PrintWidth + 1);
 
 std::string entryLine(const JournalEntry& entry) {
   std::string line(1, static_cast<char>(entry.kind));
   line += ' ';
   line += static_cast<char>('0' + entry.directory);
-  line += ' ';
-  line += textOf(entry.name);
   line += entry.hadOld ? " 1 " : " 0 ";
   line += suffixText(entry.written);
   line += ' ';
   line += suffixText(entry.savedOld);
-  appendPrint(line, entry.old);
-  appendPrint(line, entry.backup);
-  appendPrint(line, entry.asideNew);
+  for (const Fingerprint* print : {&entry.old, &entry.backup, &entry.asideNew}) {
+    line += ' ';
+    appendPrint(line, *print);
+  }
+  line += ' ';
+  line += textOf(entry.name);
   return line;
 }
 
-bool parseSuffix(std::string_view text, char& suffix) {
-  if (text.size() != 1 || (text[0] != '-' && Suffixes.find(text[0]) == std::string_view::npos))
-    return false;
-  suffix = text[0] == '-' ? 0 : text[0];
-  return true;
+bool parseSuffix(char text, char& suffix) {
+  suffix = text == '-' ? 0 : text;
+  return text == '-' || Suffixes.find(text) != std::string_view::npos;
 }
 
-// Cuts the last blank-separated field off `line`; empty when there is none.
-std::string_view lastField(std::string_view& line) {
-  const std::size_t blank = line.rfind(' ');
-  if (blank == std::string_view::npos) return {};
-  const std::string_view field = line.substr(blank + 1);
-  line = line.substr(0, blank);
-  return field;
-}
-
-// "S 0 AUTOEXEC.BAT 1 - $ <old> <backup> <aside>": kind, directory, name (a
-// manifest's name may hold blanks: the fields are read from the end),
-// had-old, written, saved, then the three fingerprints. Only what the run
-// itself could have written is read as ours.
+// Only what the run itself could have written is read as ours.
 std::optional<JournalEntry> parseEntry(std::string_view line) {
-  if (line.size() < 4 || line[1] != ' ' || line[3] != ' ') return std::nullopt;
+  if (line.size() <= EntryNameAt || (line[0] != 'S' && line[0] != 'C')) return std::nullopt;
+  for (std::size_t blank = 1; blank < EntryNameAt; blank += blank < 9 ? 2 : PrintWidth + 1) {
+    if (line[blank] != ' ') return std::nullopt;
+  }
   JournalEntry entry;
-  if (line[0] == 'S') {
-    entry.kind = ChangeKind::SystemFile;
-  } else if (line[0] == 'C') {
-    entry.kind = ChangeKind::Copy;
-  } else {
-    return std::nullopt;
-  }
+  entry.kind = static_cast<ChangeKind>(line[0]);
   const std::size_t directory = static_cast<std::size_t>(line[2] - '0');
-  if (directory >= journal.directoryCount) return std::nullopt;
-  entry.directory = static_cast<std::uint8_t>(directory);
-  std::string_view rest = line.substr(4);
-  const std::string_view aside = lastField(rest);
-  const std::string_view backup = lastField(rest);
-  const std::string_view old = lastField(rest);
-  const std::string_view saved = lastField(rest);
-  const std::string_view written = lastField(rest);
-  const std::string_view hadOld = lastField(rest);
-  if (!parsePrint(aside, entry.asideNew) || !parsePrint(backup, entry.backup) ||
-      !parsePrint(old, entry.old) || !parseSuffix(saved, entry.savedOld) ||
-      !parseSuffix(written, entry.written) || (hadOld != "0" && hadOld != "1") || rest.empty() ||
-      !storeText(entry.name, rest)) {
+  const std::string_view name = line.substr(EntryNameAt);
+  if (directory >= journal.directoryCount || (line[4] != '0' && line[4] != '1') ||
+      !parseSuffix(line[6], entry.written) || !parseSuffix(line[8], entry.savedOld) ||
+      !parsePrint(line, 10, entry.old) || !parsePrint(line, 35, entry.backup) ||
+      !parsePrint(line, 60, entry.asideNew) || !storeText(entry.name, name)) {
     return std::nullopt;
   }
-  entry.hadOld = hadOld == "1";
-  // What the run writes, and nothing else: each name aside has its proof.
+  entry.directory = static_cast<std::uint8_t>(directory);
+  entry.hadOld = line[4] == '1';
+  // Each name put aside has its proof.
   const bool copy = entry.kind == ChangeKind::Copy;
   if (entry.old.recorded != entry.hadOld ||
       entry.backup.recorded != (!copy && entry.savedOld != 0) ||
@@ -263,7 +242,7 @@ std::optional<JournalEntry> parseEntry(std::string_view line) {
       (entry.savedOld != 0 && (!entry.hadOld || entry.savedOld == entry.written))) {
     return std::nullopt;
   }
-  entry.foreign = !runMayTouch(entry.kind, directoryOf(entry.directory), rest);
+  entry.foreign = !runMayTouch(entry.kind, directoryOf(entry.directory), name);
   return entry;
 }
 
@@ -281,9 +260,9 @@ Seen look(platform::DosServices& dos, const std::string& path, const Fingerprint
   if (!answer) return Seen::Unknown;
   if (answer.value() == platform::Answer::No) return Seen::Absent;
   if (!expected.recorded) return Seen::Other;
-  const platform::ErrorOr<Fingerprint, platform::DosError> print = fingerprintOf(dos, path);
-  if (!print) return Seen::Unknown;
-  return print.value() == expected ? Seen::Same : Seen::Other;
+  Fingerprint print;
+  if (!fingerprintOf(dos, path, print)) return Seen::Unknown;
+  return print == expected ? Seen::Same : Seen::Other;
 }
 
 // Each step looks at what the disk holds, so that an undo that dies half-way
@@ -506,7 +485,7 @@ ReadOutcome readJournal(platform::DosServices& dos) {
       const std::size_t index = static_cast<std::size_t>((line[2] - '0') * 10 + (line[3] - '0'));
       if (line[2] < '0' || line[2] > '9' || line[3] < '0' || line[3] > '9' ||
           index >= journal.entryCount || journal.entries[index].made.recorded ||
-          !parsePrint(line.substr(5), journal.entries[index].made) ||
+          line.size() != 5 + PrintWidth || !parsePrint(line, 5, journal.entries[index].made) ||
           !journal.entries[index].made.recorded) {
         return ReadOutcome::NotOurs;
       }
@@ -574,61 +553,43 @@ std::string previousTextOf(const NotPutBack& stranded) {
 }
 
 std::string leftFilesReport() {
+  // A path of at most 53 characters: 79 columns with the longest reason.
+  constexpr std::string_view Reasons[] = {
+      " refused by DOS; not undone\n", " unreadable; not undone\n", " changed since; not undone\n",
+      " not INSTALL's; not undone\n"};
   std::string report;
   for (std::size_t i = 0; i < lastLeft.count; ++i) {
     const NotPutBack& left = lastLeft.files[i];
-    // A path of at most 53 characters: 79 columns with the longest reason.
     report += notPutBackFile(left);
-    switch (left.why) {
-      case LeftBecause::Refused:
-        report += " refused by DOS; not undone\n";
-        break;
-      case LeftBecause::Unknown:
-        report += " unreadable; not undone\n";
-        break;
-      case LeftBecause::Changed:
-        report += " changed since; not undone\n";
-        break;
-      case LeftBecause::Foreign:
-        report += " not INSTALL's; not undone\n";
-        break;
-    }
+    report += Reasons[static_cast<std::size_t>(left.why)];
   }
   return report;
 }
 
-platform::ErrorOr<Fingerprint, platform::DosError> fingerprintOf(platform::DosServices& dos,
-                                                                 std::string_view path) {
-  Fingerprint print;
+platform::CodeStatus fingerprintOf(platform::DosServices& dos, std::string_view path,
+                                   Fingerprint& print) {
+  print = Fingerprint{};
   {
     platform::ErrorOr<std::unique_ptr<platform::BinaryFile>> opened =
         dos.openBinaryForReading(path);
     if (!opened) return opened.error().code();
-    platform::BinaryFile& file = *opened.value();
-    const bool sized = file.seekToEnd();
-    const std::optional<std::uint32_t> size = file.tell();
-    if (!sized || !size || !file.seekToStart()) return platform::DosError::ReadFault;
+    // A read that fails ends the bytes short: the proof is then another
+    // file's, and nothing is done on it.
     std::array<std::uint8_t, 256> block{};
     std::uint32_t crc = 0xFFFFFFFFu;
-    std::uint32_t read = 0;
-    for (std::size_t got; (got = file.read(block)) != 0;) {
+    for (std::size_t got; (got = opened.value()->read(block)) != 0;) {
       crc = crc32(crc, std::span<const std::uint8_t>(block.data(), got));
-      read += static_cast<std::uint32_t>(got);
+      print.size += static_cast<std::uint32_t>(got);
     }
-    (void)file.close();
-    // A read that ends short of the size is a fault, never a shorter file.
-    if (read != *size) return platform::DosError::ReadFault;
-    print.size = read;
     print.crc = ~crc;
   }
   platform::ErrorOr<std::unique_ptr<platform::FileHandle>> handle = dos.openHandle(path);
   if (!handle) return handle.error().code();
   const std::optional<platform::DosDateTime> stamp = handle.value()->getDateTime();
-  (void)handle.value()->close();
   if (!stamp) return platform::DosError::ReadFault;
   print.stamp = *stamp;
   print.recorded = true;
-  return print;
+  return {};
 }
 
 std::string entryNewText(const JournalEntry& entry) {
@@ -736,15 +697,15 @@ platform::CodeStatus journalNewText(platform::DosServices& dos) {
   if (!journal.open || journal.entryCount == 0) return JournalFull;
   const std::size_t index = journal.entryCount - 1;
   JournalEntry& entry = journal.entries[index];
-  platform::ErrorOr<Fingerprint, platform::DosError> print =
-      fingerprintOf(dos, entryNewText(entry));
-  if (!print) return print.error();
+  Fingerprint print;
+  PLATFORM_TRY(fingerprintOf(dos, entryNewText(entry), print));
   std::string line = "N ";
   line += static_cast<char>('0' + index / 10);
   line += static_cast<char>('0' + index % 10);
-  appendPrint(line, print.value());
+  line += ' ';
+  appendPrint(line, print);
   PLATFORM_TRY(appendLine(line));
-  entry.made = print.value();
+  entry.made = print;
   return {};
 }
 

@@ -39,14 +39,14 @@ struct Fingerprint {
   friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
 };
 
-// As the journal writes it: "-" when nothing is recorded, otherwise the
-// size, the date, the time and the CRC in 24 hexadecimal digits.
+// As the journal writes it: 24 dashes when nothing is recorded, otherwise
+// the size, the date, the time and the CRC in 24 hexadecimal digits.
 std::string fingerprintText(const Fingerprint& print);
 
-// The size, date and time and CRC-32 of the file under `path`; an error when
-// it can't be read whole.
-[[nodiscard]] platform::ErrorOr<Fingerprint, platform::DosError> fingerprintOf(
-    platform::DosServices& dos, std::string_view path);
+// The size, date and time and CRC-32 of the file under `path` into `print`;
+// an error when it can't be opened or dated.
+[[nodiscard]] platform::CodeStatus fingerprintOf(platform::DosServices& dos, std::string_view path,
+                                                 Fingerprint& print);
 
 enum class ChangeKind : char {
   SystemFile = 'S',  // a NAME.NEW found to a temporary, NAME.NEW written, NAME.BAK to a
@@ -57,7 +57,7 @@ enum class ChangeKind : char {
 // One change of a run. A temporary is the 8.3 stem of `name` with ".$$" and
 // a suffix character ('$', a digit or a letter); 0 is none.
 struct JournalEntry {
-  ChangeKind kind = ChangeKind::Copy;
+  ChangeKind kind{};                               // none until set: the records start zeroed
   std::uint8_t directory = 0;                      // index into the journal's directories
   std::array<char, JournalNameLength + 1> name{};  // the file's bare name
   bool hadOld = false;                             // a file stood under the name before the change
@@ -161,7 +161,7 @@ enum class LeftBecause : std::uint8_t {
 };
 struct NotPutBack {
   std::uint8_t entry = 0;
-  Stranded what = Stranded::File;
+  Stranded what{};
   LeftBecause why = LeftBecause::Refused;
 };
 

@@ -12,15 +12,6 @@ namespace {
 // Yes or no, or the code that kept DOS from answering.
 using Answered = platform::ErrorOr<platform::Answer, platform::DosError>;
 
-// What stands under `path`, journalled so that an undo moves back only that.
-platform::CodeStatus proofOf(platform::DosServices& dos, std::string_view path,
-                             Fingerprint& print) {
-  platform::ErrorOr<Fingerprint, platform::DosError> read = fingerprintOf(dos, path);
-  if (!read) return read.error();
-  print = read.value();
-  return {};
-}
-
 platform::CodeStatus journalledReplace(
     platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
     FunctionRef<platform::CodeStatus(platform::TextWriter&)> writeText) {
@@ -43,7 +34,7 @@ platform::CodeStatus journalledReplace(
     const Answered newReadOnly = dos.isReadOnly(newText);
     if (!newReadOnly) return newReadOnly.error();
     if (newReadOnly.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
-    PLATFORM_TRY(proofOf(dos, newText, entry.asideNew));
+    PLATFORM_TRY(fingerprintOf(dos, newText, entry.asideNew));
     const platform::ErrorOr<char, platform::DosError> aside =
         freeTemporary(dos, entry.directory, name);
     if (!aside) return aside.error();
@@ -66,9 +57,9 @@ platform::CodeStatus journalledReplace(
           freeTemporary(dos, entry.directory, name, entry.written);
       if (!saved) return saved.error();
       entry.savedOld = saved.value();
-      PLATFORM_TRY(proofOf(dos, backup, entry.backup));
+      PLATFORM_TRY(fingerprintOf(dos, backup, entry.backup));
     }
-    PLATFORM_TRY(proofOf(dos, file, entry.old));
+    PLATFORM_TRY(fingerprintOf(dos, file, entry.old));
   }
   PLATFORM_TRY(journalChange(entry));
   if (entry.written != 0) PLATFORM_TRY_CODE(dos.renameFile(newText, entryAsideNew(entry)));

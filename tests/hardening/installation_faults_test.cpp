@@ -785,9 +785,11 @@ TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
 }
 
 // `journal` with each placeholder word replaced by the proof of the file it
-// names (as the journal writes it).
+// names (as the journal writes it), and each "{-}" by the mark of no proof.
 std::string withProofs(const FixtureDrives& drives, std::string journal,
                        const std::vector<std::pair<std::string, std::string>>& files) {
+  for (std::size_t at; (at = journal.find("{-}")) != std::string::npos;)
+    journal.replace(at, 3, std::string(24, '-'));
   platform::host::HostDosOptions options;
   options.hostCurrentDirectory = drives.a().string();
   auto host = platform::host::makeHostDos(drives.settings(), options);
@@ -796,8 +798,10 @@ std::string withProofs(const FixtureDrives& drives, std::string journal,
     return journal;
   }
   for (const auto& [word, path] : files) {
-    const auto print = install::fingerprintOf(*host.value(), path);
-    const std::string text = print ? install::fingerprintText(print.value()) : "unreadable";
+    install::Fingerprint print;
+    const std::string text = install::fingerprintOf(*host.value(), path, print)
+                                 ? install::fingerprintText(print)
+                                 : "unreadable";
     for (std::size_t at; (at = journal.find(" " + word)) != std::string::npos;)
       journal.replace(at + 1, word.size(), text);
   }
@@ -814,7 +818,7 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
   // The kill came after AUTOEXEC.BAT went to its backup's name: OLD and NEW
   // stand for the proofs of the two texts as the case writes them.
   const std::string journal =
-      crlf({"INSTALL JOURNAL 2", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - - OLD - -", "N 00 NEW"});
+      crlf({"INSTALL JOURNAL 2", "D 0 C:", "S 0 1 - - OLD {-} {-} AUTOEXEC.BAT", "N 00 NEW"});
   struct Case {
     const char* what;
     std::string journal;

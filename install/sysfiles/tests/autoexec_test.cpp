@@ -144,8 +144,7 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
       {"write error part-way", [](auto& dos) { dos.inject(Fault(DosCall::Write, 3)); }},
       {"short write", [](auto& dos) { dos.inject(Fault(DosCall::Write, 2).shortTransfer()); }},
       {"flush error", [](auto& dos) { dos.inject(Fault(DosCall::Commit, 1)); }},
-      // The first four close the reads of the proofs of the old file and its backup.
-      {"close error", [](auto& dos) { dos.inject(Fault(DosCall::Close, 5)); }},
+      {"close error", [](auto& dos) { dos.inject(Fault(DosCall::Close, 1)); }},
       {"no new file", [](auto& dos) { dos.inject(Fault(DosCall::CreateTextFile, 1)); }},
       // The old file is there but can't be read: writing the two new lines
       // alone would lose every line of the user's.
@@ -186,15 +185,13 @@ TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
                 // No AUTOEXEC.NEW stands; the backup is not read-only, no directory, not there.
                 DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery,
                 // The old file's proof: its bytes, then its date and time.
-                DosCall::OpenBinaryForReading, DosCall::Seek, DosCall::Seek, DosCall::Close,
-                DosCall::OpenHandle, DosCall::GetDateTime, DosCall::Close,
+                DosCall::OpenBinaryForReading, DosCall::OpenHandle, DosCall::GetDateTime,
                 DosCall::Commit,  // the change
                 DosCall::CreateTextFile, DosCall::OpenTextForReading, DosCall::Commit,
                 DosCall::Close,  // AUTOEXEC.NEW written whole
                 // Its proof, journalled before any name changes.
-                DosCall::OpenBinaryForReading, DosCall::Seek, DosCall::Seek, DosCall::Close,
-                DosCall::OpenHandle, DosCall::GetDateTime, DosCall::Close, DosCall::Commit,
-                DosCall::Rename, DosCall::Rename,                     // .BAT to .BAK, .NEW to .BAT
+                DosCall::OpenBinaryForReading, DosCall::OpenHandle, DosCall::GetDateTime,
+                DosCall::Commit, DosCall::Rename, DosCall::Rename,    // .BAT to .BAK, .NEW to .BAT
                 DosCall::Commit, DosCall::Close, DosCall::Delete}));  // the journal done
 }
 

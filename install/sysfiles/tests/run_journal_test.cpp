@@ -183,9 +183,26 @@ std::vector<std::string> linesOf(const std::string& text, std::string_view end =
 }
 
 std::string printOf(DosDisk& disk, std::string_view path) {
-  const auto print = fingerprintOf(disk.host(), path);
-  EXPECT_TRUE(print) << path;
-  return print ? fingerprintText(print.value()) : "?";
+  Fingerprint print;
+  EXPECT_TRUE(fingerprintOf(disk.host(), path, print)) << path;
+  return fingerprintText(print);
+}
+
+// The journal with each "{PATH}" replaced by the proof of that file as the
+// disk holds it now, and each "{-}" by the mark of no proof.
+std::string withProofs(DosDisk& disk, std::string journal) {
+  for (std::size_t at; (at = journal.find('{')) != std::string::npos;) {
+    const std::size_t end = journal.find('}', at);
+    const std::string path = journal.substr(at + 1, end - at - 1);
+    journal.replace(at, end + 1 - at, path == "-" ? std::string(24, '-') : printOf(disk, path));
+  }
+  return journal;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
 }
 
 // Every kind of line a run writes, as it writes it, read back by the next
@@ -203,12 +220,13 @@ TEST_F(RunJournal, EveryLineKindIsWrittenAndReadBack) {
   EXPECT_EQ(lines[0], "INSTALL JOURNAL 2");
   EXPECT_EQ(lines[1], "D 0 C:");
   // The user's AUTOEXEC.NEW went to AUTOEXEC.$$$, the earlier backup to AUTOEXEC.$$1.
-  EXPECT_EQ(lines[2], "S 0 AUTOEXEC.BAT 1 $ 1 " + oldAutoexec + " " + oldBackup + " " + usersNew);
+  EXPECT_EQ(lines[2],
+            "S 0 1 $ 1 " + oldAutoexec + " " + oldBackup + " " + usersNew + " AUTOEXEC.BAT");
   EXPECT_EQ(lines[3].substr(0, 5), "N 00 ");
   EXPECT_EQ(lines[4], "D 1 C:\\TALVORN");
-  EXPECT_EQ(lines[5], "C 1 TMOUSE.COM 1 $ 1 " + oldCopy + " - -");
+  EXPECT_EQ(lines[5], withProofs(disk, "C 1 1 $ 1 " + oldCopy + " {-} {-} TMOUSE.COM"));
   EXPECT_EQ(lines[6], "N 01 " + printOf(disk, "C:\\TALVORN\\TMOUSE.COM"));
-  EXPECT_EQ(lines[7], "C 1 TTEST.EXE 0 $ - - - -");
+  EXPECT_EQ(lines[7], withProofs(disk, "C 1 0 $ - {-} {-} {-} TTEST.EXE"));
   EXPECT_EQ(lines[8], "N 02 " + printOf(disk, "C:\\TALVORN\\TTEST.EXE"));
   EXPECT_EQ(lines[9], "COMMIT");
   EXPECT_EQ(lines[3], "N 00 " + printOf(disk, "C:\\AUTOEXEC.BAT"));
@@ -304,22 +322,6 @@ TEST_F(RunJournal, AnUndoneRunsJournalIsNeverReplayed) {
   EXPECT_EQ(treeOf(c()), JournalWatch::withoutJournal(edited));
 }
 
-// The journal with each "{PATH}" replaced by the proof of that file as the
-// disk holds it now.
-std::string withProofs(DosDisk& disk, std::string journal) {
-  for (std::size_t at; (at = journal.find('{')) != std::string::npos;) {
-    const std::size_t end = journal.find('}', at);
-    journal.replace(at, end + 1 - at, printOf(disk, journal.substr(at + 1, end - at - 1)));
-  }
-  return journal;
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // Hand-made journals, hostile ones among them: recovery acts only on what a
 // journal proves, on names a run of ours writes, and tells the rest.
 TEST_F(RunJournal, HandMadeJournals) {
@@ -336,7 +338,7 @@ TEST_F(RunJournal, HandMadeJournals) {
   } cases[] = {
       {"a kill between AUTOEXEC.BAT's renames",
        killedBetweenRenames,
-       crlf({"INSTALL JOURNAL 2", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - - {C:\\AUTOEXEC.BAK} - -",
+       crlf({"INSTALL JOURNAL 2", "D 0 C:", "S 0 1 - - {C:\\AUTOEXEC.BAK} {-} {-} AUTOEXEC.BAT",
              "N 00 {C:\\AUTOEXEC.NEW}"}),
        Recovery::Undone,
        "",
@@ -345,19 +347,20 @@ TEST_F(RunJournal, HandMadeJournals) {
         {"C:\\AUTOEXEC.NEW", ""}}},
       {"the same, its new text not yet proved: only that text goes",
        killedBetweenRenames,
-       crlf({"INSTALL JOURNAL 2", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - - {C:\\AUTOEXEC.BAK} - -"}),
+       crlf({"INSTALL JOURNAL 2", "D 0 C:", "S 0 1 - - {C:\\AUTOEXEC.BAK} {-} {-} AUTOEXEC.BAT"}),
        Recovery::Incomplete,
        "C:\\AUTOEXEC.BAT changed since; not undone\n",
        {{"C:\\AUTOEXEC.NEW", ""}}},
       {"a copy into C:\\ deleting CONFIG.SYS",
        {{"C:\\CONFIG.SYS", "FILES=30\r\n"}},
-       crlf({"INSTALL JOURNAL 2", "D 0 C:", "C 0 CONFIG.SYS 0 $ - - - -", "N 00 {C:\\CONFIG.SYS}"}),
+       crlf({"INSTALL JOURNAL 2", "D 0 C:", "C 0 0 $ - {-} {-} {-} CONFIG.SYS",
+             "N 00 {C:\\CONFIG.SYS}"}),
        Recovery::Incomplete,
        "C:\\CONFIG.SYS not INSTALL's; not undone\n",
        {}},
       {"a user's CONFIG.$$1 renamed over CONFIG.SYS",
        {{"C:\\CONFIG.SYS", "FILES=30\r\n"}, {"C:\\CONFIG.$$1", "the user's own\r\n"}},
-       crlf({"INSTALL JOURNAL 2", "D 0 C:", "C 0 CONFIG.SYS 1 $ 1 {C:\\CONFIG.$$1} - -",
+       crlf({"INSTALL JOURNAL 2", "D 0 C:", "C 0 1 $ 1 {C:\\CONFIG.$$1} {-} {-} CONFIG.SYS",
              "N 00 {C:\\CONFIG.SYS}"}),
        Recovery::Incomplete,
        "C:\\CONFIG.SYS not INSTALL's; not undone\n",
@@ -367,34 +370,35 @@ TEST_F(RunJournal, HandMadeJournals) {
         {"C:\\AUTOEXEC.BAK", "the user's text\r\n"},
         {"C:\\AUTOEXEC.$$1", "the user's own\r\n"}},
        crlf({"INSTALL JOURNAL 2",
-             "D 0 C:", "S 0 AUTOEXEC.BAT 1 - 1 {C:\\AUTOEXEC.BAK} 00000010197A0000DEADBEEF -",
+             "D 0 C:", "S 0 1 - 1 {C:\\AUTOEXEC.BAK} 00000010197A0000DEADBEEF {-} AUTOEXEC.BAT",
              "N 00 {C:\\AUTOEXEC.BAT}"}),
        Recovery::Incomplete,
        "C:\\AUTOEXEC.BAT changed since; not undone\n",
        {}},
       {"\"..\" in a directory",
        {{"C:\\SYSTEM.INI", "[boot]\r\n"}},
-       crlf({"INSTALL JOURNAL 2", "D 0 C:\\WINDOWS\\..", "S 0 SYSTEM.INI 0 - - - - -",
+       crlf({"INSTALL JOURNAL 2", "D 0 C:\\WINDOWS\\..", "S 0 0 - - {-} {-} {-} SYSTEM.INI",
              "N 00 {C:\\SYSTEM.INI}"}),
        Recovery::Incomplete,
        "C:\\WINDOWS\\..\\SYSTEM.INI not INSTALL's; not undone\n",
        {}},
       {"\"..\" in a name",
        {{"C:\\WIN.COM", "\xC3"}},
-       crlf({"INSTALL JOURNAL 2", "D 0 C:\\WINDOWS", "C 0 ..\\WIN.COM 0 $ - - - -",
+       crlf({"INSTALL JOURNAL 2", "D 0 C:\\WINDOWS", "C 0 0 $ - {-} {-} {-} ..\\WIN.COM",
              "N 00 {C:\\WIN.COM}"}),
        Recovery::Incomplete,
        "C:\\WINDOWS\\..\\WIN.COM not INSTALL's; not undone\n",
        {}},
       {"the installation disk's A:\\TMOUSE.COM",
        {},
-       crlf({"INSTALL JOURNAL 2", "D 0 A:", "C 0 TMOUSE.COM 0 $ - - - -", "N 00 {A:\\TMOUSE.COM}"}),
+       crlf({"INSTALL JOURNAL 2", "D 0 A:", "C 0 0 $ - {-} {-} {-} TMOUSE.COM",
+             "N 00 {A:\\TMOUSE.COM}"}),
        Recovery::Incomplete,
        "A:\\TMOUSE.COM not INSTALL's; not undone\n",
        {}},
       {"a relative directory",
        {{"C:\\TALVORN\\TMOUSE.COM", "a driver"}},
-       crlf({"INSTALL JOURNAL 2", "D 0 TALVORN", "C 0 TMOUSE.COM 0 $ - - - -",
+       crlf({"INSTALL JOURNAL 2", "D 0 TALVORN", "C 0 0 $ - {-} {-} {-} TMOUSE.COM",
              "N 00 {C:\\TALVORN\\TMOUSE.COM}"}),
        Recovery::Incomplete,
        "TALVORN\\TMOUSE.COM not INSTALL's; not undone\n",
@@ -506,9 +510,9 @@ TEST_F(RunJournal, AJournalReplayedOnAChangedMachineLeavesTheChanges) {
 TEST_F(RunJournal, TheReportFitsTheScreen) {
   const std::string directory = "B:\\" + std::string(35, 'D');
   const std::string journal =
-      crlf({"INSTALL JOURNAL 2", "D 0 " + directory, "C 0 " + std::string(14, 'N') + " 0 $ - - - -",
-            "N 00 0000000100000000DEADBEEF"});
-  EXPECT_EQ(recoverWith(journal), Recovery::Incomplete);
+      crlf({"INSTALL JOURNAL 2", "D 0 " + directory,
+            "C 0 0 $ - {-} {-} {-} " + std::string(14, 'N'), "N 00 0000000100000000DEADBEEF"});
+  EXPECT_EQ(recoverWith(withProofs(disk, journal)), Recovery::Incomplete);
   const std::string report = leftFilesReport();
   EXPECT_EQ(report, directory + "\\" + std::string(14, 'N') + " not INSTALL's; not undone\n");
   for (const std::string& line : linesOf(report)) EXPECT_LE(line.size(), 79u) << line;
@@ -525,7 +529,9 @@ TEST_F(RunJournal, TakesEveryNameTheManifestMayHold) {
   resetRunJournal();  // the run dies here
   const std::optional<std::string> journal = disk.readFile(JournalPath);
   ASSERT_TRUE(journal);
-  EXPECT_NE(journal->find("\r\nC 0 TALVORN1.DRV14 0 $ - - - -\r\n"), std::string::npos) << *journal;
+  EXPECT_NE(journal->find(withProofs(disk, "\r\nC 0 0 $ - {-} {-} {-} TALVORN1.DRV14\r\n")),
+            std::string::npos)
+      << *journal;
   // Read back as ours: nothing of that change had begun.
   EXPECT_EQ(recoverInterruptedRun(disk.faulty()), Recovery::Nothing);
   EXPECT_FALSE(disk.readFile(JournalPath));
