@@ -535,6 +535,12 @@ TEST_F(RunJournal, TakesEveryNameTheManifestMayHold) {
   // Read back as ours: nothing of that change had begun.
   EXPECT_EQ(recoverInterruptedRun(disk.faulty()), Recovery::Nothing);
   EXPECT_FALSE(disk.readFile(JournalPath));
+  // A whole copy under such a name: DOS cuts it to 8.3, as it cuts the source's.
+  resetRunJournal();
+  disk.writeFile("A:\\TMOUSEAB.COM", "a driver");
+  EXPECT_TRUE(copyFileKeepingTime("C:\\TALVORN", "TMOUSEAB.COM14"));
+  EXPECT_EQ(disk.readFile("C:\\TALVORN\\TMOUSEAB.COM"), "a driver");
+  EXPECT_FALSE(disk.readFile(JournalPath));
 }
 
 }  // namespace
