@@ -131,6 +131,8 @@ std::string_view recoveryLine(Recovery recovery) {
       return "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n";
     case Recovery::NotOurs:
       return "C:\\INSTALL.JNL is not INSTALL's; move it away and run INSTALL again.\n";
+    case Recovery::Older:
+      return "C:\\INSTALL.JNL is an older INSTALL's; nothing was undone.\n";
     case Recovery::Unreadable:
       return "C:\\INSTALL.JNL could not be read; run INSTALL again.\n";
     case Recovery::JournalKept:
@@ -144,8 +146,10 @@ int installerMain() {
   // left is finished or undone, so that this run starts on a whole machine.
   const Recovery recovery = recoverInterruptedRun(platform::dosServices());
   platform::dosServices().writeStandardOutput(recoveryLine(recovery));
-  if (recovery == Recovery::Incomplete || recovery == Recovery::NotOurs ||
-      recovery == Recovery::Unreadable || recovery == Recovery::JournalKept) {
+  if (recovery == Recovery::Incomplete)
+    platform::dosServices().writeStandardOutput(leftFilesReport());
+  if (recovery != Recovery::Nothing && recovery != Recovery::Undone &&
+      recovery != Recovery::Finished) {
     return ExitFailed;
   }
   startInstaller();

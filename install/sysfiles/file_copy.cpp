@@ -73,8 +73,11 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
   entry.hadOld = hadOld.value() == platform::Answer::Yes;
   // A read-only file is the user's to keep: DOS would not let it be deleted,
   // so it is not replaced.
-  if (entry.hadOld)
+  if (entry.hadOld) {
     PLATFORM_TRY(refusedIf(dos.isReadOnly(destination), platform::DosError::AccessDenied));
+    // The old file's proof, for an undo to put back only what it moved.
+    PLATFORM_TRY(fingerprintOf(dos, destination, entry.old));
+  }
   const platform::ErrorOr<char, platform::DosError> written =
       freeTemporary(dos, entry.directory, fileName);
   if (!written) return written.error();
@@ -93,6 +96,7 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
     (void)dos.deleteFile(temporary);
     return dated;
   }
+  PLATFORM_TRY(journalNewText(dos));
   if (entry.hadOld) PLATFORM_TRY_CODE(dos.renameFile(destination, entrySavedOld(entry)));
   PLATFORM_TRY_CODE(dos.renameFile(temporary, destination));
   return {};

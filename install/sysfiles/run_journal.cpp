@@ -1,6 +1,7 @@
 #include "install/sysfiles/run_journal.h"
 
 #include <memory>
+#include <span>
 
 #include "install/records/manifest.h"
 #include "install/records/text.h"
@@ -10,12 +11,20 @@
 namespace install {
 namespace {
 
-constexpr std::string_view Magic = "INSTALL JOURNAL 1";
+// The version mark: a journal of an older version names no fingerprints, so
+// it proves nothing and is left as it is.
+constexpr std::string_view Magic = "INSTALL JOURNAL 2";
+constexpr std::string_view MagicStem = "INSTALL JOURNAL ";
 constexpr std::string_view CommitMark = "COMMIT";
 // Follows a commit mark that could not be pushed to the disk: the run is
 // being undone, whatever the mark before it says.
 constexpr std::string_view AbortMark = "ABORT";
-constexpr int JournalLineWidth = 80;
+// The run's own undo finished: a journal that outlives its delete names
+// nothing to undo, so a later start never replays it over the user's later
+// work (a file copied by hand as the run had copied it, say).
+constexpr std::string_view UndoneMark = "UNDONE";
+// The longest line, an entry with three fingerprints, is 99 characters.
+constexpr int JournalLineWidth = 128;
 // Ten digits and the letters: a directory that holds many names of ours or
 // anyone's still has a free one.
 constexpr std::string_view Suffixes = "$123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0";
@@ -26,6 +35,7 @@ struct Journal {
   std::array<JournalEntry, MostJournalEntries> entries{};
   std::size_t entryCount = 0;
   bool committed = false;
+  bool undone = false;
   bool open = false;
   // A line failed: the journal may hold less than the run did, so no further
   // change starts; only the abort mark is still tried.
@@ -34,6 +44,8 @@ struct Journal {
 
 Journal journal;
 std::unique_ptr<platform::TextWriter> journalWriter;
+// What the last undo or recovery left, for its report.
+UndoOutcome lastLeft;
 
 std::string_view stemOf(std::string_view name) {
   const std::size_t dot = name.find('.');
@@ -50,10 +62,18 @@ std::string withExtension(const JournalEntry& entry, std::string_view extension)
   return pathIn(entry, name);
 }
 
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (platform::upperAscii(a[i]) != platform::upperAscii(b[i])) return false;
+  }
+  return true;
+}
+
 bool isListedName(std::string_view name) {
   const auto listed = [&](const auto& names, std::uint16_t count) {
     for (std::uint16_t i = 0; i < count && i < names.size(); ++i) {
-      if (platform::upperAscii(textOf(names[i])) == platform::upperAscii(name)) return true;
+      if (sameName(textOf(names[i]), name)) return true;
     }
     return false;
   };
@@ -61,15 +81,54 @@ bool isListedName(std::string_view name) {
          listed(manifest.windowsFiles, manifest.windowsFileCount);
 }
 
+// Whether a directory or a bare name leads where its text says: no
+// separator but the backslashes between its parts, no part begins with a
+// dot ("." and ".." among them) or is empty, no wildcard, and a colon only
+// after a drive letter.
+bool plainPath(std::string_view path, bool name) {
+  char previous = '\\';
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '/' || c == '*' || c == '?' || (c == ':' && (name || i != 1)) ||
+        (c == '\\' && (name || i != 2) && previous == '\\') || (previous == '\\' && c == '.')) {
+      return false;
+    }
+    previous = c;
+  }
+  return !path.empty() && previous != '\\';
+}
+
+// The only places a run of ours changes: AUTOEXEC.BAT in C:\, and below it
+// full paths on a hard disk (C: to Z:, never the installation disk's A: or
+// B:): a DOS directory, a Windows directory's SYSTEM.INI, its SYSTEM
+// directory's SETUP.INF and copies.
+bool runMayTouch(ChangeKind kind, std::string_view directory, std::string_view name) {
+  if (!plainPath(name, true) || name.find('\\') != std::string_view::npos) return false;
+  if (sameName(directory, "C:")) {
+    return kind == ChangeKind::SystemFile && sameName(name, "AUTOEXEC.BAT");
+  }
+  const char drive = platform::upperAscii(directory.empty() ? 'A' : directory[0]);
+  if (directory.size() < 4 || drive < 'C' || drive > 'Z' || directory[1] != ':' ||
+      directory[2] != '\\' || !plainPath(directory, false)) {
+    return false;
+  }
+  if (kind == ChangeKind::Copy || sameName(name, "SYSTEM.INI")) return true;
+  return sameName(name, "SETUP.INF") && directory.size() > 7 &&
+         sameName(directory.substr(directory.size() - 7), "\\SYSTEM");
+}
+
 // The journal's own failure where no DOS call failed: it is full, or a name
 // does not fit it.
 constexpr platform::DosError JournalFull = platform::DosError::None;
 
 // One line to the journal, then to the disk: a change starts only after this.
+// One write for the line and its end: a run that dies between two writes
+// leaves no line that looks whole but is not, nor a first line cut short.
 platform::CodeStatus writeLine(std::string_view line) {
   if (!journalWriter) return JournalFull;
-  platform::CodeStatus done = journalWriter->write(line);
-  if (done) done = journalWriter->write("\n");
+  std::string whole(line);
+  whole += '\n';
+  platform::CodeStatus done = journalWriter->write(whole);
   if (done) done = journalWriter->commit();
   if (!done) journal.broken = true;
   return done;
@@ -82,48 +141,108 @@ platform::CodeStatus appendLine(std::string_view line) {
 
 char suffixText(char suffix) { return suffix == 0 ? '-' : suffix; }
 
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+// A proof on a line: 24 hexadecimal digits (the size, the date and time, the
+// CRC), or 24 dashes when nothing is recorded.
+constexpr std::size_t PrintWidth = 24;
+
+void appendPrint(std::string& line, const Fingerprint& print) {
+  if (!print.recorded) {
+    line.append(PrintWidth, '-');
+    return;
+  }
+  const std::uint32_t values[3] = {
+      print.size, static_cast<std::uint32_t>(print.stamp.date) << 16 | print.stamp.time, print.crc};
+  for (const std::uint32_t value : values) {
+    for (int digit = 7; digit >= 0; --digit) line += HexDigits[(value >> (4 * digit)) & 0xF];
+  }
+}
+
+}  // namespace
+
+std::string fingerprintText(const Fingerprint& print) {
+  std::string text;
+  appendPrint(text, print);
+  return text;
+}
+
+namespace {
+
+// The proof at `at` in the line; false when it is neither.
+bool parsePrint(std::string_view line, std::size_t at, Fingerprint& print) {
+  print = Fingerprint{};
+  if (line.size() < at + PrintWidth) return false;
+  const std::string_view text = line.substr(at, PrintWidth);
+  if (text == std::string_view("------------------------")) return true;
+  std::uint32_t values[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < PrintWidth; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    values[i / 8] = values[i / 8] << 4 | static_cast<std::uint32_t>(digit);
+  }
+  print = {values[0],
+           values[2],
+           {static_cast<std::uint16_t>(values[1] >> 16), static_cast<std::uint16_t>(values[1])},
+           true};
+  return true;
+}
+
+// "S 0 1 - $ <old> <backup> <aside> AUTOEXEC.BAT": kind, directory,
+// had-old, written, saved, the three proofs, and last the name (a name as
+// the manifest takes it: up to 14 characters).
+constexpr std::size_t EntryNameAt = 10 + 3 * (PrintWidth + 1);
+
 std::string entryLine(const JournalEntry& entry) {
   std::string line(1, static_cast<char>(entry.kind));
   line += ' ';
   line += static_cast<char>('0' + entry.directory);
-  line += ' ';
-  line += textOf(entry.name);
   line += entry.hadOld ? " 1 " : " 0 ";
   line += suffixText(entry.written);
   line += ' ';
   line += suffixText(entry.savedOld);
+  for (const Fingerprint* print : {&entry.old, &entry.backup, &entry.asideNew}) {
+    line += ' ';
+    appendPrint(line, *print);
+  }
+  line += ' ';
+  line += textOf(entry.name);
   return line;
 }
 
-bool validSuffix(char c) { return c == '-' || Suffixes.find(c) != std::string_view::npos; }
+bool parseSuffix(char text, char& suffix) {
+  suffix = text == '-' ? 0 : text;
+  return text == '-' || Suffixes.find(text) != std::string_view::npos;
+}
 
-// "S 0 AUTOEXEC.BAT 1 - $": kind, directory, name, had-old, written, saved.
+// Only what the run itself could have written is read as ours.
 std::optional<JournalEntry> parseEntry(std::string_view line) {
-  if (line.size() < 11 || line[1] != ' ' || line[3] != ' ') return std::nullopt;
+  if (line.size() <= EntryNameAt || (line[0] != 'S' && line[0] != 'C')) return std::nullopt;
+  for (std::size_t blank = 1; blank < EntryNameAt; blank += blank < 9 ? 2 : PrintWidth + 1) {
+    if (line[blank] != ' ') return std::nullopt;
+  }
   JournalEntry entry;
-  if (line[0] == 'S') {
-    entry.kind = ChangeKind::SystemFile;
-  } else if (line[0] == 'C') {
-    entry.kind = ChangeKind::Copy;
-  } else {
-    return std::nullopt;
-  }
+  entry.kind = static_cast<ChangeKind>(line[0]);
   const std::size_t directory = static_cast<std::size_t>(line[2] - '0');
-  if (directory >= journal.directoryCount) return std::nullopt;
-  entry.directory = static_cast<std::uint8_t>(directory);
-  const std::string_view rest = line.substr(4);
-  const std::size_t blank = rest.find(' ');
-  if (blank == std::string_view::npos || rest.size() != blank + 6) return std::nullopt;
-  const std::string_view name = rest.substr(0, blank);
-  const std::string_view flags = rest.substr(blank);  // " 1 - $"
-  if (name.empty() || !storeText(entry.name, name)) return std::nullopt;
-  if ((flags[1] != '0' && flags[1] != '1') || flags[2] != ' ' || flags[4] != ' ' ||
-      !validSuffix(flags[3]) || !validSuffix(flags[5])) {
+  const std::string_view name = line.substr(EntryNameAt);
+  if (directory >= journal.directoryCount || (line[4] != '0' && line[4] != '1') ||
+      !parseSuffix(line[6], entry.written) || !parseSuffix(line[8], entry.savedOld) ||
+      !parsePrint(line, 10, entry.old) || !parsePrint(line, 35, entry.backup) ||
+      !parsePrint(line, 60, entry.asideNew) || !storeText(entry.name, name)) {
     return std::nullopt;
   }
-  entry.hadOld = flags[1] == '1';
-  entry.written = flags[3] == '-' ? 0 : flags[3];
-  entry.savedOld = flags[5] == '-' ? 0 : flags[5];
+  entry.directory = static_cast<std::uint8_t>(directory);
+  entry.hadOld = line[4] == '1';
+  // Each name put aside has its proof.
+  const bool copy = entry.kind == ChangeKind::Copy;
+  if (entry.old.recorded != entry.hadOld ||
+      entry.backup.recorded != (!copy && entry.savedOld != 0) ||
+      entry.asideNew.recorded != (!copy && entry.written != 0) ||
+      (copy && (entry.written == 0 || (entry.savedOld != 0) != entry.hadOld)) ||
+      (entry.savedOld != 0 && (!entry.hadOld || entry.savedOld == entry.written))) {
+    return std::nullopt;
+  }
+  entry.foreign = !runMayTouch(entry.kind, directoryOf(entry.directory), name);
   return entry;
 }
 
@@ -133,136 +252,176 @@ bool remember(const JournalEntry& entry) {
   return true;
 }
 
-// Each step looks at what the disk holds, so that an undo that dies half-way
-// is finished by the next one: a temporary journalled as ours was free when
-// the change began, so anything under it now is that change's.
-// Yes, no, or none when DOS could not say: an undo never acts on a guess.
-std::optional<bool> taken(platform::DosServices& dos, const std::string& path) {
+// What stands under a name, against what the journal proves.
+enum class Seen : std::uint8_t { Absent, Same, Other, Unknown };
+
+Seen look(platform::DosServices& dos, const std::string& path, const Fingerprint& expected) {
   const platform::ErrorOr<platform::Answer, platform::DosError> answer = dos.nameTaken(path);
-  if (!answer) return std::nullopt;
-  return answer.value() == platform::Answer::Yes;
+  if (!answer) return Seen::Unknown;
+  if (answer.value() == platform::Answer::No) return Seen::Absent;
+  if (!expected.recorded) return Seen::Other;
+  Fingerprint print;
+  if (!fingerprintOf(dos, path, print)) return Seen::Unknown;
+  return print == expected ? Seen::Same : Seen::Other;
 }
 
+// Each step looks at what the disk holds, so that an undo that dies half-way
+// is finished by the next one, and acts only where the disk holds what the
+// journal proves: a name changed since, or one DOS can't answer for, stops
+// that entry's undo and is told.
 struct Undo {
   platform::DosServices& dos;
   UndoOutcome& outcome;
   std::uint8_t index = 0;
 
-  std::optional<bool> taken(const std::string& path) { return install::taken(dos, path); }
-  bool remove(const std::string& path) {
+  Seen at(const std::string& path, const Fingerprint& expected) {
+    return look(dos, path, expected);
+  }
+  bool stop(Stranded what, LeftBecause why) {
+    if (outcome.count < outcome.files.size()) outcome.files[outcome.count++] = {index, what, why};
+    return false;
+  }
+  bool stopAt(Seen seen, Stranded what) {
+    return stop(what, seen == Seen::Unknown ? LeftBecause::Unknown : LeftBecause::Changed);
+  }
+  // Deletes what stands under `path` when it is `expected`; with nothing
+  // recorded, whatever stands (the run's own text, cut while being written).
+  bool clear(const std::string& path, const Fingerprint& expected, Stranded what) {
+    const Seen seen = at(path, expected);
+    if (seen == Seen::Absent) return true;
+    if (seen == Seen::Unknown || (seen == Seen::Other && expected.recorded))
+      return stopAt(seen, what);
     outcome.changedAnything = true;
-    return dos.deleteFile(path).hasValue();
+    return dos.deleteFile(path).hasValue() || stop(what, LeftBecause::Refused);
   }
-  bool move(const std::string& from, const std::string& to) {
+  bool move(const std::string& from, const std::string& to, Stranded what) {
     outcome.changedAnything = true;
-    return dos.renameFile(from, to).hasValue();
+    return dos.renameFile(from, to).hasValue() || stop(what, LeftBecause::Refused);
   }
-  // Deletes `path` when something stands there; false when DOS could not
-  // say, or the delete failed.
-  bool removeIfTaken(const std::string& path) {
-    const std::optional<bool> there = taken(path);
-    return there && (!*there || remove(path));
-  }
-  void stranded(Stranded what) {
-    if (outcome.count < outcome.files.size()) outcome.files[outcome.count++] = {index, what};
+  // Whether `path` holds what it held before the run (nothing, when nothing
+  // stood): an undo that leaves anything else says so.
+  bool holds(const std::string& path, const Fingerprint& before, Stranded what) {
+    const Seen seen = at(path, before);
+    if (seen == (before.recorded ? Seen::Same : Seen::Absent)) return true;
+    return stopAt(seen, what);
   }
 
-  // A NAME.NEW found -> aside, NAME.NEW -> file, file -> NAME.BAK, NAME.BAK
-  // -> saved, undone in reverse.
+  // A NAME.NEW found -> aside, NAME.NEW written, NAME.BAK -> saved, the file
+  // -> NAME.BAK, NAME.NEW -> the file; undone in reverse. Until the file is
+  // back, whatever stops the undo is told as the file not put back (its old
+  // text is still under its name, or in its backup).
   void systemFile(const JournalEntry& entry) {
     const std::string file = entryFile(entry);
     const std::string newText = entryNewText(entry);
-    const std::string backup = entryBackup(entry);
-    // Where DOS can't say what stands, the file itself is told as not put
-    // back: its old text, if it changed, is in its backup.
-    const Stranded unknown = entry.hadOld ? Stranded::File : Stranded::NewText;
+    const Stranded role = entry.hadOld ? Stranded::File : Stranded::NewText;
     if (entry.written != 0) {
-      // The NAME.NEW that stood before is moved aside first of all: while it
-      // has not left its name, it is someone else's and nothing else began.
-      const std::optional<bool> aside = taken(entryAsideNew(entry));
-      if (!aside) return stranded(unknown);
-      if (!*aside) return;
+      // While the NAME.NEW that stood before has not left its name, nothing
+      // else began (or all is undone).
+      const Seen aside = at(entryAsideNew(entry), entry.asideNew);
+      if (aside == Seen::Absent) {
+        (void)holds(file, entry.old, role);
+        return;
+      }
+      if (aside != Seen::Same) return (void)stopAt(aside, role);
     }
-    if (!removeIfTaken(newText)) return stranded(unknown);
-    restoreSystemFile(entry, file, backup);
+    if (!clear(newText, entry.made, role)) return;
+    if (entry.made.recorded && !restoreSystemFile(entry, file, role)) return;
+    if (!holds(file, entry.old, role)) return;
     // Last, once the boot file is back: the NAME.NEW found goes back to its name.
-    if (entry.written != 0 && outcome.count == countBefore_ && !move(entryAsideNew(entry), newText))
-      stranded(Stranded::AsideNew);
+    if (entry.written != 0) (void)move(entryAsideNew(entry), newText, Stranded::AsideNew);
   }
 
-  std::size_t countBefore_ = 0;
-
-  void restoreSystemFile(const JournalEntry& entry, const std::string& file,
-                         const std::string& backup) {
-    if (!entry.hadOld) {
-      // The file came only with this run.
-      if (!removeIfTaken(file)) stranded(Stranded::NewText);
-      return;
+  bool restoreSystemFile(const JournalEntry& entry, const std::string& file, Stranded role) {
+    // The file came only with this run.
+    if (!entry.hadOld) return clear(file, entry.made, role);
+    const std::string backup = entryBackup(entry);
+    const std::string saved = entrySavedOld(entry);
+    // The earlier backup went aside first; while it has not, nothing of the
+    // file's moved.
+    Seen savedSeen = Seen::Absent;
+    if (entry.savedOld != 0) {
+      savedSeen = at(saved, entry.backup);
+      if (savedSeen == Seen::Absent) return true;
+      if (savedSeen != Seen::Same) return stopAt(savedSeen, role);
     }
-    const std::string saved = entry.savedOld != 0 ? entrySavedOld(entry) : std::string();
-    // The old file went to the backup's name once the earlier backup (if any)
-    // had gone aside.
-    const std::optional<bool> backupThere = taken(backup);
-    const std::optional<bool> savedThere =
-        entry.savedOld != 0 ? taken(saved) : std::optional<bool>(true);
-    if (!backupThere || !savedThere) return stranded(Stranded::File);
-    if (*backupThere && *savedThere && (!removeIfTaken(file) || !move(backup, file)))
-      return stranded(Stranded::File);
-    if (entry.savedOld == 0) return;
-    const std::optional<bool> savedLeft = taken(saved);
-    const std::optional<bool> backupNow = taken(backup);
-    if (!savedLeft || !backupNow || (*savedLeft && !*backupNow && !move(saved, backup)))
-      stranded(Stranded::Backup);
+    const Seen backupSeen = at(backup, entry.old);
+    if (backupSeen == Seen::Same) {
+      if (!clear(file, entry.made, role) || !move(backup, file, role)) return false;
+    } else if (backupSeen != Seen::Absent) {
+      return stopAt(backupSeen, role);
+    }
+    return savedSeen != Seen::Same || move(saved, backup, Stranded::Backup);
   }
 
-  // The temporary -> file, the old file -> saved, undone in reverse.
+  // The temporary -> the file, the old file -> saved, undone in reverse.
   void copy(const JournalEntry& entry) {
     const std::string file = entryFile(entry);
-    const std::string written = entryNewText(entry);
-    if (!removeIfTaken(written)) return stranded(Stranded::NewText);
-    if (!entry.hadOld) {
-      if (!removeIfTaken(file)) stranded(Stranded::NewText);
-      return;
+    if (!clear(entryNewText(entry), entry.made, Stranded::NewText)) return;
+    if (entry.made.recorded) {
+      if (!entry.hadOld) {
+        if (!clear(file, entry.made, Stranded::File)) return;
+      } else {
+        const std::string saved = entrySavedOld(entry);
+        const Seen savedSeen = at(saved, entry.old);
+        if (savedSeen == Seen::Same) {
+          if (!clear(file, entry.made, Stranded::File) || !move(saved, file, Stranded::File))
+            return;
+        } else if (savedSeen != Seen::Absent) {
+          return (void)stopAt(savedSeen, Stranded::File);
+        }
+      }
     }
-    const std::optional<bool> savedThere = taken(entrySavedOld(entry));
-    if (!savedThere) return stranded(Stranded::File);
-    if (!*savedThere) return;  // the old file never left its name
-    if (!removeIfTaken(file) || !move(entrySavedOld(entry), file)) stranded(Stranded::File);
+    (void)holds(file, entry.old, Stranded::File);
   }
-};
 
-// After the commit mark only the clean-up is left: what the run put aside
-// goes. False when something of it stays (DOS could not say, or the delete
-// failed): the journal then stays, and the next start tries again.
-bool finishCleanUp(platform::DosServices& dos, bool& changedAnything) {
-  bool whole = true;
-  for (std::size_t i = 0; i < journal.entryCount; ++i) {
-    const JournalEntry& entry = journal.entries[i];
+  // After the commit mark only the clean-up is left: what the run put aside
+  // goes, where it is what the run put there.
+  void cleanUp(const JournalEntry& entry) {
     if (entry.kind == ChangeKind::SystemFile && entry.written != 0) {
       // The NAME.NEW that stood before the run goes back to its name, which
       // the run's own text has left.
-      const std::optional<bool> aside = taken(dos, entryAsideNew(entry));
-      const std::optional<bool> named = taken(dos, entryNewText(entry));
-      if (!aside || !named) {
-        whole = false;
-      } else if (*aside && (*named || !dos.renameFile(entryAsideNew(entry), entryNewText(entry)))) {
-        whole = false;
-      } else if (*aside) {
-        changedAnything = true;
+      const Seen aside = at(entryAsideNew(entry), entry.asideNew);
+      if (aside == Seen::Same) {
+        const Seen named = at(entryNewText(entry), Fingerprint{});
+        if (named != Seen::Absent) {
+          (void)stopAt(named, Stranded::AsideNew);
+        } else {
+          (void)move(entryAsideNew(entry), entryNewText(entry), Stranded::AsideNew);
+        }
+      } else if (aside != Seen::Absent) {
+        (void)stopAt(aside, Stranded::AsideNew);
       }
     }
-    if (entry.savedOld == 0) continue;
-    const std::string saved = entrySavedOld(entry);
-    const std::optional<bool> there = taken(dos, saved);
-    if (!there) {
-      whole = false;
-      continue;
+    if (entry.savedOld != 0) {
+      (void)clear(entrySavedOld(entry),
+                  entry.kind == ChangeKind::SystemFile ? entry.backup : entry.old, Stranded::Saved);
     }
-    if (!*there) continue;
-    changedAnything = true;
-    if (!dos.deleteFile(saved)) whole = false;
   }
-  return whole;
+
+  void run(bool committed) {
+    for (std::size_t i = journal.entryCount; i-- > 0;) {
+      const JournalEntry& entry = journal.entries[i];
+      index = static_cast<std::uint8_t>(i);
+      if (entry.foreign) {
+        (void)stop(Stranded::File, LeftBecause::Foreign);
+      } else if (committed) {
+        cleanUp(entry);
+      } else if (entry.kind == ChangeKind::SystemFile) {
+        systemFile(entry);
+      } else {
+        copy(entry);
+      }
+    }
+  }
+};
+
+// False when something of the clean-up stays (DOS could not say, or the
+// delete failed): the journal then stays, and the next start tries again.
+bool finishCleanUp(platform::DosServices& dos, bool& changedAnything) {
+  lastLeft = UndoOutcome{};
+  Undo{dos, lastLeft}.run(true);
+  changedAnything = lastLeft.changedAnything;
+  return lastLeft.count == 0;
 }
 
 void closeWriter() {
@@ -281,9 +440,9 @@ bool endJournal(platform::DosServices& dos) {
   return deleted;
 }
 
-// Reads a journal into memory; false when it is not one of ours. A last line
-// without its line end was cut by the end of a run: its change never began.
-enum class ReadOutcome { Read, NotOurs, Unreadable };
+// Reads a journal into memory. A last line without its line end was cut by
+// the end of a run: what it names never began.
+enum class ReadOutcome { Read, NotOurs, Older, Unreadable };
 ReadOutcome readJournal(platform::DosServices& dos) {
   platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened =
       dos.openTextForReading(JournalPath);
@@ -295,17 +454,17 @@ ReadOutcome readJournal(platform::DosServices& dos) {
   while (reader->readLine(line, JournalLineWidth)) {
     if (line.back() != '\n') {
       // A cut last line (a run ended while writing it; its change never
-      // began), or a piece of a longer line, which none of ours is.
+      // began), or a piece of a longer line, which none of ours is. A first
+      // line cut short may be anyone's file: only an empty one is the
+      // journal of a run that ended as it created it.
       std::string rest;
-      if (reader->readLine(rest, JournalLineWidth)) return ReadOutcome::NotOurs;
-      // Even the first line cut short is ours: the run ended as it began.
-      if (first && !Magic.starts_with(line)) return ReadOutcome::NotOurs;
-      first = false;
+      if (first || reader->readLine(rest, JournalLineWidth)) return ReadOutcome::NotOurs;
       break;
     }
     line.pop_back();
     if (first) {
-      if (line != Magic) return ReadOutcome::NotOurs;
+      if (line != Magic)
+        return line.starts_with(MagicStem) ? ReadOutcome::Older : ReadOutcome::NotOurs;
       first = false;
       continue;
     }
@@ -314,11 +473,22 @@ ReadOutcome readJournal(platform::DosServices& dos) {
     } else if (line == AbortMark) {
       // The last mark on the disk is obeyed: a commit it follows was never made sure.
       journal.committed = false;
+    } else if (line == UndoneMark) {
+      journal.undone = true;
     } else if (line.size() > 4 && line[0] == 'D' && line[1] == ' ' && line[3] == ' ' &&
                static_cast<std::size_t>(line[2] - '0') == journal.directoryCount &&
                journal.directoryCount < journal.directories.size() &&
                storeText(journal.directories[journal.directoryCount], line.substr(4))) {
       ++journal.directoryCount;
+    } else if (line.size() > 5 && line[0] == 'N' && line[1] == ' ' && line[4] == ' ') {
+      // "N 04 <fingerprint>": entry 4's new text is whole.
+      const std::size_t index = static_cast<std::size_t>((line[2] - '0') * 10 + (line[3] - '0'));
+      if (line[2] < '0' || line[2] > '9' || line[3] < '0' || line[3] > '9' ||
+          index >= journal.entryCount || journal.entries[index].made.recorded ||
+          line.size() != 5 + PrintWidth || !parsePrint(line, 5, journal.entries[index].made) ||
+          !journal.entries[index].made.recorded) {
+        return ReadOutcome::NotOurs;
+      }
     } else if (const std::optional<JournalEntry> entry = parseEntry(line)) {
       if (!remember(*entry)) return ReadOutcome::NotOurs;
     } else {
@@ -329,6 +499,14 @@ ReadOutcome readJournal(platform::DosServices& dos) {
   // An empty file under the name is the journal of a run that ended as it
   // created it.
   return ReadOutcome::Read;
+}
+
+std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc;
 }
 
 }  // namespace
@@ -347,6 +525,8 @@ std::string notPutBackFile(const NotPutBack& stranded) {
       return entryBackup(entry);
     case Stranded::AsideNew:
       return entryNewText(entry);
+    case Stranded::Saved:
+      return entrySavedOld(entry);
   }
   return {};
 }
@@ -358,13 +538,57 @@ std::string previousTextOf(const NotPutBack& stranded) {
     case Stranded::NewText:
       return entryFile(entry);
     case Stranded::File:
-      // Where the old file went: the backup's name, or a copy's temporary.
-      return entry.kind == ChangeKind::SystemFile ? entryBackup(entry) : entrySavedOld(entry);
+      // Where the old file went: the backup's name, or a copy's temporary
+      // (none: it is the file's own name).
+      if (entry.kind == ChangeKind::SystemFile) return entryBackup(entry);
+      return entry.hadOld ? entrySavedOld(entry) : entryFile(entry);
     case Stranded::Backup:
       return entrySavedOld(entry);
     case Stranded::AsideNew:
       return entryAsideNew(entry);
+    case Stranded::Saved:
+      return entrySavedOld(entry);
   }
+  return {};
+}
+
+std::string leftFilesReport() {
+  // A path of at most 53 characters: 79 columns with the longest reason.
+  constexpr std::string_view Reasons[] = {
+      " refused by DOS; not undone\n", " unreadable; not undone\n", " changed since; not undone\n",
+      " not INSTALL's; not undone\n"};
+  std::string report;
+  for (std::size_t i = 0; i < lastLeft.count; ++i) {
+    const NotPutBack& left = lastLeft.files[i];
+    report += notPutBackFile(left);
+    report += Reasons[static_cast<std::size_t>(left.why)];
+  }
+  return report;
+}
+
+platform::CodeStatus fingerprintOf(platform::DosServices& dos, std::string_view path,
+                                   Fingerprint& print) {
+  print = Fingerprint{};
+  {
+    platform::ErrorOr<std::unique_ptr<platform::BinaryFile>> opened =
+        dos.openBinaryForReading(path);
+    if (!opened) return opened.error().code();
+    // A read that fails ends the bytes short: the proof is then another
+    // file's, and nothing is done on it.
+    std::array<std::uint8_t, 256> block{};
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t got; (got = opened.value()->read(block)) != 0;) {
+      crc = crc32(crc, std::span<const std::uint8_t>(block.data(), got));
+      print.size += static_cast<std::uint32_t>(got);
+    }
+    print.crc = ~crc;
+  }
+  platform::ErrorOr<std::unique_ptr<platform::FileHandle>> handle = dos.openHandle(path);
+  if (!handle) return handle.error().code();
+  const std::optional<platform::DosDateTime> stamp = handle.value()->getDateTime();
+  if (!stamp) return platform::DosError::ReadFault;
+  print.stamp = *stamp;
+  print.recorded = true;
   return {};
 }
 
@@ -469,6 +693,22 @@ platform::CodeStatus journalChange(const JournalEntry& entry) {
   return {};
 }
 
+platform::CodeStatus journalNewText(platform::DosServices& dos) {
+  if (!journal.open || journal.entryCount == 0) return JournalFull;
+  const std::size_t index = journal.entryCount - 1;
+  JournalEntry& entry = journal.entries[index];
+  Fingerprint print;
+  PLATFORM_TRY(fingerprintOf(dos, entryNewText(entry), print));
+  std::string line = "N ";
+  line += static_cast<char>('0' + index / 10);
+  line += static_cast<char>('0' + index % 10);
+  line += ' ';
+  appendPrint(line, print);
+  PLATFORM_TRY(appendLine(line));
+  entry.made = print;
+  return {};
+}
+
 CommitOutcome commitRun(platform::DosServices& dos) {
   if (!journal.open) return CommitOutcome::Undo;
   // Without the mark on the disk a crash during the clean-up would undo a run
@@ -509,38 +749,34 @@ CommitOutcome commitRun(platform::DosServices& dos) {
 }
 
 UndoOutcome rollBackRun(platform::DosServices& dos) {
-  UndoOutcome outcome;
-  Undo undo{dos, outcome};
-  for (std::size_t i = journal.entryCount; i-- > 0;) {
-    const JournalEntry& entry = journal.entries[i];
-    undo.index = static_cast<std::uint8_t>(i);
-    undo.countBefore_ = outcome.count;
-    if (entry.kind == ChangeKind::SystemFile) {
-      undo.systemFile(entry);
-    } else {
-      undo.copy(entry);
-    }
-  }
-  if (outcome.count == 0) {
-    outcome.journalKept = !endJournal(dos);
+  lastLeft = UndoOutcome{};
+  if (!journal.undone) Undo{dos, lastLeft}.run(false);
+  if (lastLeft.count == 0) {
+    // A run that still writes its journal marks it undone before deleting it.
+    if (journalWriter) (void)writeLine(UndoneMark);
+    lastLeft.journalKept = !endJournal(dos);
   } else {
     // The journal stays for the next start; this run writes no more to it.
     // Its records stay in memory to tell what could not be put back.
     closeWriter();
     journal.open = false;
   }
-  return outcome;
+  return lastLeft;
 }
 
 Recovery recoverInterruptedRun(platform::DosServices& dos) {
-  const std::optional<bool> there = taken(dos, std::string(JournalPath));
+  lastLeft = UndoOutcome{};
+  const platform::ErrorOr<platform::Answer, platform::DosError> there = dos.nameTaken(JournalPath);
   // A journal DOS can't tell is there or not is one that can't be read.
   if (!there) return Recovery::Unreadable;
-  if (!*there) return Recovery::Nothing;
+  if (there.value() == platform::Answer::No) return Recovery::Nothing;
   switch (readJournal(dos)) {
     case ReadOutcome::NotOurs:
       journal = Journal{};
       return Recovery::NotOurs;
+    case ReadOutcome::Older:
+      journal = Journal{};
+      return Recovery::Older;
     case ReadOutcome::Unreadable:
       journal = Journal{};
       return Recovery::Unreadable;
@@ -551,10 +787,8 @@ Recovery recoverInterruptedRun(platform::DosServices& dos) {
     bool changed = false;
     // The changes themselves were all done: a temporary of theirs left now
     // is a copy's or text's that was put in place, so none is.
-    if (!finishCleanUp(dos, changed)) {
-      journal = Journal{};
-      return Recovery::Incomplete;
-    }
+    // Its records stay in memory to tell what was left.
+    if (!finishCleanUp(dos, changed)) return Recovery::Incomplete;
     if (!endJournal(dos)) return Recovery::JournalKept;
     return changed ? Recovery::Finished : Recovery::Nothing;
   }
@@ -593,6 +827,7 @@ platform::CodeStatus StepJournal::finish(platform::CodeStatus done) {
 void resetRunJournal() {
   journalWriter.reset();
   journal = Journal{};
+  lastLeft = UndoOutcome{};
 }
 
 }  // namespace install

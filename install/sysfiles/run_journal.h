@@ -26,6 +26,27 @@ inline constexpr std::size_t MostJournalEntries = 23;
 inline constexpr std::size_t MostJournalDirectories = 4;
 // A directory of 30 characters and "\system".
 inline constexpr std::size_t JournalDirectoryLength = 38;
+// A name as the manifest holds it.
+inline constexpr std::size_t JournalNameLength = 14;
+
+// What stood, or what a run left, under a name: the proof recovery asks for
+// before it deletes or renames anything there.
+struct Fingerprint {
+  std::uint32_t size = 0;
+  std::uint32_t crc = 0;  // CRC-32 of the bytes
+  platform::DosDateTime stamp{};
+  bool recorded = false;  // false: nothing stood (or nothing is known yet)
+  friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
+};
+
+// As the journal writes it: 24 dashes when nothing is recorded, otherwise
+// the size, the date, the time and the CRC in 24 hexadecimal digits.
+std::string fingerprintText(const Fingerprint& print);
+
+// The size, date and time and CRC-32 of the file under `path` into `print`;
+// an error when it can't be opened or dated.
+[[nodiscard]] platform::CodeStatus fingerprintOf(platform::DosServices& dos, std::string_view path,
+                                                 Fingerprint& print);
 
 enum class ChangeKind : char {
   SystemFile = 'S',  // a NAME.NEW found to a temporary, NAME.NEW written, NAME.BAK to a
@@ -36,14 +57,21 @@ enum class ChangeKind : char {
 // One change of a run. A temporary is the 8.3 stem of `name` with ".$$" and
 // a suffix character ('$', a digit or a letter); 0 is none.
 struct JournalEntry {
-  ChangeKind kind = ChangeKind::Copy;
-  std::uint8_t directory = 0;   // index into the journal's directories
-  std::array<char, 13> name{};  // the file's bare name
-  bool hadOld = false;          // a file stood under the name before the change
+  ChangeKind kind{};                               // none until set: the records start zeroed
+  std::uint8_t directory = 0;                      // index into the journal's directories
+  std::array<char, JournalNameLength + 1> name{};  // the file's bare name
+  bool hadOld = false;                             // a file stood under the name before the change
   // Copy: the temporary the new file is written to; SystemFile: where a
   // NAME.NEW that stood before the run was put aside (0: none stood).
   char written = 0;
-  char savedOld = 0;  // SystemFile: the earlier backup moved aside; Copy: the old file moved aside
+  char savedOld = 0;   // SystemFile: the earlier backup moved aside; Copy: the old file moved aside
+  Fingerprint old;     // the file under the name before the change
+  Fingerprint backup;  // SystemFile: the earlier NAME.BAK
+  Fingerprint asideNew;  // SystemFile: the NAME.NEW that stood before
+  Fingerprint made;      // the new text or copy, once whole (its own journal line)
+  // Read from a journal: a name no run of ours touches (another drive, a
+  // boot file it never writes, "..", a relative path): never acted on.
+  bool foreign = false;
 };
 
 // The paths of an entry in its directory.
@@ -86,8 +114,15 @@ std::string_view directoryOf(std::uint8_t index);
                                                                         char besides = 0);
 
 // Journals a change before it starts and pushes the journal to the disk. The
-// error when that failed: the change must not start.
+// error when that failed: the change must not start. The entry's old,
+// backup and aside fingerprints are those of the files as they stand.
 [[nodiscard]] platform::CodeStatus journalChange(const JournalEntry& entry);
+
+// The last journalled change's new text or copy is whole under its name
+// (NAME.NEW or the temporary): its fingerprint is journalled and pushed.
+// Until then an undo deletes that name as the run's own partial text; after
+// it, only what the fingerprint proves. No name changes before this.
+[[nodiscard]] platform::CodeStatus journalNewText(platform::DosServices& dos);
 
 enum class CommitOutcome : std::uint8_t {
   Done,         // the mark is on the disk, the clean-up done, the journal gone
@@ -115,10 +150,19 @@ enum class Stranded : std::uint8_t {
   File,      // the file could not be put back; its previous text is aside
   Backup,    // the earlier backup could not go back to its name
   AsideNew,  // a NAME.NEW that stood before the run could not go back to its name
+  Saved,     // what the run put aside (an old copy, an earlier backup) stays
+};
+// Why it was left.
+enum class LeftBecause : std::uint8_t {
+  Refused,  // DOS refused the delete or rename
+  Unknown,  // DOS could not say what stands there, or read it
+  Changed,  // it is not what the journal proves the run left
+  Foreign,  // the journal names a file no run of ours touches
 };
 struct NotPutBack {
   std::uint8_t entry = 0;
-  Stranded what = Stranded::File;
+  Stranded what{};
+  LeftBecause why = LeftBecause::Refused;
 };
 
 struct UndoOutcome {
@@ -135,6 +179,9 @@ struct UndoOutcome {
 // The file that could not be put back, and where its previous text is.
 std::string notPutBackFile(const NotPutBack& stranded);
 std::string previousTextOf(const NotPutBack& stranded);
+// One line for each file the last undo or recovery left, and why (each
+// within 79 columns).
+std::string leftFilesReport();
 
 // Undoes every journalled change, newest first, by deletes of our own files
 // and renames (no free space needed). The journal goes when all is undone;
@@ -147,6 +194,7 @@ enum class Recovery {
   Finished,     // a run that had done everything had its clean-up finished
   Incomplete,   // some change could not be undone or finished; the journal stays
   NotOurs,      // a file under the journal's name that is no journal of ours
+  Older,        // a journal of an older INSTALL, which proves nothing: left as it is
   Unreadable,   // the journal could not be read: left as it is
   JournalKept,  // all was undone or finished, but the journal could not be deleted
 };

@@ -34,6 +34,7 @@ platform::CodeStatus journalledReplace(
     const Answered newReadOnly = dos.isReadOnly(newText);
     if (!newReadOnly) return newReadOnly.error();
     if (newReadOnly.value() == platform::Answer::Yes) return platform::DosError::AccessDenied;
+    PLATFORM_TRY(fingerprintOf(dos, newText, entry.asideNew));
     const platform::ErrorOr<char, platform::DosError> aside =
         freeTemporary(dos, entry.directory, name);
     if (!aside) return aside.error();
@@ -56,7 +57,9 @@ platform::CodeStatus journalledReplace(
           freeTemporary(dos, entry.directory, name, entry.written);
       if (!saved) return saved.error();
       entry.savedOld = saved.value();
+      PLATFORM_TRY(fingerprintOf(dos, backup, entry.backup));
     }
+    PLATFORM_TRY(fingerprintOf(dos, file, entry.old));
   }
   PLATFORM_TRY(journalChange(entry));
   if (entry.written != 0) PLATFORM_TRY_CODE(dos.renameFile(newText, entryAsideNew(entry)));
@@ -78,6 +81,7 @@ platform::CodeStatus journalledReplace(
       return whole;
     }
   }
+  PLATFORM_TRY(journalNewText(dos));
   // DOS renames never replace: each name is freed by moving its file aside,
   // and the journal knows where each went.
   if (entry.savedOld != 0) PLATFORM_TRY_CODE(dos.renameFile(backup, entrySavedOld(entry)));

@@ -107,7 +107,7 @@ std::vector<Message> everyMessage() {
   }
   for (const install::Recovery recovery :
        {install::Recovery::Undone, install::Recovery::Finished, install::Recovery::Incomplete,
-        install::Recovery::NotOurs, install::Recovery::Unreadable,
+        install::Recovery::NotOurs, install::Recovery::Older, install::Recovery::Unreadable,
         install::Recovery::JournalKept}) {
     all.push_back({"install, an interrupted run", std::string(install::recoveryLine(recovery))});
   }

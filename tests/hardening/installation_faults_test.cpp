@@ -784,6 +784,30 @@ TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
   EXPECT_GT(outcomes[1], 0);
 }
 
+// `journal` with each placeholder word replaced by the proof of the file it
+// names (as the journal writes it), and each "{-}" by the mark of no proof.
+std::string withProofs(const FixtureDrives& drives, std::string journal,
+                       const std::vector<std::pair<std::string, std::string>>& files) {
+  for (std::size_t at; (at = journal.find("{-}")) != std::string::npos;)
+    journal.replace(at, 3, std::string(24, '-'));
+  platform::host::HostDosOptions options;
+  options.hostCurrentDirectory = drives.a().string();
+  auto host = platform::host::makeHostDos(drives.settings(), options);
+  if (!host) {
+    ADD_FAILURE() << host.error();
+    return journal;
+  }
+  for (const auto& [word, path] : files) {
+    install::Fingerprint print;
+    const std::string text = install::fingerprintOf(*host.value(), path, print)
+                                 ? install::fingerprintText(print)
+                                 : "unreadable";
+    for (std::size_t at; (at = journal.find(" " + word)) != std::string::npos;)
+      journal.replace(at + 1, word.size(), text);
+  }
+  return journal;
+}
+
 // What the start does with a journal it finds, before anything else: one of
 // ours is undone and the run goes on; one that is not ours, or one whose undo
 // fails, ends the start with status 4 and one line, and nothing is touched
@@ -791,7 +815,10 @@ TEST(InstallationFaults, AFailedRunOnASmallFullDiskChangesNothing) {
 TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
   const std::string userAutoexec = systemFiles()[0].old;
   const std::string newText = "SET PATH=C:\\TALVORN;%PATH%\r\n";
-  const std::string journal = crlf({"INSTALL JOURNAL 1", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - -"});
+  // The kill came after AUTOEXEC.BAT went to its backup's name: OLD and NEW
+  // stand for the proofs of the two texts as the case writes them.
+  const std::string journal =
+      crlf({"INSTALL JOURNAL 2", "D 0 C:", "S 0 1 - - OLD {-} {-} AUTOEXEC.BAT", "N 00 NEW"});
   struct Case {
     const char* what;
     std::string journal;
@@ -799,6 +826,7 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
     int status;
     std::string firstLine;
     bool undoneJournalKept = false;  // undone, but the journal could not go
+    std::string left = {};           // the lines naming what was left, after the first
   } cases[] = {
       {"a run killed between AUTOEXEC.BAT's renames",
        journal,
@@ -814,11 +842,19 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
        journal,
        {Fault(DosCall::Rename, 1).everyLater()},
        install::ExitFailed,
-       "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n"},
+       "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n",
+       false,
+       "C:\\AUTOEXEC.BAT refused by DOS; not undone\n"},
+      // A journal of the version before fingerprints proves nothing.
+      {"a journal of an older INSTALL",
+       crlf({"INSTALL JOURNAL 1", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - -"}),
+       {},
+       install::ExitFailed,
+       "C:\\INSTALL.JNL is an older INSTALL's; nothing was undone.\n"},
       // The last mark on the disk is obeyed: a commit an abort mark follows
       // was never made sure, and the run is undone.
       {"a commit mark followed by an abort mark",
-       crlf({"INSTALL JOURNAL 1", "D 0 C:", "S 0 AUTOEXEC.BAT 1 - -", "COMMIT", "ABORT"}),
+       journal + crlf({"COMMIT", "ABORT"}),
        {},
        install::ExitInstalled,
        "An interrupted installation was undone: the files are as they were before it.\n"},
@@ -828,7 +864,9 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
        journal,
        {Fault(DosCall::NameQuery, 2).everyLater().giving(DosError::GeneralFailure)},
        install::ExitFailed,
-       "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n"},
+       "An interrupted installation could not be undone;\nC:\\INSTALL.JNL names its files.\n",
+       false,
+       "C:\\AUTOEXEC.BAT unreadable; not undone\n"},
       {"a journal DOS can't look for",
        journal,
        {Fault(DosCall::NameQuery, 1).giving(DosError::GeneralFailure)},
@@ -852,7 +890,9 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
     std::filesystem::remove(drives.c() / "AUTOEXEC.BAT");
     writeHostFile(drives.c() / "AUTOEXEC.BAK", userAutoexec);
     writeHostFile(drives.c() / "AUTOEXEC.NEW", newText);
-    writeHostFile(drives.c() / "INSTALL.JNL", c.journal);
+    const std::string written =
+        withProofs(drives, c.journal, {{"OLD", "C:\\AUTOEXEC.BAK"}, {"NEW", "C:\\AUTOEXEC.NEW"}});
+    writeHostFile(drives.c() / "INSTALL.JNL", written);
     const Tree before = treeOf(drives.c());
     const RunResult run = runInstaller(drives, {c.faults, std::nullopt, false, std::nullopt});
     EXPECT_EQ(run.status, c.status) << run.output;
@@ -867,15 +907,15 @@ TEST(InstallationFaults, TheStartDealsWithTheJournalFirst) {
       // Nothing more is printed. A journal not ours is not touched; an undo
       // that could not finish keeps the journal and the user's text for the
       // next start.
-      EXPECT_EQ(run.output, c.firstLine);
+      EXPECT_EQ(run.output, c.firstLine + c.left);
       if (c.undoneJournalKept) {
-        EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), c.journal);
+        EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), written);
         EXPECT_EQ(readHostFile(drives.c() / "AUTOEXEC.BAT"), userAutoexec);
         EXPECT_FALSE(std::filesystem::exists(drives.c() / "AUTOEXEC.NEW"));
       } else if (c.journal != journal) {
         EXPECT_EQ(treeOf(drives.c()), before);
       } else {
-        EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), c.journal);
+        EXPECT_EQ(readHostFile(drives.c() / "INSTALL.JNL"), written);
         EXPECT_EQ(readHostFile(drives.c() / "AUTOEXEC.BAK"), userAutoexec);
       }
     }

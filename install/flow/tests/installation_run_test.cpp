@@ -195,6 +195,10 @@ TEST(RunInstallation, TheWorkedExampleMovesTheBarStepByStep) {
     if (fixture.seen[i].path.rfind("A:\\", 0) == 0) continue;
     // Each old file is read through two streams, the second right after the first.
     if (fixture.seen[i].path == fixture.seen[i - 1].path) continue;
+    // The journal's proof of each new text or copy, read back once it is whole.
+    if (fixture.seen[i].path.ends_with(".NEW") ||
+        fixture.seen[i].path.find(".$$") != std::string::npos)
+      continue;
     ++windowsFiles;
     EXPECT_EQ(fixture.seen[i].fullCells, 1) << fixture.seen[i];
   }

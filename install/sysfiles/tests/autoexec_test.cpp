@@ -149,7 +149,8 @@ TEST_F(Autoexec, ANewTextNotWrittenWholeChangesNothing) {
       // The old file is there but can't be read: writing the two new lines
       // alone would lose every line of the user's.
       {"old file unreadable", [](auto& dos) { dos.inject(Fault(DosCall::OpenTextForReading, 1)); }},
-      {"read error part-way", [](auto& dos) { dos.inject(Fault(DosCall::Read, 2)); }},
+      // The first four read the proofs of the earlier backup and the old file.
+      {"read error part-way", [](auto& dos) { dos.inject(Fault(DosCall::Read, 6)); }},
   };
   for (const Case& c : cases) {
     DosDisk fresh;
@@ -183,10 +184,14 @@ TEST_F(Autoexec, NewTextIsFlushedBeforeTheRenames) {
                 DosCall::Commit,                           // the directory C:
                 // No AUTOEXEC.NEW stands; the backup is not read-only, no directory, not there.
                 DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery, DosCall::NameQuery,
+                // The old file's proof: its bytes, then its date and time.
+                DosCall::OpenBinaryForReading, DosCall::OpenHandle, DosCall::GetDateTime,
                 DosCall::Commit,  // the change
                 DosCall::CreateTextFile, DosCall::OpenTextForReading, DosCall::Commit,
-                DosCall::Close,                                       // AUTOEXEC.NEW written whole
-                DosCall::Rename, DosCall::Rename,                     // .BAT to .BAK, .NEW to .BAT
+                DosCall::Close,  // AUTOEXEC.NEW written whole
+                // Its proof, journalled before any name changes.
+                DosCall::OpenBinaryForReading, DosCall::OpenHandle, DosCall::GetDateTime,
+                DosCall::Commit, DosCall::Rename, DosCall::Rename,    // .BAT to .BAK, .NEW to .BAT
                 DosCall::Commit, DosCall::Close, DosCall::Delete}));  // the journal done
 }
 

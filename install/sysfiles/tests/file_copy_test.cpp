@@ -50,7 +50,10 @@ TEST_F(FileCopy, CopiesInBlocksOfAtMost2000Bytes) {
     (void)copyFileKeepingTime("C:\\TALVORN", "TMOUSE.COM");
     EXPECT_EQ(fresh.readFile(Destination), pattern(c.size)) << c.size << " bytes";
     EXPECT_EQ(fresh.faulty().binaryWriteSizes(), c.blocks) << c.size << " bytes";
-    EXPECT_EQ(fresh.faulty().binaryReadSizes(), c.blocks) << c.size << " bytes";
+    // Then the journal's proof of the copy reads it back, to its end.
+    std::vector<std::size_t> reads = c.blocks;
+    reads.insert(reads.end(), (c.size + 255) / 256 + 1, 256);
+    EXPECT_EQ(fresh.faulty().binaryReadSizes(), reads) << c.size << " bytes";
   }
 }
 
