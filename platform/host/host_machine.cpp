@@ -1,9 +1,11 @@
 #include "platform/host/host_machine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,31 @@ bool anyDriveMapped(const HostSettings& settings) {
     if (!drive.hostDirectory.empty()) return true;
   }
   return false;
+}
+
+// Put back before a failed wake-up ends the program.
+void restoreBeforeFailure() {
+  silenceRunningSpeaker();
+  terminal::TerminalSession::restoreNow();
+}
+
+// Whether ProgramDescriptors more descriptors can be opened: what program code holds at
+// most at once (its DOS files, the directories on their way, the journal).
+// Short of them, a start would fail on its first file and say something else
+// than why. The errno value of the failure, 0 when they can.
+int programDescriptorsError() {
+  std::array<int, ProgramDescriptors> taken{};
+  int error = 0;
+  int made = 0;
+  for (; made < ProgramDescriptors; ++made) {
+    taken[static_cast<std::size_t>(made)] = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (taken[static_cast<std::size_t>(made)] < 0) {
+      error = errno;
+      break;
+    }
+  }
+  for (int i = 0; i < made; ++i) ::close(taken[static_cast<std::size_t>(i)]);
+  return error;
 }
 
 // One line on standard error, the program's name first, as a failed start says.
@@ -129,6 +156,15 @@ struct HostParts {
     terminal::TerminalSession::setSilencer(&silenceRunningSpeaker);
   }
 
+  // Why a part the running machine relies on could not be made (an errno
+  // value: descriptors run out), 0 when every one was.
+  int setUpError() const {
+    for (const int error : {session.wakeupError(), interrupts.setUpError(), input.setUpError()}) {
+      if (error != 0) return error;
+    }
+    return 0;
+  }
+
   void start() {
     input.start();
     interrupts.startTick();
@@ -165,6 +201,14 @@ struct HostParts {
 
 std::string startRefusal(const HostProgram& program, std::string_view reason) {
   return std::string(program.name) + ": " + std::string(reason) + "\n";
+}
+
+std::string descriptorRefusal(int error) {
+  std::string reason = std::strerror(error);
+  if (error == EMFILE || error == ENFILE) {
+    reason += " (it needs " + std::to_string(ProgramDescriptors) + " free; see ulimit -n)";
+  }
+  return reason;
 }
 
 std::string noSerialMouseLine(const std::string& problem) {
@@ -253,6 +297,12 @@ int runOnHostMachine(const HostProgram& program) {
   }
   std::optional<HostParts> parts;
   parts.emplace(*session, settings.value(), std::move(serialMouse));
+  if (int error = parts->setUpError(); error != 0 || (error = programDescriptorsError()) != 0) {
+    parts.reset();
+    session.reset();
+    return refuseStart(program, descriptorRefusal(error));
+  }
+  SelfPipe::setRestorer(&restoreBeforeFailure);
   running = &*parts;
   Machine machine;
   machine.dos = dos.value().get();
@@ -272,6 +322,7 @@ int runOnHostMachine(const HostProgram& program) {
   }
   running = nullptr;
   parts.reset();
+  SelfPipe::setRestorer(nullptr);
   session.reset();
   return status;
 }

@@ -178,6 +178,29 @@ class FileSizeLimit(ProgramCase):
 
 
 @needs(INSTALL_BIN)
+class DescriptorLimit(ProgramCase):
+    def test_too_few_descriptors_are_told_as_such_and_nothing_changes(self):
+        # 13: the machine's own descriptors leave program code none, so the
+        # start's recovery and the manifest's open would fail on a name they
+        # could not open. 20: the machine's are there, the few more program
+        # code holds at once are not.
+        for limit in (13, 20):
+            with self.subTest(limit=limit):
+                pane = self.pane(INSTALL_BIN, limit="ulimit -n %d" % limit)
+                pane.run()
+                for key in ("Enter", "Enter", "y", "Enter", "y"):
+                    pane.keys(key)
+                self.assertEqual(pane.wait_ended(), 2)
+                pane.wait_for(PROMPT)
+                screen = pane.screen()
+                self.assertIn("install: Too many open files", screen)
+                self.assertNotIn("INSTALL files missing", screen)
+                self.assertNotIn("INSTALL.JNL", screen)
+                self.assertEqual(self.machine.snapshot(), self.machine.before)
+                self.assert_terminal_back(pane)
+
+
+@needs(INSTALL_BIN)
 class WithoutAlternateScreen(ProgramCase):
     """Terminals whose description has an alternate screen that is not there:
     tmux with its alternate-screen option off, and GNU screen as it comes

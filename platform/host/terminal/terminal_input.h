@@ -38,6 +38,8 @@ class TerminalInput {
 
   void start();
   void stop();
+  // Why the thread's stop pipe could not be made (an errno value), 0 when it was.
+  int setUpError() const { return stop_.error(); }
 
  private:
   void run();

@@ -52,6 +52,8 @@ class TerminalSession {
   // input thread drains it with drainWakeups() and reports to the view.
   int wakeupFd() const { return wakeups_.readFd(); }
   void drainWakeups() { wakeups_.drain(); }
+  // Why the wake-up pipe could not be made (an errno value), 0 when it was.
+  int wakeupError() const { return wakeups_.error(); }
 
   // The view entered the full screen: these bytes leave it (mouse modes,
   // keypad, colours, cursor, alternate screen) and these re-enter it after a
