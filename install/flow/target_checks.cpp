@@ -6,6 +6,7 @@
 #include "install/records/manifest.h"
 #include "install/records/text.h"
 #include "install/textui/message_box.h"
+#include "platform/ascii.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -20,6 +21,42 @@ void dropTrailingBackslash(std::array<char, N>& directory) {
 }
 
 bool isFloppyLetter(char c) { return c == 'A' || c == 'B'; }
+
+// The path without its last level ("C:" for "C:\\A").
+std::string_view parentOf(std::string_view path) {
+  const std::size_t cut = path.rfind('\\');
+  return cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut);
+}
+
+bool sameDosPath(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (platform::upperAscii(a[i]) != platform::upperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Takes the levels the checks made away, deepest first, up to `kept` (which
+// stays, with the levels above it). DOS removes only an empty directory: one
+// that holds anything stays, and so do the levels above it, forgotten.
+void removeCreatedLevelsBelow(std::string_view kept) {
+  std::array<char, 31>& created = installSettings.createdDirectory;
+  std::uint8_t& levels = installSettings.createdLevels;
+  while (levels > 0 && !sameDosPath(textOf(created), kept)) {
+    if (!platform::dosServices().removeDirectory(textOf(created))) levels = 1;
+    created[parentOf(textOf(created)).size()] = '\0';
+    --levels;
+  }
+  if (levels == 0) created[0] = '\0';
+}
+
+// A directory the check just made: a level under those made before extends
+// them; any made for an earlier answer and not above it is no longer wanted.
+void keepCreatedLevel(std::string_view directory) {
+  removeCreatedLevelsBelow(parentOf(directory));
+  installSettings.createdDirectory = installSettings.dosDirectory;
+  ++installSettings.createdLevels;
+}
 
 std::uint8_t refuse(std::string_view warning) {
   messageBox(WarningTitle, warning);
@@ -115,10 +152,7 @@ std::uint8_t checkDosDirectory() {
   }
   if (breaksNameRule(directory)) return refuse(NameWarning);
   const platform::Status made = platform::dosServices().makeDirectory(directory);
-  if (made) {
-    removeCreatedDirectory();  // one made for an earlier answer is no longer wanted
-    installSettings.createdDirectory = installSettings.dosDirectory;
-  }
+  if (made) keepCreatedLevel(directory);
   if (!made && isMissingPath(made.error().code())) return refuse(CreateWarning);
   // "Access denied" is also what an existing name gives: only a directory
   // will take the files (and one DOS can't say is one is none).
@@ -136,13 +170,7 @@ std::uint8_t checkDosDirectory() {
   return 1;
 }
 
-void removeCreatedDirectory() {
-  // DOS removes only an empty directory, so one that holds files stays.
-  if (installSettings.createdDirectory[0] != '\0') {
-    (void)platform::dosServices().removeDirectory(textOf(installSettings.createdDirectory));
-  }
-  installSettings.createdDirectory[0] = '\0';
-}
+void removeCreatedDirectory() { removeCreatedLevelsBelow({}); }
 
 std::uint8_t checkWindowsDirectory() {
   dropTrailingBackslash(installSettings.windowsDirectory);
