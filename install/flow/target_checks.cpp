@@ -6,7 +6,6 @@
 #include "install/records/manifest.h"
 #include "install/records/text.h"
 #include "install/textui/message_box.h"
-#include "platform/ascii.h"
 #include "platform/machine.h"
 
 namespace install {
@@ -25,35 +24,18 @@ bool isFloppyLetter(char c) { return c == 'A' || c == 'B'; }
 // The path without its last level ("C:" for "C:\\A").
 std::string_view parentOf(std::string_view path) {
   const std::size_t cut = path.rfind('\\');
-  return cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut);
+  return std::string_view(path.data(), cut == std::string_view::npos ? 0 : cut);
 }
 
-bool sameDosPath(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (platform::upperAscii(a[i]) != platform::upperAscii(b[i])) return false;
-  }
-  return true;
-}
-
-// Takes the levels the checks made away, deepest first, up to `kept` (which
-// stays, with the levels above it). DOS removes only an empty directory: one
-// that holds anything stays, and so do the levels above it, forgotten.
-void removeCreatedLevelsBelow(std::string_view kept) {
-  std::array<char, 31>& created = installSettings.createdDirectory;
-  std::uint8_t& levels = installSettings.createdLevels;
-  while (levels > 0 && !sameDosPath(textOf(created), kept)) {
-    if (!platform::dosServices().removeDirectory(textOf(created))) levels = 1;
-    created[parentOf(textOf(created)).size()] = '\0';
-    --levels;
-  }
-  if (levels == 0) created[0] = '\0';
-}
-
-// A directory the check just made: a level under those made before extends
-// them; any made for an earlier answer and not above it is no longer wanted.
+// A directory the check just made. Those made for earlier answers go while
+// they are empty; one that is not holds the new one, which then extends them
+// when it lies right under the deepest. Anywhere else they are forgotten, so
+// that no level the check did not make is ever taken for one.
 void keepCreatedLevel(std::string_view directory) {
-  removeCreatedLevelsBelow(parentOf(directory));
+  removeCreatedDirectory();
+  if (parentOf(directory) != textOf(installSettings.createdDirectory)) {
+    installSettings.createdLevels = 0;
+  }
   installSettings.createdDirectory = installSettings.dosDirectory;
   ++installSettings.createdLevels;
 }
@@ -170,7 +152,16 @@ std::uint8_t checkDosDirectory() {
   return 1;
 }
 
-void removeCreatedDirectory() { removeCreatedLevelsBelow({}); }
+void removeCreatedDirectory() {
+  // DOS removes only an empty directory: one that holds anything stays, and
+  // the levels above it stay listed.
+  std::array<char, 31>& created = installSettings.createdDirectory;
+  for (; installSettings.createdLevels > 0; --installSettings.createdLevels) {
+    const std::string_view level = textOf(created);
+    if (!platform::dosServices().removeDirectory(level)) return;
+    created[parentOf(level).size()] = '\0';
+  }
+}
 
 std::uint8_t checkWindowsDirectory() {
   dropTrailingBackslash(installSettings.windowsDirectory);

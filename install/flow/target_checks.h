@@ -38,7 +38,8 @@ std::uint8_t checkDosDirectory();
 std::uint8_t checkWindowsDirectory();
 
 // Removes every level of directory checkDosDirectory made, deepest first,
-// while each is still empty; one that stood before is never touched.
+// while each is still empty; one that stood before is never touched. Those
+// that stay (not empty) stay listed.
 void removeCreatedDirectory();
 
 }  // namespace install
