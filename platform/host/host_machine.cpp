@@ -250,6 +250,11 @@ int runOnHostMachine(const HostProgram& program) {
     void whileWorking() override {
       if (*running != nullptr) (*running)->view.whileWorking();
     }
+    bool ending() const override {
+      if (!terminal::TerminalSession::hangUpPending()) return false;
+      terminal::TerminalSession::holdHangUpToTheEnd();
+      return true;
+    }
   } viewWhileWorking;
   viewWhileWorking.running = &running;
   HostDosOptions dosOptions;
@@ -263,6 +268,7 @@ int runOnHostMachine(const HostProgram& program) {
   dosOptions.exitProgram = [&running](int status) {
     if (running != nullptr) running->shutDown();
     std::fflush(nullptr);
+    terminal::TerminalSession::endIfHungUp();
     terminal::TerminalSession::restoreNow();
     std::exit(status);
   };
@@ -320,6 +326,10 @@ int runOnHostMachine(const HostProgram& program) {
     status = program.routine();
     parts->shutDown();
   }
+  // A run the hang-up failed is undone by now; the program ends as SIGHUP
+  // ends it.
+  std::fflush(nullptr);
+  terminal::TerminalSession::endIfHungUp();
   running = nullptr;
   parts.reset();
   SelfPipe::setRestorer(nullptr);
