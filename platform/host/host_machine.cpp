@@ -200,7 +200,7 @@ struct HostParts {
 }  // namespace
 
 std::string startRefusal(const HostProgram& program, std::string_view reason) {
-  return std::string(program.name) + ": " + std::string(reason) + "\n";
+  return fitToColumns(std::string(program.name) + ": " + std::string(reason) + "\n");
 }
 
 std::string descriptorRefusal(int error) {
@@ -212,7 +212,7 @@ std::string descriptorRefusal(int error) {
 }
 
 std::string noSerialMouseLine(const std::string& problem) {
-  return problem + "; no mouse driver\n";
+  return fitToColumns(problem + "; no mouse driver\n");
 }
 
 std::string noDriveReason(const HostProgram& program) {
@@ -220,8 +220,8 @@ std::string noDriveReason(const HostProgram& program) {
 }
 
 std::string driveInUseLine(const HostProgram& program, const std::string& hostDirectory) {
-  return std::string(program.name) + ": drive " + program.exclusiveDrive + ": (" + hostDirectory +
-         ") " + std::string(program.driveInUse) + "\n";
+  return fitToColumns(std::string(program.name) + ": drive " + program.exclusiveDrive + ": (" +
+                      hostDirectory + ") " + std::string(program.driveInUse) + "\n");
 }
 
 int runHostProgram(const HostProgram& program, int argc, const char* const* argv) {
