@@ -303,7 +303,8 @@ int runOnHostMachine(const HostProgram& program) {
   }
   std::optional<HostParts> parts;
   parts.emplace(*session, settings.value(), std::move(serialMouse));
-  if (int error = parts->setUpError(); error != 0 || (error = programDescriptorsError()) != 0) {
+  if (int error = parts->setUpError();
+      error != 0 || (!program.withoutDrives.empty() && (error = programDescriptorsError()) != 0)) {
     parts.reset();
     session.reset();
     return refuseStart(program, descriptorRefusal(error));

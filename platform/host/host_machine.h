@@ -37,7 +37,8 @@ std::string driveInUseLine(const HostProgram& program, const std::string& hostDi
 // The reason a start gives when a descriptor the machine or program code
 // needs could not be had (an errno value).
 std::string descriptorRefusal(int error);
-// How many descriptors the start keeps free for program code beside the
+// How many descriptors the start of a program that works on the drives
+// (one refused without them) wants free for program code beside the
 // machine's own.
 inline constexpr int ProgramDescriptors = 8;
 // The line of a serial mouse that could not be opened (the programs go on
