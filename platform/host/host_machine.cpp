@@ -53,6 +53,12 @@ bool anyDriveMapped(const HostSettings& settings) {
   return false;
 }
 
+// screen names its session in STY for the programs it runs.
+bool underGnuScreen() {
+  const char* session = std::getenv("STY");
+  return session != nullptr && *session != '\0';
+}
+
 // Put back before a failed wake-up ends the program.
 void restoreBeforeFailure() {
   silenceRunningSpeaker();
@@ -146,6 +152,7 @@ struct HostParts {
                   [this] { interrupts.raiseCtrlBreak(); },
                   &interrupts,
                   &view.shownFit(),
+                  settings.mouse == MouseSetting::Terminal && underGnuScreen(),
               },
               terminal::escDelayMilliseconds(std::getenv("ESCDELAY"))) {
     interrupts.setIdleHook(&view);

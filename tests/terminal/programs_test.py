@@ -265,17 +265,17 @@ class WithoutAlternateScreen(ProgramCase):
 @needs(MOUSETEST_BIN)
 @unittest.skipUnless(SCREEN, "GNU screen missing")
 class UnderGnuScreen(ProgramCase):
-    def test_the_esc_screen_holds_back_is_not_left_for_the_shell(self):
+    def test_one_esc_ends_mousetest_and_nothing_is_left_for_the_shell(self):
         # screen holds a lone Esc while the mouse is reported and passes it on
-        # with the next key, so the second of two presses would be the next
-        # program's. A line read after mousetest must be only what was typed.
+        # only with the next input: mousetest draws it out with a question to
+        # the terminal, so one press ends it. A line read after mousetest must
+        # be only what was typed.
         typed = self.machine.root + "/typed"
         pane = self.pane(MOUSETEST_BIN, screen=True, options=[("status", "off")],
                          then="IFS= read -r line; printf '%%s' \"$line\" | od -An -tx1 > %s; "
                          % shlex.quote(typed))
         pane.run()
         pane.wait_for(ESC_PROMPT)
-        pane.keys("Escape")
         pane.keys("Escape")
         # Its status is written down before the line is read.
         pane.wait_until(lambda: os.path.exists(pane.status_file + ".tmp"), "mousetest to end")
