@@ -21,6 +21,25 @@ void dropTrailingBackslash(std::array<char, N>& directory) {
 
 bool isFloppyLetter(char c) { return c == 'A' || c == 'B'; }
 
+// The path without its last level ("C:" for "C:\\A").
+std::string_view parentOf(std::string_view path) {
+  const std::size_t cut = path.rfind('\\');
+  return std::string_view(path.data(), cut == std::string_view::npos ? 0 : cut);
+}
+
+// A directory the check just made. Those made for earlier answers go while
+// they are empty; one that is not holds the new one, which then extends them
+// when it lies right under the deepest. Anywhere else they are forgotten, so
+// that no level the check did not make is ever taken for one.
+void keepCreatedLevel(std::string_view directory) {
+  removeCreatedDirectory();
+  if (parentOf(directory) != textOf(installSettings.createdDirectory)) {
+    installSettings.createdLevels = 0;
+  }
+  installSettings.createdDirectory = installSettings.dosDirectory;
+  ++installSettings.createdLevels;
+}
+
 std::uint8_t refuse(std::string_view warning) {
   messageBox(WarningTitle, warning);
   return 0;
@@ -115,10 +134,7 @@ std::uint8_t checkDosDirectory() {
   }
   if (breaksNameRule(directory)) return refuse(NameWarning);
   const platform::Status made = platform::dosServices().makeDirectory(directory);
-  if (made) {
-    removeCreatedDirectory();  // one made for an earlier answer is no longer wanted
-    installSettings.createdDirectory = installSettings.dosDirectory;
-  }
+  if (made) keepCreatedLevel(directory);
   if (!made && isMissingPath(made.error().code())) return refuse(CreateWarning);
   // "Access denied" is also what an existing name gives: only a directory
   // will take the files (and one DOS can't say is one is none).
@@ -137,11 +153,14 @@ std::uint8_t checkDosDirectory() {
 }
 
 void removeCreatedDirectory() {
-  // DOS removes only an empty directory, so one that holds files stays.
-  if (installSettings.createdDirectory[0] != '\0') {
-    (void)platform::dosServices().removeDirectory(textOf(installSettings.createdDirectory));
+  // DOS removes only an empty directory: one that holds anything stays, and
+  // the levels above it stay listed.
+  std::array<char, 31>& created = installSettings.createdDirectory;
+  for (; installSettings.createdLevels > 0; --installSettings.createdLevels) {
+    const std::string_view level = textOf(created);
+    if (!platform::dosServices().removeDirectory(level)) return;
+    created[parentOf(level).size()] = '\0';
   }
-  installSettings.createdDirectory[0] = '\0';
 }
 
 std::uint8_t checkWindowsDirectory() {

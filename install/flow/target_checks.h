@@ -37,8 +37,9 @@ std::uint64_t bytesNeeded(std::uint32_t clusterBytes);
 std::uint8_t checkDosDirectory();
 std::uint8_t checkWindowsDirectory();
 
-// Removes the directory checkDosDirectory made, if it is still empty; one that
-// stood before is never touched.
+// Removes every level of directory checkDosDirectory made, deepest first,
+// while each is still empty; one that stood before is never touched. Those
+// that stay (not empty) stay listed.
 void removeCreatedDirectory();
 
 }  // namespace install

@@ -22,9 +22,12 @@ struct InstallSettings {
   std::array<char, 4> portParameter{};  // " /1", " /2" or empty
   std::uint8_t forWindows = 0;
   std::uint8_t completed = 0;
-  // The DOS directory the directory check made, empty when it made none: the
-  // installer takes it away again when no installation completes.
+  // The deepest DOS directory the directory checks made, empty when they made
+  // none, and how many levels up to it they made (each new one sits right
+  // under the one before): the installer takes them away again when no
+  // installation completes.
   std::array<char, 31> createdDirectory{};
+  std::uint8_t createdLevels = 0;
 };
 
 extern InstallSettings installSettings;

@@ -1,9 +1,11 @@
 #include "platform/host/host_machine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,37 @@ bool anyDriveMapped(const HostSettings& settings) {
     if (!drive.hostDirectory.empty()) return true;
   }
   return false;
+}
+
+// screen names its session in STY for the programs it runs.
+bool underGnuScreen() {
+  const char* session = std::getenv("STY");
+  return session != nullptr && *session != '\0';
+}
+
+// Put back before a failed wake-up ends the program.
+void restoreBeforeFailure() {
+  silenceRunningSpeaker();
+  terminal::TerminalSession::restoreNow();
+}
+
+// Whether ProgramDescriptors more descriptors can be opened: what program code holds at
+// most at once (its DOS files, the directories on their way, the journal).
+// Short of them, a start would fail on its first file and say something else
+// than why. The errno value of the failure, 0 when they can.
+int programDescriptorsError() {
+  std::array<int, ProgramDescriptors> taken{};
+  int error = 0;
+  int made = 0;
+  for (; made < ProgramDescriptors; ++made) {
+    taken[static_cast<std::size_t>(made)] = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (taken[static_cast<std::size_t>(made)] < 0) {
+      error = errno;
+      break;
+    }
+  }
+  for (int i = 0; i < made; ++i) ::close(taken[static_cast<std::size_t>(i)]);
+  return error;
 }
 
 // One line on standard error, the program's name first, as a failed start says.
@@ -119,6 +152,7 @@ struct HostParts {
                   [this] { interrupts.raiseCtrlBreak(); },
                   &interrupts,
                   &view.shownFit(),
+                  settings.mouse == MouseSetting::Terminal && underGnuScreen(),
               },
               terminal::escDelayMilliseconds(std::getenv("ESCDELAY"))) {
     interrupts.setIdleHook(&view);
@@ -127,6 +161,15 @@ struct HostParts {
     keyboard.setIdleHook(&view);
     runningSpeaker.store(&speaker);
     terminal::TerminalSession::setSilencer(&silenceRunningSpeaker);
+  }
+
+  // Why a part the running machine relies on could not be made (an errno
+  // value: descriptors run out), 0 when every one was.
+  int setUpError() const {
+    for (const int error : {session.wakeupError(), interrupts.setUpError(), input.setUpError()}) {
+      if (error != 0) return error;
+    }
+    return 0;
   }
 
   void start() {
@@ -164,11 +207,19 @@ struct HostParts {
 }  // namespace
 
 std::string startRefusal(const HostProgram& program, std::string_view reason) {
-  return std::string(program.name) + ": " + std::string(reason) + "\n";
+  return fitToColumns(std::string(program.name) + ": " + std::string(reason) + "\n");
+}
+
+std::string descriptorRefusal(int error) {
+  std::string reason = std::strerror(error);
+  if (error == EMFILE || error == ENFILE) {
+    reason += " (it needs " + std::to_string(ProgramDescriptors) + " free; see ulimit -n)";
+  }
+  return reason;
 }
 
 std::string noSerialMouseLine(const std::string& problem) {
-  return problem + "; no mouse driver\n";
+  return fitToColumns(problem + "; no mouse driver\n");
 }
 
 std::string noDriveReason(const HostProgram& program) {
@@ -176,8 +227,8 @@ std::string noDriveReason(const HostProgram& program) {
 }
 
 std::string driveInUseLine(const HostProgram& program, const std::string& hostDirectory) {
-  return std::string(program.name) + ": drive " + program.exclusiveDrive + ": (" + hostDirectory +
-         ") " + std::string(program.driveInUse) + "\n";
+  return fitToColumns(std::string(program.name) + ": drive " + program.exclusiveDrive + ": (" +
+                      hostDirectory + ") " + std::string(program.driveInUse) + "\n");
 }
 
 int runHostProgram(const HostProgram& program, int argc, const char* const* argv) {
@@ -206,6 +257,11 @@ int runOnHostMachine(const HostProgram& program) {
     void whileWorking() override {
       if (*running != nullptr) (*running)->view.whileWorking();
     }
+    bool ending() const override {
+      if (!terminal::TerminalSession::hangUpPending()) return false;
+      terminal::TerminalSession::holdHangUpToTheEnd();
+      return true;
+    }
   } viewWhileWorking;
   viewWhileWorking.running = &running;
   HostDosOptions dosOptions;
@@ -219,6 +275,7 @@ int runOnHostMachine(const HostProgram& program) {
   dosOptions.exitProgram = [&running](int status) {
     if (running != nullptr) running->shutDown();
     std::fflush(nullptr);
+    terminal::TerminalSession::endIfHungUp();
     terminal::TerminalSession::restoreNow();
     std::exit(status);
   };
@@ -253,6 +310,13 @@ int runOnHostMachine(const HostProgram& program) {
   }
   std::optional<HostParts> parts;
   parts.emplace(*session, settings.value(), std::move(serialMouse));
+  if (int error = parts->setUpError();
+      error != 0 || (!program.withoutDrives.empty() && (error = programDescriptorsError()) != 0)) {
+    parts.reset();
+    session.reset();
+    return refuseStart(program, descriptorRefusal(error));
+  }
+  SelfPipe::setRestorer(&restoreBeforeFailure);
   running = &*parts;
   Machine machine;
   machine.dos = dos.value().get();
@@ -270,8 +334,13 @@ int runOnHostMachine(const HostProgram& program) {
     status = program.routine();
     parts->shutDown();
   }
+  // A run the hang-up failed is undone by now; the program ends as SIGHUP
+  // ends it.
+  std::fflush(nullptr);
+  terminal::TerminalSession::endIfHungUp();
   running = nullptr;
   parts.reset();
+  SelfPipe::setRestorer(nullptr);
   session.reset();
   return status;
 }

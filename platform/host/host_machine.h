@@ -34,6 +34,13 @@ int runOnHostMachine(const HostProgram& program);
 std::string startRefusal(const HostProgram& program, std::string_view reason);
 std::string noDriveReason(const HostProgram& program);
 std::string driveInUseLine(const HostProgram& program, const std::string& hostDirectory);
+// The reason a start gives when a descriptor the machine or program code
+// needs could not be had (an errno value).
+std::string descriptorRefusal(int error);
+// How many descriptors the start of a program that works on the drives
+// (one refused without them) wants free for program code beside the
+// machine's own.
+inline constexpr int ProgramDescriptors = 8;
 // The line of a serial mouse that could not be opened (the programs go on
 // without a driver).
 std::string noSerialMouseLine(const std::string& problem);

@@ -64,6 +64,57 @@ std::string versionText(const HostProgram& program) {
   return std::string(program.name) + " (driverdisk) " DRIVERDISK_VERSION "\n";
 }
 
+namespace {
+
+// A byte that continues a UTF-8 character (10xxxxxx) starts no column.
+bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Appends `line` (no line end in it) broken to `columns` characters a line.
+void appendFitted(std::string& out, std::string_view line, std::size_t columns) {
+  while (true) {
+    // Where the line's character number `columns` starts, or its end.
+    std::size_t at = 0;
+    std::size_t characters = 0;
+    std::size_t lastBlank = std::string_view::npos;
+    while (at < line.size()) {
+      if (!continuesCharacter(line[at])) {
+        if (characters == columns) break;
+        ++characters;
+        if (line[at] == ' ' && characters > columns / 2) lastBlank = at;
+      }
+      ++at;
+    }
+    if (at == line.size()) {
+      out += line;
+      return;
+    }
+    if (lastBlank != std::string_view::npos) {
+      out += line.substr(0, lastBlank);
+      line.remove_prefix(lastBlank + 1);
+    } else {
+      out += line.substr(0, at);
+      line.remove_prefix(at);
+    }
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+std::string fitToColumns(std::string_view text, std::size_t columns) {
+  std::string out;
+  out.reserve(text.size() + text.size() / columns + 1);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t lineEnd = end == std::string_view::npos ? text.size() : end;
+    appendFitted(out, text.substr(0, lineEnd), columns);
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
 std::string documentDirectory(std::string_view programFile) {
   namespace fs = std::filesystem;
   if (!programFile.empty()) {

@@ -35,6 +35,13 @@ CommandLineRequest commandLineRequest(int argc, const char* const* argv);
 std::string usageText(const HostProgram& program, std::string_view documents);
 std::string versionText(const HostProgram& program);
 
+// The host's own lines hold what the user gave (host paths, device names), of
+// any length: each line of `text` longer than `columns` characters (UTF-8,
+// counted by character) is broken into lines that fit, after the last blank
+// that leaves a line of at least half the width, else at exactly `columns`
+// characters, never inside a character. Line ends stay as they are.
+std::string fitToColumns(std::string_view text, std::size_t columns = 80);
+
 // Where the README is for the program file at `programFile`: for an
 // installed program, the documentation directory under the prefix it was
 // installed to (a tree installed with --prefix P names P), found from the

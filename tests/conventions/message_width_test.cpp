@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "mousetest/host_entry.h"
 #include "platform/host/dos/host_dos.h"
 #include "platform/host/host_machine.h"
+#include "platform/host/host_program.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/mouse/serial_mouse.h"
 #include "platform/host/terminal/terminal_view.h"
@@ -88,6 +90,28 @@ std::vector<Message> everyMessage() {
   }
   all.push_back({"install, drive C: in use",
                  platform::host::driveInUseLine(install::HostInstaller, "/home/user/dos/c")});
+  // What the user gives may be of any length, and not ASCII: a deep host
+  // path with accented names (two bytes a character) and one blank, and a
+  // device name without any.
+  std::string deep = "/home/jos\xC3\xA9/Sp\xC3\xA9l/dos machines/";
+  for (int i = 0; i < 12; ++i) deep += "r\xC3\xA9pertoire-" + std::to_string(i) + "/";
+  all.push_back({"install, a deep drive C: in use",
+                 platform::host::driveInUseLine(install::HostInstaller, deep + "c")});
+  for (const HostProgram* program : programs) {
+    all.push_back(
+        {std::string(program->name) + ", a deep drive that is no directory",
+         platform::host::startRefusal(*program, settingRefusal({{"DOS_DRIVE_C", deep + "x"}}))});
+    all.push_back(
+        {std::string(program->name) + ", too few descriptors",
+         platform::host::startRefusal(*program, platform::host::descriptorRefusal(EMFILE))});
+  }
+  const std::string device = "/dev/serial/by-path/" + std::string(150, 'p');
+  const auto deepSerial = platform::host::mouse::openSerialMouse(device, {});
+  EXPECT_FALSE(deepSerial);
+  if (!deepSerial) {
+    all.push_back({"a deep serial device that can't be opened",
+                   platform::host::noSerialMouseLine(deepSerial.error())});
+  }
   platform::host::mouse::SerialMouseOptions serial;
   const auto opened = platform::host::mouse::openSerialMouse("/dev/ttyS99", serial);
   EXPECT_FALSE(opened);
@@ -146,6 +170,23 @@ std::vector<Message> everyMessage() {
   return all;
 }
 
+// A byte that continues a UTF-8 character.
+bool continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The characters of a line, or nullopt when it starts or ends inside one.
+std::optional<std::size_t> characters(const std::string& line) {
+  if (!line.empty() && continues(line.front())) return std::nullopt;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (continues(line[i])) continue;
+    ++count;
+    const auto lead = static_cast<unsigned char>(line[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > line.size()) return std::nullopt;
+  }
+  return count;
+}
+
 TEST(Messages, EveryLineOfEveryMessageFitsEightyColumns) {
   for (const Message& message : everyMessage()) {
     std::size_t start = 0;
@@ -153,9 +194,36 @@ TEST(Messages, EveryLineOfEveryMessageFitsEightyColumns) {
       std::size_t end = message.text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = message.text.size();
       const std::string line = message.text.substr(start, end - start);
-      EXPECT_LE(line.size(), 80u) << message.where << ": \"" << line << "\"";
+      const std::optional<std::size_t> count = characters(line);
+      ASSERT_TRUE(count.has_value()) << message.where << ": cut inside a character: " << line;
+      EXPECT_LE(*count, 80u) << message.where << ": \"" << line << "\"";
       start = end + 1;
     }
+  }
+}
+
+// A long line breaks after its last blank in the second half of the width,
+// else at exactly 80 characters; what is broken loses no character but the
+// blank it broke at.
+TEST(Messages, LongHostLinesBreakAtABlankOrAtEightyCharacters) {
+  const std::string word60(60, 'a');
+  const std::string path(170, 'b');
+  const std::string accented = std::string(79, 'c') + "\xC3\xA9\xC3\xA9";
+  const struct {
+    std::string text;
+    std::string fitted;
+  } cases[] = {
+      {"short line\n", "short line\n"},
+      {std::string(80, 'x') + "\n", std::string(80, 'x') + "\n"},
+      {word60 + " " + std::string(30, 'z') + "\n", word60 + "\n" + std::string(30, 'z') + "\n"},
+      // A blank in the first half leaves too short a line: the cut is at 80.
+      {"ab " + path + "\n",
+       "ab " + path.substr(0, 77) + "\n" + path.substr(77, 80) + "\n" + path.substr(157) + "\n"},
+      {accented + "\n", std::string(79, 'c') + "\xC3\xA9\n\xC3\xA9\n"},
+      {"two\n" + std::string(81, 'y'), "two\n" + std::string(80, 'y') + "\ny"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::host::fitToColumns(c.text), c.fitted) << c.text;
   }
 }
 

@@ -163,6 +163,18 @@ class SuitesMachinesTest(DifferentialTestCase):
         self.assertEqual(host.status, 3)
         self.assertIn("TALVORN", host.tree)
 
+    def test_every_level_the_checks_made_goes_with_an_abort(self):
+        # C:\TALVORN made, then C:\TALVORN\SUB in a second pass: both go.
+        script = [see(PORT_MENU), keys("Enter"), see(DOS_DIALOG), keys("Enter"),
+                  see(WINDOWS_QUESTION), keys("n"), see(CONFIRMATION), keys("n"),
+                  see(PORT_MENU), keys("Enter"), see("C:\\TALVORN" + "." * 20)]
+        script += field("C:\\TALVORN", "C:\\TALVORN\\SUB") + [
+            keys("Enter"), see(WINDOWS_QUESTION), keys("n"), see(CONFIRMATION), keys("n"),
+            see(PORT_MENU), keys("F3")]
+        host, _ = self.assert_same(script)
+        self.assertEqual(host.status, 3)
+        self.assertNotIn("TALVORN", host.tree)
+
     def test_missing_install_inf(self):
         self.machine.remove_file("a", "INSTALL.INF")
         host, _ = self.assert_same([])

@@ -513,6 +513,23 @@ class HangUpTest(unittest.TestCase):
                 if program == INSTALL_BIN:
                     self.assert_next_run_installs()
 
+    def test_a_hang_up_in_the_middle_of_the_copies_undoes_the_run_before_the_end(self):
+        # No second start: the program that lost its terminal undoes its own
+        # run, as a failed one is undone, and ends as SIGHUP ends it.
+        before = self.machine.snapshot()
+        pane, pid = self.start(INSTALL_BIN, "trap")
+        for _, text, key in DIALOGS:
+            pane.wait_for(text, 20)
+            pane.keys(key)
+        copy = os.path.join(self.machine.c, "TALVORN", "MTEST.$$$")
+        wait_until(lambda: os.path.exists(copy) and os.path.getsize(copy) > 0,
+                   "the large copy under way", 20)
+        self.hang_up(pane, pid, "trap")
+        self.assertEqual(self.machine.snapshot(), before)
+        self.assertIsNone(self.machine.read("INSTALL.JNL"), "the journal stays")
+        self.assertFalse(os.path.exists(os.path.join(self.machine.c, "TALVORN")),
+                         "the directory the check made stays")
+
 
 @unittest.skipUnless(MOUSETEST_BIN and shutil.which(TMUX), "needs mousetest and tmux")
 class MousetestSignalsTest(unittest.TestCase):

@@ -375,8 +375,8 @@ class InstallTest(unittest.TestCase):
             status, output = second.wait_result(10.0)
             self.assertEqual(status, DRIVE_IN_USE)
             self.assertEqual(output, b"")
-            # One line, however the pane wraps it.
-            self.assertIn("is in use by another installer", second.screen().replace("\n", ""))
+            # Broken to 80 columns where the host path makes it longer.
+            self.assertIn("is in use by another installer", " ".join(second.screen().split()))
         finally:
             second.close()
         self.assertEqual(self.machine.snapshot(), self.machine.before)

@@ -314,10 +314,12 @@ class MousetestTest(unittest.TestCase):
         self.pane = Pane({"DOS_MOUSE": "serial", "DOS_MOUSE_DEVICE": missing})
         self.assertEqual(self.pane.wait_ended(), 0)
         self.assertIn(NO_DRIVER, self.pane.screen())
+        # One message, broken to 80 columns where the device's name makes it longer.
         lines = self.pane.stderr().splitlines()
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIn(missing, lines[0])
-        self.assertIn("No such file or directory", lines[0])
+        self.assertTrue(all(len(line) <= 80 for line in lines), lines)
+        message = " ".join(lines)
+        self.assertIn(missing, message)
+        self.assertIn("No such file or directory; no mouse driver", message)
 
 
 if __name__ == "__main__":

@@ -178,6 +178,29 @@ class FileSizeLimit(ProgramCase):
 
 
 @needs(INSTALL_BIN)
+class DescriptorLimit(ProgramCase):
+    def test_too_few_descriptors_are_told_as_such_and_nothing_changes(self):
+        # 13: the machine's own descriptors leave program code none, so the
+        # start's recovery and the manifest's open would fail on a name they
+        # could not open. 20: the machine's are there, the few more program
+        # code holds at once are not.
+        for limit in (13, 20):
+            with self.subTest(limit=limit):
+                pane = self.pane(INSTALL_BIN, limit="ulimit -n %d" % limit)
+                pane.run()
+                for key in ("Enter", "Enter", "y", "Enter", "y"):
+                    pane.keys(key)
+                self.assertEqual(pane.wait_ended(), 2)
+                pane.wait_for(PROMPT)
+                screen = pane.screen()
+                self.assertIn("install: Too many open files", screen)
+                self.assertNotIn("INSTALL files missing", screen)
+                self.assertNotIn("INSTALL.JNL", screen)
+                self.assertEqual(self.machine.snapshot(), self.machine.before)
+                self.assert_terminal_back(pane)
+
+
+@needs(INSTALL_BIN)
 class WithoutAlternateScreen(ProgramCase):
     """Terminals whose description has an alternate screen that is not there:
     tmux with its alternate-screen option off, and GNU screen as it comes
@@ -242,17 +265,17 @@ class WithoutAlternateScreen(ProgramCase):
 @needs(MOUSETEST_BIN)
 @unittest.skipUnless(SCREEN, "GNU screen missing")
 class UnderGnuScreen(ProgramCase):
-    def test_the_esc_screen_holds_back_is_not_left_for_the_shell(self):
+    def test_one_esc_ends_mousetest_and_nothing_is_left_for_the_shell(self):
         # screen holds a lone Esc while the mouse is reported and passes it on
-        # with the next key, so the second of two presses would be the next
-        # program's. A line read after mousetest must be only what was typed.
+        # only with the next input: mousetest draws it out with a question to
+        # the terminal, so one press ends it. A line read after mousetest must
+        # be only what was typed.
         typed = self.machine.root + "/typed"
         pane = self.pane(MOUSETEST_BIN, screen=True, options=[("status", "off")],
                          then="IFS= read -r line; printf '%%s' \"$line\" | od -An -tx1 > %s; "
                          % shlex.quote(typed))
         pane.run()
         pane.wait_for(ESC_PROMPT)
-        pane.keys("Escape")
         pane.keys("Escape")
         # Its status is written down before the line is read.
         pane.wait_until(lambda: os.path.exists(pane.status_file + ".tmp"), "mousetest to end")

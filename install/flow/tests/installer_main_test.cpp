@@ -236,24 +236,101 @@ TEST(InstallerMain, F3AbortsFromEachDialogThatCanAbort) {
 // completed installation, if it is still empty; what stood before stays.
 TEST(InstallerMain, ADirectoryTheCheckMadeGoesUnlessAnInstallationCompletes) {
   enum class Before { Nothing, EmptyDirectory, DirectoryWithAFile };
+  // After C:\\TALVORN: each of `later` in a pass of its own (N at the
+  // confirmation before it); the last pass installs, or ends with F3.
+  enum class Last { Abort, Install };
   const struct {
     const char* what;
     Before before;
-    bool noRoom;           // C: refuses the files for want of space
-    bool sourceMissing;    // the driver file is not on A:, so the run fails
-    bool secondDirectory;  // N at the confirmation, then C:\\OTHER
+    bool noRoom;         // C: refuses the files for want of space
+    bool sourceMissing;  // the driver file is not on A:, so the run fails
+    std::vector<const char*> later;
+    Last last;
     int status;
     bool talvornStays;
   } cases[] = {
-      {"F3 at the Windows directory", Before::Nothing, false, false, false, ExitAborted, false},
-      {"F3 with the directory there before", Before::EmptyDirectory, false, false, false,
-       ExitAborted, true},
-      {"F3 with a file in it before", Before::DirectoryWithAFile, false, false, false, ExitAborted,
+      {"F3 at the Windows directory",
+       Before::Nothing,
+       false,
+       false,
+       {},
+       Last::Abort,
+       ExitAborted,
+       false},
+      {"F3 with the directory there before",
+       Before::EmptyDirectory,
+       false,
+       false,
+       {},
+       Last::Abort,
+       ExitAborted,
        true},
-      {"F3 after the free-space refusal", Before::Nothing, true, false, false, ExitAborted, false},
-      {"a failed run, undone", Before::Nothing, false, true, false, ExitFailed, false},
-      {"another directory chosen, then installed", Before::Nothing, false, false, true,
-       ExitInstalled, false},
+      {"F3 with a file in it before",
+       Before::DirectoryWithAFile,
+       false,
+       false,
+       {},
+       Last::Abort,
+       ExitAborted,
+       true},
+      {"F3 after the free-space refusal",
+       Before::Nothing,
+       true,
+       false,
+       {},
+       Last::Abort,
+       ExitAborted,
+       false},
+      {"a failed run, undone", Before::Nothing, false, true, {}, Last::Install, ExitFailed, false},
+      {"another directory chosen, then installed",
+       Before::Nothing,
+       false,
+       false,
+       {"C:\\OTHER"},
+       Last::Install,
+       ExitInstalled,
+       false},
+      // Every level the checks made goes, the outer ones too.
+      {"a level below it, then F3",
+       Before::Nothing,
+       false,
+       false,
+       {"C:\\TALVORN\\SUB"},
+       Last::Abort,
+       ExitAborted,
+       false},
+      {"two levels below it, then F3",
+       Before::Nothing,
+       false,
+       false,
+       {"C:\\TALVORN\\SUB", "C:\\TALVORN\\SUB\\DEEP"},
+       Last::Abort,
+       ExitAborted,
+       false},
+      {"a level below it, a sibling, then F3",
+       Before::Nothing,
+       false,
+       false,
+       {"C:\\TALVORN\\SUB", "C:\\TALVORN\\NEXT"},
+       Last::Abort,
+       ExitAborted,
+       false},
+      {"a level below it, then installed elsewhere",
+       Before::Nothing,
+       false,
+       false,
+       {"C:\\TALVORN\\SUB", "C:\\OTHER"},
+       Last::Install,
+       ExitInstalled,
+       false},
+      {"a level below one there before, then F3",
+       Before::EmptyDirectory,
+       false,
+       false,
+       {"C:\\TALVORN\\SUB"},
+       Last::Abort,
+       ExitAborted,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,24 +345,28 @@ TEST(InstallerMain, ADirectoryTheCheckMadeGoesUnlessAnInstallationCompletes) {
     }
     HeadlessMachine& pc = fixture.pc();
     fixture.keys({EnterKey, EnterKey});  // COM1, C:\\TALVORN
-    if (c.noRoom) {
-      fixture.keys({EnterKey, F3Key});  // the warning dismissed, then abort
-    } else if (c.secondDirectory) {
+    for (const char* directory : c.later) {
       fixture.keys({letterKey('n'), letterKey('n'), EnterKey});
       clearField(pc);
-      typeText(pc, "C:\\OTHER");
-      fixture.keys({EnterKey, letterKey('n'), letterKey('y')});
-    } else if (c.sourceMissing) {
+      typeText(pc, directory);
+      fixture.keys({EnterKey});
+    }
+    if (c.noRoom) {
+      fixture.keys({EnterKey, F3Key});  // the warning dismissed, then abort
+    } else if (c.last == Last::Install) {
       fixture.keys({letterKey('n'), letterKey('y')});
-    } else {
+    } else if (c.later.empty()) {
       fixture.keys({letterKey('y'), F3Key});  // F3 in the Windows directory dialog
+    } else {
+      fixture.keys({letterKey('n'), letterKey('n'), F3Key});  // F3 in the port menu
     }
     EXPECT_EQ(fixture.run(), c.status);
     EXPECT_EQ(fixture.drives.exists('C', "TALVORN"), c.talvornStays);
+    EXPECT_FALSE(fixture.drives.exists('C', "TALVORN/SUB"));
     if (c.before == Before::DirectoryWithAFile) {
       EXPECT_EQ(fixture.drives.read('C', "TALVORN/MINE.TXT"), "m");
     }
-    if (c.secondDirectory) {
+    if (!c.later.empty() && std::string_view(c.later.back()) == "C:\\OTHER") {
       EXPECT_EQ(fixture.drives.read('C', "OTHER/TALVORN.COM"), "TALVORN.COM");
     }
   }

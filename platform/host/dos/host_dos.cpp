@@ -189,6 +189,7 @@ ErrorOr<UniqueFd> HostDos::openForReading(std::string_view path) {
 
 ErrorOr<UniqueFd> HostDos::createNew(std::string_view path) {
   working();
+  if (options_.work != nullptr && options_.work->ending()) return Error(DosError::WriteFault, path);
   Resolution found = resolve(path, true);
   if (!found) return Error(found.error(), path);
   WalkResult& entry = found->entry;

@@ -64,7 +64,8 @@ void TickSchedule::bringForward(TimePoint now) {
 
 HostInterrupts::HostInterrupts(std::function<void()> ctrlBreakAction)
     : ctrlBreakAction_(std::move(ctrlBreakAction)),
-      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),
+      timerError_(timerFd_.valid() ? 0 : errno) {
   for (std::size_t vector = 0; vector < vectors_.size(); ++vector) {
     vectors_[vector].store(machineHandler(static_cast<std::uint8_t>(vector)),
                            std::memory_order_relaxed);
@@ -104,6 +105,11 @@ void HostInterrupts::stopTick() {
   if (wasMasked) enableInterrupts();
   tickThread_.join();
   if (wasMasked) disableInterrupts();
+}
+
+int HostInterrupts::setUpError() const {
+  if (timerError_ != 0) return timerError_;
+  return poke_.error() != 0 ? poke_.error() : wake_.error();
 }
 
 InterruptHandler HostInterrupts::getVector(std::uint8_t vector) {

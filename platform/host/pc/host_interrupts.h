@@ -85,6 +85,9 @@ class HostInterrupts final : public InterruptController, public Waker {
   void raiseCtrlBreak();
 
   std::uint64_t ticks() const { return ticks_.load(std::memory_order_acquire); }
+  // Why the timer or a wake-up pipe could not be made (an errno value), 0
+  // when all were: without them a halt would never end.
+  int setUpError() const;
 
  private:
   void tickLoop();
@@ -123,6 +126,7 @@ class HostInterrupts final : public InterruptController, public Waker {
   TickSchedule schedule_{std::chrono::steady_clock::now()};
   TickState tick_;
   UniqueFd timerFd_;                        // the tick thread's timer
+  int timerError_ = 0;                      // why it could not be made
   TickSchedule::TimePoint tickThreadAt_{};  // what it is set to, zero for off
   SelfPipe poke_;                           // wakes the tick thread for Ctrl-Break and stop
   SelfPipe wake_;                           // wakes the program from HLT

@@ -27,7 +27,20 @@ struct InputSinks {
   // How the screen fits the terminal now: keys are dropped while the notice
   // hides it, and a mouse report's line is turned into the PC row it shows.
   const ShownFit* fit = nullptr;
+  // Under GNU screen with the mouse reported: screen holds a lone Esc until
+  // the next input comes, so while the screen is shown the thread asks the
+  // terminal screen runs in for its cursor position every EscProbePeriod_ms
+  // (through screen, which passes the question on); the answer comes after
+  // a held Esc and releases it, and is itself dropped.
+  bool probeHeldEsc = false;
 };
+
+inline constexpr int EscProbePeriod_ms = 200;
+
+// Takes out of `bytes` each whole cursor position answer (Esc [ row ; column
+// R) while `awaited` of them are awaited, counting each down; the rest stays
+// in order.
+void dropPositionAnswers(std::string& bytes, int& awaited);
 
 class TerminalInput {
  public:
@@ -38,6 +51,8 @@ class TerminalInput {
 
   void start();
   void stop();
+  // Why the thread's stop pipe could not be made (an errno value), 0 when it was.
+  int setUpError() const { return stop_.error(); }
 
  private:
   void run();

@@ -58,8 +58,9 @@ struct SessionState {
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
   std::atomic<void (*)()> silencer{nullptr};
-  std::atomic<int> pendingEnd{0};   // the request to end that waits, 0 for none
-  std::atomic<bool> hungUp{false};  // the terminal went away (its SIGHUP is the same request)
+  std::atomic<int> pendingEnd{0};       // the request to end that waits, 0 for none
+  std::atomic<bool> hungUp{false};      // the terminal went away (its SIGHUP is the same request)
+  std::atomic<bool> hangUpHeld{false};  // the hang-up waits for the program's end
   std::array<struct sigaction, NSIG> previous{};
   std::array<bool, NSIG> installed{};
   std::array<KeptLine, 8> lines{};
@@ -358,8 +359,20 @@ void TerminalSession::hangUp() {
   poke();
 }
 
+bool TerminalSession::hangUpPending() { return state.pendingEnd.load() == SIGHUP; }
+
+void TerminalSession::holdHangUpToTheEnd() {
+  if (!state.hangUpHeld.exchange(true)) alarm(EndGraceSeconds);
+}
+
+void TerminalSession::endIfHungUp() {
+  if (hangUpPending()) onEndingSignal(SIGHUP);
+}
+
 void TerminalSession::endIfRequested() {
-  if (const int pending = state.pendingEnd.load(); pending != 0) onEndingSignal(pending);
+  const int pending = state.pendingEnd.load();
+  if (pending == SIGHUP && state.hangUpHeld.load()) return;
+  if (pending != 0) onEndingSignal(pending);
 }
 
 bool TerminalSession::takeResized() { return state.resized.exchange(false); }

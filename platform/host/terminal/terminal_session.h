@@ -52,6 +52,8 @@ class TerminalSession {
   // input thread drains it with drainWakeups() and reports to the view.
   int wakeupFd() const { return wakeups_.readFd(); }
   void drainWakeups() { wakeups_.drain(); }
+  // Why the wake-up pipe could not be made (an errno value), 0 when it was.
+  int wakeupError() const { return wakeups_.error(); }
 
   // The view entered the full screen: these bytes leave it (mouse modes,
   // keypad, colours, cursor, alternate screen) and these re-enter it after a
@@ -80,6 +82,16 @@ class TerminalSession {
   // a SIGHUP request even where the signal is ignored or never comes, and as
   // one request together with the signal. Any thread; async-signal-safe.
   static void hangUp();
+  // Whether a hang-up (the terminal's, or SIGHUP) waits to end the program.
+  // Any thread.
+  static bool hangUpPending();
+  // The host's services refused new work for the hang-up: program code now
+  // fails and undoes what it was doing, and the hang-up waits for the
+  // program's end (endIfHungUp) instead of its next pause. The grace timer
+  // starts again for it.
+  static void holdHangUpToTheEnd();
+  // At the program's end: a hang-up that waits ends it now, as SIGHUP does.
+  static void endIfHungUp();
 
   // Set by the handlers, taken by the view (any thread may read them).
   static bool takeResized();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/exit_status.h"
 #include "platform/host/self_pipe.h"
 #include "platform/host/unique_fd.h"
 
@@ -78,6 +79,49 @@ TEST(SelfPipe, BothEndsCloseOnExecAndDoNotBlock) {
     EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_NE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
   }
+}
+
+// What the failure action saw; the test's action records instead of ending.
+int failedWith = 0;
+void recordFailure(int error) { failedWith = error; }
+
+TEST(SelfPipe, AWakeUpThatCannotBeWrittenOrReadIsAFailureNotASilentSleep) {
+  SelfPipe::setFailureAction(&recordFailure);
+  // Interrupted and full (or empty) pipes are normal: no failure.
+  SelfPipe pipe;
+  ASSERT_TRUE(pipe.valid());
+  failedWith = 0;
+  const int capacity = ::fcntl(pipe.writeFd(), F_GETPIPE_SZ);
+  for (int i = 0; i < capacity + 4; ++i) pipe.notify();
+  pipe.drain();
+  pipe.drain();
+  EXPECT_EQ(failedWith, 0);
+  // A descriptor that takes no write, and one that gives no read.
+  UniqueFd readOnly(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  UniqueFd writeOnly(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(readOnly.valid() && writeOnly.valid());
+  errno = 0;
+  SelfPipe::notify(readOnly.get());
+  EXPECT_EQ(failedWith, EBADF);
+  EXPECT_EQ(errno, 0);  // kept, as for a signal handler
+  failedWith = 0;
+  SelfPipe::drain(writeOnly.get());
+  EXPECT_EQ(failedWith, EBADF);
+  SelfPipe::setFailureAction(nullptr);
+}
+
+TEST(SelfPipeDeathTest, TheDefaultFailurePutsTheTerminalBackAndEndsAsAFailure) {
+  UniqueFd readOnly(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(readOnly.valid());
+  EXPECT_EXIT(
+      {
+        SelfPipe::setRestorer([] {
+          constexpr char line[] = "restored\n";
+          [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line, sizeof line - 1);
+        });
+        SelfPipe::notify(readOnly.get());
+      },
+      ::testing::ExitedWithCode(ExitFailed), "restored\na wake-up pipe failed \\(errno 9\\)");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal/terminal_input.h"
+
 namespace platform::host::terminal {
 namespace {
 
@@ -298,6 +300,32 @@ TEST(KeyDecoder, EscDelaySetting) {
   EXPECT_EQ(escDelayMilliseconds("0"), 25);
   EXPECT_EQ(escDelayMilliseconds("fast"), 25);
   EXPECT_EQ(escDelayMilliseconds("5000"), 25);
+}
+
+// Under GNU screen the answers to the input thread's cursor position
+// questions come in among the keys: each awaited one is taken out, whole,
+// and nothing else; a key that looks like one is left when none is awaited.
+TEST(PositionAnswers, OnlyTheAwaitedAnswersAreTakenOut) {
+  const struct {
+    std::string bytes;
+    int awaited;
+    std::string left;
+    int stillAwaited;
+  } cases[] = {
+      {"\x1b\x1b[12;40R", 1, "\x1b", 0},  // the held Esc, released by the answer
+      {"\x1b[1;1R\x1b[1;1R", 1, "\x1b[1;1R", 0},
+      {"a\x1b[3;4Rb\x1b[5;6R", 4, "ab", 2},
+      {"\x1b[1;2R", 0, "\x1b[1;2R", 0},          // Shift-F3 when no answer is awaited
+      {"\x1b[A\x1b[1;", 1, "\x1b[A\x1b[1;", 1},  // an arrow, an answer cut short
+      {"\x1b[;5R\x1b[7R", 1, "\x1b[;5R\x1b[7R", 1},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.bytes;
+    int awaited = c.awaited;
+    dropPositionAnswers(bytes, awaited);
+    EXPECT_EQ(printable(bytes), printable(c.left)) << printable(c.bytes);
+    EXPECT_EQ(awaited, c.stillAwaited) << printable(c.bytes);
+  }
 }
 
 }  // namespace
