@@ -83,13 +83,21 @@ class EmulatorRun:
         """Learns the glyphs and colours from the calibration program's screen
         (by `end`), then ends that program (_end_calibration()). The screen is
         drawn once the program has started; until then the picture is the
-        shell's, which calibrates nothing."""
+        shell's, which calibrates nothing. A picture taken while the program
+        draws is torn (cells not drawn yet read as blank glyphs), so the
+        screen is taken until two pictures in a row are the same."""
+        previous = None
         while True:
             shot = self._calibration_shot(end)
             try:
                 self.rendering = dosbox_screen.Rendering(shot)
-                break
+                rows = dosbox_screen.read_png(shot)
+                if rows == previous:
+                    break
+                previous = rows
+                continue
             except dosbox_screen.ScreenError as e:
+                previous = None
                 if time.monotonic() > end:
                     raise Failure("no calibration screen: %s\n%s" % (e, self.describe())) from None
                 if self.CALIBRATION_PAUSE:
