@@ -27,8 +27,14 @@ constexpr std::int16_t FinalPauseMs = 1500;
 using platform::cp437::FullBlock;
 using platform::cp437::LightShade;
 
-const TextItem copyingItem = makeTextItem(23, 12, "Please wait while copying files !", 1);
-TextItem progressBarItem = makeTextItem(24, 14, std::string(ProgressBarCells, LightShade), 1);
+constexpr TextItem copyingItem = makeTextItem(23, 12, "Please wait while copying files !", 1);
+
+constexpr TextItem emptyProgressBar() {
+  TextItem bar = makeTextItem(24, 14, {}, 1);
+  std::fill_n(bar.text.begin(), ProgressBarCells, LightShade);
+  return bar;
+}
+constinit TextItem progressBarItem = emptyProgressBar();
 
 // The step of one copied file; both lists count, copied or not.
 std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCount) {

@@ -20,15 +20,15 @@ constexpr std::int16_t FieldWidth = 30;
 constexpr char DoubleLine = platform::cp437::DoubleHorizontal;
 
 using namespace std::string_view_literals;
-std::array<TextItem, 3> portItems{
+constinit std::array<TextItem, 3> portItems{
     makeTextItem(26, 11, " \xFE TALVORN install on COM 1 "sv, 1),
     makeTextItem(26, 12, " \xFE TALVORN install on COM 2 "sv, 0),
     makeTextItem(26, 13, " \xFE TALVORN install on PS2 Port "sv, 0),
 };
-const TextItem dosDirectoryItem = makeTextItem(25, 12, "C:\\TALVORN", 0);
-const TextItem windowsQuestionItem =
+constexpr TextItem dosDirectoryItem = makeTextItem(25, 12, "C:\\TALVORN", 0);
+constexpr TextItem windowsQuestionItem =
     makeTextItem(10, 12, "Do you want to install TALVORN Driver for Windows ? (Y/N)", 0);
-const TextItem windowsDirectoryItem = makeTextItem(25, 12, "C:\\WINDOWS", 0);
+constexpr TextItem windowsDirectoryItem = makeTextItem(25, 12, "C:\\WINDOWS", 0);
 
 constexpr std::string_view ContinueHelp =
     "Then press <Enter> to continue, or press <F3> to abort installation.";
