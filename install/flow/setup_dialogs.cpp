@@ -18,6 +18,12 @@ namespace {
 constexpr std::uint16_t DialogFlags = BlockShadow | InstallerWindow;  // nothing saved
 constexpr std::int16_t FieldWidth = 30;
 constexpr char DoubleLine = platform::cp437::DoubleHorizontal;
+constexpr std::string_view BannerTitle = "TALVORN Driver Installation";
+constexpr std::array<char, BannerTitle.size()> BannerUnderline = [] {
+  std::array<char, BannerTitle.size()> line{};
+  line.fill(DoubleLine);
+  return line;
+}();
 
 using namespace std::string_view_literals;
 constinit std::array<TextItem, 3> portItems{
@@ -123,9 +129,8 @@ std::array<std::string, 3> confirmationLines(const InstallSettings& settings) {
 
 void drawBanner() {
   clearDesktop();
-  constexpr std::string_view Title = "TALVORN Driver Installation";
-  printAt(0, 7, 2, 6, Title);
-  printAt(0, 7, 3, 6, std::string(Title.size(), DoubleLine));
+  printAt(0, 7, 2, 6, BannerTitle);
+  printAt(0, 7, 3, 6, std::string_view(BannerUnderline.data(), BannerUnderline.size()));
 }
 
 std::uint8_t askPort() {
