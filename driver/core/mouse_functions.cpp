@@ -1,5 +1,7 @@
 #include "driver/core/mouse_functions.h"
 
+#include <cstddef>
+
 namespace driver::core {
 namespace {
 
@@ -69,38 +71,40 @@ std::int16_t moveWithin(int position, int units, int low, int high, std::int32_t
 // The screen of the mode, the ranges over it, the pointer hidden at its centre.
 void takeScreen(DriverState& s) {
   s.screen = virtualScreenOf(s.videoMode, s.text);
+  // Halved unsigned: a shift, where a signed halving divides.
+  const auto width = static_cast<std::uint16_t>(s.screen.width);
+  const auto height = static_cast<std::uint16_t>(s.screen.height);
   s.minX = s.minY = 0;
-  s.maxX = static_cast<std::int16_t>(s.screen.width - 1);
-  s.maxY = static_cast<std::int16_t>(s.screen.height - 1);
-  s.x = static_cast<std::int16_t>(s.screen.width / 2);
-  s.y = static_cast<std::int16_t>(s.screen.height / 2);
+  s.maxX = static_cast<std::int16_t>(width - 1);
+  s.maxY = static_cast<std::int16_t>(height - 1);
+  s.x = static_cast<std::int16_t>(width / 2);
+  s.y = static_cast<std::int16_t>(height / 2);
   s.restX = s.restY = 0;
   s.showCounter = -1;
   s.excluding = false;
 }
 
 void resetSoftware(DriverState& s, Registers& r) {
-  const DriverIdentity identity = s.identity;
-  const std::uint8_t videoMode = s.videoMode;
-  const TextSize text = s.text;
   const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
-  // Every field as its initialiser gives it: zeros, then the few that are
-  // not (the rest takeScreen sets), in fewer of the resident driver's bytes
-  // than a record to copy from (the core's tests hold both the same).
-  __builtin_memset(static_cast<void*>(&s), 0, sizeof s);
+  // Every field as its initialiser gives it: zeros from the screen on (the
+  // identity, the mode and the text size before it stay), then the few that
+  // are not (the rest takeScreen sets), in fewer of the resident driver's
+  // bytes than a record to copy from (the core's tests hold both the same).
+  static_assert(offsetof(DriverState, identity) < offsetof(DriverState, screen) &&
+                offsetof(DriverState, videoMode) < offsetof(DriverState, screen) &&
+                offsetof(DriverState, text) < offsetof(DriverState, screen));
+  __builtin_memset(reinterpret_cast<char*>(&s) + offsetof(DriverState, screen), 0,
+                   sizeof s - offsetof(DriverState, screen));
   s.mickeysPer8X = 8;
   s.mickeysPer8Y = 16;
   s.sensitivityX = s.sensitivityY = s.doubleSpeed = PlainSensitivity;
   s.screenMask = 0x77FF;
   s.cursorMask = 0x7700;
   s.graphics = DefaultArrow;
-  s.identity = identity;
-  s.videoMode = videoMode;
-  s.text = text;
   takeScreen(s);
   s.buttons = held;
   r.ax = Supported;
-  r.bx = identity.buttonCount;
+  r.bx = s.identity.buttonCount;
 }
 
 // Showing ends an exclusion area.

@@ -424,7 +424,7 @@ walk_registers:
         .bss
         .balign 16
 driver_stack:
-        .skip   256
+        .skip   224
 driver_stack_top:
 
         .section .note.GNU-stack, "", @progbits
