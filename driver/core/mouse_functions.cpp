@@ -132,7 +132,9 @@ void setPosition(DriverState& s, Registers& r) {
   clipPosition(s);
 }
 
-void buttonCounts(DriverState& s, Registers& r, bool presses) {
+// Functions 05h and 06h, one body: the latch's press or release side.
+void buttonCounts(DriverState& s, Registers& r) {
+  const bool presses = r.ax == PressesFunction;
   const std::uint16_t button = r.bx;
   r.ax = s.buttons;
   if (button >= 3) {
@@ -140,25 +142,26 @@ void buttonCounts(DriverState& s, Registers& r, bool presses) {
     return;
   }
   ButtonLatch& latch = s.latches[button];
-  r.bx = presses ? latch.presses : latch.releases;
+  std::uint16_t& count = presses ? latch.presses : latch.releases;
+  r.bx = count;
+  count = 0;
   r.cx = static_cast<std::uint16_t>(presses ? latch.pressX : latch.releaseX);
   r.dx = static_cast<std::uint16_t>(presses ? latch.pressY : latch.releaseY);
-  (presses ? latch.presses : latch.releases) = 0;
 }
-void presses(DriverState& s, Registers& r) { buttonCounts(s, r, true); }
-void releases(DriverState& s, Registers& r) { buttonCounts(s, r, false); }
 
+// Functions 07h, 08h and 10h: the lower and the higher of two, into a
+// range's low and high ends.
 void setRange(std::int16_t& low, std::int16_t& high, std::uint16_t a, std::uint16_t b) {
   const auto first = static_cast<std::int16_t>(a), second = static_cast<std::int16_t>(b);
   low = first < second ? first : second;
   high = first < second ? second : first;
 }
-void horizontalRange(DriverState& s, Registers& r) {
-  setRange(s.minX, s.maxX, r.cx, r.dx);
-  clipPosition(s);
-}
-void verticalRange(DriverState& s, Registers& r) {
-  setRange(s.minY, s.maxY, r.cx, r.dx);
+void range(DriverState& s, Registers& r) {
+  if (r.ax == HorizontalRangeFunction) {
+    setRange(s.minX, s.maxX, r.cx, r.dx);
+  } else {
+    setRange(s.minY, s.maxY, r.cx, r.dx);
+  }
   clipPosition(s);
 }
 
@@ -325,16 +328,12 @@ void callMouseFunction(DriverState& state, Registers& r) {
       setPosition(state, r);
       return;
     case PressesFunction:
-      presses(state, r);
-      return;
     case ReleasesFunction:
-      releases(state, r);
+      buttonCounts(state, r);
       return;
     case HorizontalRangeFunction:
-      horizontalRange(state, r);
-      return;
     case VerticalRangeFunction:
-      verticalRange(state, r);
+      range(state, r);
       return;
     case GraphicsPointerFunction:
       graphicsPointer(state, r);
