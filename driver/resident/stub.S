@@ -24,32 +24,33 @@ driver_stack_extent:
 
         .text
 
-/* Onto the driver's stack (DS already ours), keeping the caller's SS:ESP on
-   it; an entry taken while the driver already runs on it stays there.
-   Uses BX, ESI and DI only. */
-        .macro  ENTER_DRIVER
+/* Runs the C++ side at EDI (EAX, EDX and ECX its arguments, EAX its
+   result kept) on the driver's stack (DS already ours), keeping the
+   caller's SS:ESP on it; an entry taken while the driver already runs on it
+   stays there. Near called by the entries, which saved every register: one
+   stack switch for them all. Uses BX, ESI and BP. */
+driver_run:
+        pop     %bp                     /* the return, off the stack the entry found */
         mov     %ss, %bx
         movl    %esp, %esi
         cmpw    $0, driver_depth
         jne     1f
-        mov     %ds, %di
-        mov     %di, %ss
+        push    %ds
+        pop     %ss
         movl    $driver_stack_top, %esp
 1:      push    %bx
         pushl   %esi
         incw    driver_depth
-        mov     %ds, %di
-        mov     %di, %es
+        push    %ds
+        pop     %es
         cld
-        .endm
-
-        .macro  LEAVE_DRIVER
+        calll   *%edi
         decw    driver_depth
         popl    %esi
         pop     %bx
         mov     %bx, %ss
         movl    %esi, %esp
-        .endm
+        jmp     *%bp
 
         .macro  SAVE_ALL
         pushal
@@ -82,10 +83,9 @@ driver_mouse_entry:
         mov     %si, mouse_registers+8
         mov     %di, mouse_registers+10
         mov     %es, mouse_registers+12
-        ENTER_DRIVER
         movl    $mouse_registers, %eax
-        calll   residentMouseCall
-        LEAVE_DRIVER
+        movl    $residentMouseCall, %edi
+        call    driver_run
         /* The frame: GS, FS, ES, DS, then EDI ESI EBP ESP EBX EDX ECX EAX. */
         mov     %sp, %bp
         mov     mouse_registers, %ax
@@ -133,9 +133,8 @@ driver_mouse_entry:
         .globl  driver_irq_entry
 driver_irq_entry:
         SAVE_ALL
-        ENTER_DRIVER
-        calll   residentSerialInterrupt
-        LEAVE_DRIVER
+        movl    $residentSerialInterrupt, %edi
+        call    driver_run
         CALL_USER_HANDLER
         mov     $0x20, %al
         out     %al, $0x20
@@ -156,9 +155,8 @@ driver_ps2_entry:
         movzbl  52(%bp), %eax
         movzbl  50(%bp), %edx
         movzbl  48(%bp), %ecx
-        ENTER_DRIVER
-        calll   residentPs2Packet
-        LEAVE_DRIVER
+        movl    $residentPs2Packet, %edi
+        call    driver_run
         CALL_USER_HANDLER
         RESTORE_ALL
         popf
@@ -181,9 +179,8 @@ driver_video_entry:
         cmp     $0x4F, %ah
         jne     2f
 1:      SAVE_ALL
-        ENTER_DRIVER
-        calll   residentVideoChanging
-        LEAVE_DRIVER
+        movl    $residentVideoChanging, %edi
+        call    driver_run
         RESTORE_ALL
         /* The BIOS is called with the caller's own flags (its IF among
            them), as its IRET puts them back. */
@@ -198,9 +195,8 @@ driver_video_entry:
         SAVE_ALL
         mov     %sp, %bp
         movzwl  44(%bp), %eax           /* past the 40 bytes saved, the flags and BP */
-        ENTER_DRIVER
-        calll   residentVideoDone
-        LEAVE_DRIVER
+        movl    $residentVideoDone, %edi
+        call    driver_run
         RESTORE_ALL
         popf
         lea     4(%esp), %esp           /* BP and the call's AX, the flags kept */
