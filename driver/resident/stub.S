@@ -171,7 +171,6 @@ driver_ps2_entry:
         .globl  driver_video_entry
 driver_video_entry:
         push    %ax                     /* the call's AX, for after it */
-        incb    %cs:driver_video_busy
         cmp     $0x00, %ah
         je      1f
         cmp     $0x11, %ah
@@ -184,7 +183,8 @@ driver_video_entry:
         RESTORE_ALL
         /* The BIOS is called with the caller's own flags (its IF among
            them), as its IRET puts them back. */
-2:      push    %bp
+2:      incb    %cs:driver_video_busy
+        push    %bp
         mov     %sp, %bp
         pushw   8(%bp)                  /* past BP, AX, IP and CS */
         mov     0(%bp), %bp
