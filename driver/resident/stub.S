@@ -70,39 +70,51 @@ driver_run:
         popal
         .endm
 
-/* INT 33h. The call's registers go into mouse_registers (calls never nest
-   but through the user handler, whose caller is no INT 33h); the results
-   come back into the saved frame: AX, BX, CX, DX, SI, DI and ES. */
+/* INT 33h. AX, BX, CX, DX, SI, DI and ES, pushed as a Registers record,
+   are copied into mouse_registers (calls never nest but through the user
+   handler, whose caller is no INT 33h); the results are copied back over
+   the record, and popped once every register saved is put back. */
+        .set    MOUSE_RECORD, 40        /* past SAVE_ALL's frame */
         .globl  driver_mouse_entry
 driver_mouse_entry:
+        push    %es
+        push    %di
+        push    %si
+        push    %dx
+        push    %cx
+        push    %bx
+        push    %ax
         SAVE_ALL
-        mov     %ax, mouse_registers
-        mov     %bx, mouse_registers+2
-        mov     %cx, mouse_registers+4
-        mov     %dx, mouse_registers+6
-        mov     %si, mouse_registers+8
-        mov     %di, mouse_registers+10
-        mov     %es, mouse_registers+12
+        cld
+        mov     %sp, %si
+        add     $MOUSE_RECORD, %si
+        mov     $mouse_registers, %di
+        mov     $7, %cx
+        push    %ds
+        pop     %es
+        push    %ss
+        pop     %ds
+        rep movsw
+        push    %cs
+        pop     %ds
         movl    $mouse_registers, %eax
         movl    $residentMouseCall, %edi
         call    driver_run
-        /* The frame: GS, FS, ES, DS, then EDI ESI EBP ESP EBX EDX ECX EAX. */
-        mov     %sp, %bp
-        mov     mouse_registers, %ax
-        mov     %ax, 36(%bp)
-        mov     mouse_registers+2, %ax
-        mov     %ax, 24(%bp)
-        mov     mouse_registers+4, %ax
-        mov     %ax, 32(%bp)
-        mov     mouse_registers+6, %ax
-        mov     %ax, 28(%bp)
-        mov     mouse_registers+8, %ax
-        mov     %ax, 12(%bp)
-        mov     mouse_registers+10, %ax
-        mov     %ax, 8(%bp)
-        mov     mouse_registers+12, %ax
-        mov     %ax, 4(%bp)
+        mov     %sp, %di
+        add     $MOUSE_RECORD, %di
+        mov     $mouse_registers, %si
+        mov     $7, %cx
+        push    %ss
+        pop     %es
+        rep movsw
         RESTORE_ALL
+        pop     %ax
+        pop     %bx
+        pop     %cx
+        pop     %dx
+        pop     %si
+        pop     %di
+        pop     %es
         iret
 
 /* The user handler, when the C++ side asked for it (EAX not 0): far
@@ -418,7 +430,7 @@ walk_registers:
         .byte   2, 0, 0                 /* map mask: set for each plane */
 
         .bss
-        .balign 16
+        .balign 4                       /* the stack: 32-bit pushes, no more */
 driver_stack:
         .skip   224
 driver_stack_top:
