@@ -149,7 +149,8 @@ bool prepareUserHandler(std::uint16_t events) {
 
 using namespace driver::resident;
 
-HandlerCall driver_handler_call{};
+// In the PSP, as the stub's records there: written before it is read.
+[[gnu::section(".bss.psp")]] HandlerCall driver_handler_call;
 GraphicsBox driver_box{};
 
 void residentMouseCall(driver::core::Registers* registers) {

@@ -397,10 +397,19 @@ driver_critical_error_entry:
         mov     $3, %al
         iret
 
-        .data
+/* In the PSP's FCBs and command tail (5Ch-FFh), resident but read by the
+   transient part only as it starts: what is written before it is read,
+   and only once the command line is parsed. */
+        .section .bss.psp, "aw", @nobits
         .balign 2
 mouse_registers:
         .skip   14
+        .globl  driver_previous_video
+driver_previous_video:                  /* the transient part sets it */
+        .skip   4
+
+        .data
+        .balign 2
 driver_depth:
         .word   0
         .globl  driver_in_handler
@@ -409,10 +418,6 @@ driver_in_handler:
         .globl  driver_video_busy
 driver_video_busy:
         .byte   0
-        .balign 2
-        .globl  driver_previous_video
-driver_previous_video:
-        .word   0, 0
 /* The registers the graphics pointer's walk sets in the planar modes: the
    port, the index, the bits of the program's value kept and the bits set. */
 walk_registers:
