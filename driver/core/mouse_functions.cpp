@@ -85,14 +85,15 @@ void takeScreen(DriverState& s) {
 }
 
 void resetSoftware(DriverState& s, Registers& r) {
-  const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
   // Every field as its initialiser gives it: zeros from the screen on (the
-  // identity, the mode and the text size before it stay), then the few that
-  // are not (the rest takeScreen sets), in fewer of the resident driver's
-  // bytes than a record to copy from (the core's tests hold both the same).
+  // identity, the mode, the text size and the buttons held before it stay:
+  // the hand on the mouse stays where it is), then the few that are not
+  // (the rest takeScreen sets), in fewer of the resident driver's bytes than
+  // a record to copy from (the core's tests hold both the same).
   static_assert(offsetof(DriverState, identity) < offsetof(DriverState, screen) &&
                 offsetof(DriverState, videoMode) < offsetof(DriverState, screen) &&
-                offsetof(DriverState, text) < offsetof(DriverState, screen));
+                offsetof(DriverState, text) < offsetof(DriverState, screen) &&
+                offsetof(DriverState, buttons) < offsetof(DriverState, screen));
   __builtin_memset(reinterpret_cast<char*>(&s) + offsetof(DriverState, screen), 0,
                    sizeof s - offsetof(DriverState, screen));
   s.mickeysPer8X = 8;
@@ -102,7 +103,6 @@ void resetSoftware(DriverState& s, Registers& r) {
   s.cursorMask = 0x7700;
   s.graphics = DefaultArrow;
   takeScreen(s);
-  s.buttons = held;
   r.ax = Supported;
   r.bx = s.identity.buttonCount;
 }

@@ -86,11 +86,11 @@ struct DriverState {
   DriverIdentity identity;
   std::uint8_t videoMode = 3;  // the caller keeps both current; reset takes their screen
   TextSize text;
+  std::uint16_t buttons = 0;  // held now (the fields so far are kept by a reset)
   VirtualScreen screen;
   std::int16_t x = 320, y = 100;      // the position, unrounded
   std::int32_t restX = 0, restY = 0;  // motion below one unit, kept for the next
   std::int16_t minX = 0, maxX = 639, minY = 0, maxY = 199;
-  std::uint16_t buttons = 0;                // held now
   std::uint16_t pressedSinceRead = 0;       // pressed since function 3 last looked
   std::int16_t showCounter = -1;            // visible at 0
   ButtonLatch latches[3];                   // left, right, middle
