@@ -121,8 +121,9 @@ driver_mouse_entry:
    called on the stack the interrupt found, as a program's handler expects,
    so that however deep it goes it never reaches the driver's memory; with
    AX, BX, CX, DX, SI, DI from driver_handler_call. It may change any
-   register but SS:SP; it is never re-entered (driver_in_handler). */
-        .macro  CALL_USER_HANDLER
+   register but SS:SP; it is never re-entered (driver_in_handler). Near
+   called by the serial and PS/2 entries; DS ours again after it. */
+driver_user_handler:
         testl   %eax, %eax
         jz      1f
         movb    $1, driver_in_handler
@@ -137,8 +138,7 @@ driver_mouse_entry:
         push    %cs
         pop     %ds
         movb    $0, driver_in_handler
-1:
-        .endm
+1:      ret
 
 /* The serial port's IRQ. The PIC's end of interrupt comes after the user
    handler: until then the PIC holds back the next one of ours. */
@@ -147,7 +147,7 @@ driver_irq_entry:
         SAVE_ALL
         movl    $residentSerialInterrupt, %edi
         call    driver_run
-        CALL_USER_HANDLER
+        call    driver_user_handler
         mov     $0x20, %al
         out     %al, $0x20
         RESTORE_ALL
@@ -169,7 +169,7 @@ driver_ps2_entry:
         movzbl  48(%bp), %ecx
         movl    $residentPs2Packet, %edi
         call    driver_run
-        CALL_USER_HANDLER
+        call    driver_user_handler
         RESTORE_ALL
         popf
         lret
