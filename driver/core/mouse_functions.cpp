@@ -70,7 +70,7 @@ std::int16_t moveWithin(int position, int units, int low, int high, std::int32_t
 
 // The screen of the mode, the ranges over it, the pointer hidden at its centre.
 void takeScreen(DriverState& s) {
-  s.screen = virtualScreenOf(s.videoMode, s.text);
+  takeVirtualScreen(s.screen, s.videoMode, s.text);
   // Halved unsigned: a shift, where a signed halving divides.
   const auto width = static_cast<std::uint16_t>(s.screen.width);
   const auto height = static_cast<std::uint16_t>(s.screen.height);
