@@ -84,19 +84,20 @@ driver_mouse_entry:
         push    %cx
         push    %bx
         push    %ax
-        SAVE_ALL
-        cld
+        /* Copied in before SAVE_ALL, with the record's own CX, SI, DI and
+           ES (their upper halves kept): they are popped from it at the end. */
         mov     %sp, %si
-        add     $MOUSE_RECORD, %si
-        mov     $mouse_registers, %di
-        mov     $7, %cx
         push    %ds
-        pop     %es
         push    %ss
         pop     %ds
-        rep movsw
         push    %cs
+        pop     %es
+        mov     $mouse_registers, %di
+        mov     $7, %cx
+        cld
+        rep movsw
         pop     %ds
+        SAVE_ALL
         movl    $mouse_registers, %eax
         movl    $residentMouseCall, %edi
         call    driver_run
@@ -183,7 +184,7 @@ driver_ps2_entry:
         .globl  driver_video_entry
 driver_video_entry:
         push    %ax                     /* the call's AX, for after it */
-        cmp     $0x00, %ah
+        test    %ah, %ah                /* 00h */
         je      1f
         cmp     $0x11, %ah
         je      1f
@@ -385,17 +386,6 @@ walk_next_row:
         popal
         retl
 
-/* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
-   runs: between taking the vectors and going resident, DOS must not end the
-   program and free the memory they lead to. Ctrl-C is ignored, a failing
-   call fails (AL = 3). DOS puts both vectors back from the PSP at the end. */
-        .globl  driver_break_entry
-driver_break_entry:
-        iret
-        .globl  driver_critical_error_entry
-driver_critical_error_entry:
-        mov     $3, %al
-        iret
 
 /* In the PSP's FCBs and command tail (5Ch-FFh), resident but read by the
    transient part only as it starts: what is written before it is read,
