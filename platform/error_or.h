@@ -40,10 +40,14 @@ std::string_view dosErrorWords(DosError code);
 // A DOS call that failed: its error code and the DOS path it was given. The
 // code is None where the failing service answers only done or not (a stream,
 // a file test). The path is held in place; DOS paths are at most 79 bytes, so
-// any path DOS can take is kept whole.
+// any path DOS can take is kept whole (every path of ours is shorter), and
+// only a name longer than DOS takes is cut. No more room than that: errors
+// are passed up by value through every step, and each byte more is copied at
+// each step and widens the frames that hold one (INSTALL.EXE's code grew by
+// 912 bytes with room for 127).
 class Error {
  public:
-  static constexpr std::size_t MostPathBytes = 127;
+  static constexpr std::size_t MostPathBytes = 79;
 
   // Out of line: one copy of the path's copying for every error made.
   Error(DosError code, std::string_view path);

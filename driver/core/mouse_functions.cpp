@@ -1,5 +1,7 @@
 #include "driver/core/mouse_functions.h"
 
+#include <cstddef>
+
 namespace driver::core {
 namespace {
 
@@ -68,39 +70,41 @@ std::int16_t moveWithin(int position, int units, int low, int high, std::int32_t
 
 // The screen of the mode, the ranges over it, the pointer hidden at its centre.
 void takeScreen(DriverState& s) {
-  s.screen = virtualScreenOf(s.videoMode, s.text);
+  takeVirtualScreen(s.screen, s.videoMode, s.text);
+  // Halved unsigned: a shift, where a signed halving divides.
+  const auto width = static_cast<std::uint16_t>(s.screen.width);
+  const auto height = static_cast<std::uint16_t>(s.screen.height);
   s.minX = s.minY = 0;
-  s.maxX = static_cast<std::int16_t>(s.screen.width - 1);
-  s.maxY = static_cast<std::int16_t>(s.screen.height - 1);
-  s.x = static_cast<std::int16_t>(s.screen.width / 2);
-  s.y = static_cast<std::int16_t>(s.screen.height / 2);
+  s.maxX = static_cast<std::int16_t>(width - 1);
+  s.maxY = static_cast<std::int16_t>(height - 1);
+  s.x = static_cast<std::int16_t>(width / 2);
+  s.y = static_cast<std::int16_t>(height / 2);
   s.restX = s.restY = 0;
   s.showCounter = -1;
   s.excluding = false;
 }
 
 void resetSoftware(DriverState& s, Registers& r) {
-  const DriverIdentity identity = s.identity;
-  const std::uint8_t videoMode = s.videoMode;
-  const TextSize text = s.text;
-  const std::uint16_t held = s.buttons;  // the hand on the mouse stays where it is
-  // Every field as its initialiser gives it: zeros, then the few that are
-  // not (the rest takeScreen sets), in fewer of the resident driver's bytes
-  // than a record to copy from (the core's tests hold both the same).
-  __builtin_memset(static_cast<void*>(&s), 0, sizeof s);
+  // Every field as its initialiser gives it: zeros from the screen on (the
+  // identity, the mode, the text size and the buttons held before it stay:
+  // the hand on the mouse stays where it is), then the few that are not
+  // (the rest takeScreen sets), in fewer of the resident driver's bytes than
+  // a record to copy from (the core's tests hold both the same).
+  static_assert(offsetof(DriverState, identity) < offsetof(DriverState, screen) &&
+                offsetof(DriverState, videoMode) < offsetof(DriverState, screen) &&
+                offsetof(DriverState, text) < offsetof(DriverState, screen) &&
+                offsetof(DriverState, buttons) < offsetof(DriverState, screen));
+  __builtin_memset(reinterpret_cast<char*>(&s) + offsetof(DriverState, screen), 0,
+                   sizeof s - offsetof(DriverState, screen));
   s.mickeysPer8X = 8;
   s.mickeysPer8Y = 16;
   s.sensitivityX = s.sensitivityY = s.doubleSpeed = PlainSensitivity;
   s.screenMask = 0x77FF;
   s.cursorMask = 0x7700;
   s.graphics = DefaultArrow;
-  s.identity = identity;
-  s.videoMode = videoMode;
-  s.text = text;
   takeScreen(s);
-  s.buttons = held;
   r.ax = Supported;
-  r.bx = identity.buttonCount;
+  r.bx = s.identity.buttonCount;
 }
 
 // Showing ends an exclusion area.
@@ -128,7 +132,9 @@ void setPosition(DriverState& s, Registers& r) {
   clipPosition(s);
 }
 
-void buttonCounts(DriverState& s, Registers& r, bool presses) {
+// Functions 05h and 06h, one body: the latch's press or release side.
+void buttonCounts(DriverState& s, Registers& r) {
+  const bool presses = r.ax == PressesFunction;
   const std::uint16_t button = r.bx;
   r.ax = s.buttons;
   if (button >= 3) {
@@ -136,25 +142,26 @@ void buttonCounts(DriverState& s, Registers& r, bool presses) {
     return;
   }
   ButtonLatch& latch = s.latches[button];
-  r.bx = presses ? latch.presses : latch.releases;
+  std::uint16_t& count = presses ? latch.presses : latch.releases;
+  r.bx = count;
+  count = 0;
   r.cx = static_cast<std::uint16_t>(presses ? latch.pressX : latch.releaseX);
   r.dx = static_cast<std::uint16_t>(presses ? latch.pressY : latch.releaseY);
-  (presses ? latch.presses : latch.releases) = 0;
 }
-void presses(DriverState& s, Registers& r) { buttonCounts(s, r, true); }
-void releases(DriverState& s, Registers& r) { buttonCounts(s, r, false); }
 
+// Functions 07h, 08h and 10h: the lower and the higher of two, into a
+// range's low and high ends.
 void setRange(std::int16_t& low, std::int16_t& high, std::uint16_t a, std::uint16_t b) {
   const auto first = static_cast<std::int16_t>(a), second = static_cast<std::int16_t>(b);
   low = first < second ? first : second;
   high = first < second ? second : first;
 }
-void horizontalRange(DriverState& s, Registers& r) {
-  setRange(s.minX, s.maxX, r.cx, r.dx);
-  clipPosition(s);
-}
-void verticalRange(DriverState& s, Registers& r) {
-  setRange(s.minY, s.maxY, r.cx, r.dx);
+void range(DriverState& s, Registers& r) {
+  if (r.ax == HorizontalRangeFunction) {
+    setRange(s.minX, s.maxX, r.cx, r.dx);
+  } else {
+    setRange(s.minY, s.maxY, r.cx, r.dx);
+  }
   clipPosition(s);
 }
 
@@ -321,16 +328,12 @@ void callMouseFunction(DriverState& state, Registers& r) {
       setPosition(state, r);
       return;
     case PressesFunction:
-      presses(state, r);
-      return;
     case ReleasesFunction:
-      releases(state, r);
+      buttonCounts(state, r);
       return;
     case HorizontalRangeFunction:
-      horizontalRange(state, r);
-      return;
     case VerticalRangeFunction:
-      verticalRange(state, r);
+      range(state, r);
       return;
     case GraphicsPointerFunction:
       graphicsPointer(state, r);

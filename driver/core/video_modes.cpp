@@ -2,10 +2,10 @@
 
 namespace driver::core {
 
-VirtualScreen virtualScreenOf(std::uint8_t videoMode, TextSize text) {
+void takeVirtualScreen(VirtualScreen& screen, std::uint8_t videoMode, TextSize text) {
   // Monochrome EGA and the modes the driver does not know: not drawn.
-  VirtualScreen screen{640, static_cast<std::int16_t>(videoMode == 0x0F ? 350 : 200), 1, 1,
-                       PointerKind::None};
+  screen = VirtualScreen{640, static_cast<std::int16_t>(videoMode == 0x0F ? 350 : 200), 1, 1,
+                         PointerKind::None};
   if (videoMode <= 0x03 || videoMode == 0x07) {
     // Cells 8x8 in 80 columns, 16 wide in 40 (modes 0 and 1); as many rows
     // as the BIOS says, and columns past 80 where it says so.
@@ -17,7 +17,7 @@ VirtualScreen virtualScreenOf(std::uint8_t videoMode, TextSize text) {
     screen.cellWidth = static_cast<std::uint8_t>(wide ? 16 : 8);
     screen.cellHeight = 8;
     screen.pointer = PointerKind::Text;
-    return screen;
+    return;
   }
   // The graphics modes the pointer is drawn in: a virtual row a pixel row.
   const GraphicsLayout layout = graphicsLayoutOf(videoMode);
@@ -25,7 +25,6 @@ VirtualScreen virtualScreenOf(std::uint8_t videoMode, TextSize text) {
     screen.height = static_cast<std::int16_t>(layout.rows);
     screen.pointer = PointerKind::Graphics;
   }
-  return screen;
 }
 
 bool changesVideoMode(std::uint16_t ax) {

@@ -34,7 +34,13 @@ struct VirtualScreen {
   PointerKind pointer = PointerKind::Text;
   friend bool operator==(const VirtualScreen&, const VirtualScreen&) = default;
 };
-VirtualScreen virtualScreenOf(std::uint8_t videoMode, TextSize text = {});
+// Into `screen` (the driver's state takes it without a copy), and by value.
+void takeVirtualScreen(VirtualScreen& screen, std::uint8_t videoMode, TextSize text);
+inline VirtualScreen virtualScreenOf(std::uint8_t videoMode, TextSize text = {}) {
+  VirtualScreen screen;
+  takeVirtualScreen(screen, videoMode, text);
+  return screen;
+}
 
 // Whether an INT 10h call (its AX) changes the mode or the text screen's
 // size: a mode set (00h), a character set loaded (1100h-1104h, 1110h-1114h,

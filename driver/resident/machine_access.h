@@ -33,7 +33,7 @@ inline void outIndexed(std::uint16_t port, std::uint8_t index, std::uint8_t valu
 // Words from far memory into ours (DS and ES ours, as every entry sets them).
 inline void copyFarWords(void* to, std::uint16_t segment, std::uint16_t offset,
                          std::uint16_t words) {
-  asm volatile("push %%ds\n\tmov %w3, %%ds\n\trep movsw\n\tpop %%ds"
+  asm volatile("pushw %%ds\n\tmov %w3, %%ds\n\trep movsw\n\tpopw %%ds"
                : "+D"(to), "+S"(offset), "+c"(words)
                : "r"(segment)
                : "memory");

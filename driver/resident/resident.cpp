@@ -19,10 +19,12 @@ constexpr std::uint16_t MonoText = 0xB000;
 
 // The mode and the text screen's size as the BIOS data area holds them.
 std::uint8_t biosMode() { return peekByte(BiosData, VideoModeByte) & 0x7F; }
-core::TextSize biosTextSize() {
+// Both into the state, for a reset or a mode change to take their screen.
+void takeBiosMode(core::DriverState& s) {
+  s.videoMode = biosMode();
   const std::uint8_t rowsLessOne = peekByte(BiosData, RowsByte);
-  return core::TextSize{static_cast<std::uint8_t>(rowsLessOne == 0 ? 25 : rowsLessOne + 1),
-                        static_cast<std::uint8_t>(peekWord(BiosData, ColumnsWord))};
+  s.text.rows = static_cast<std::uint8_t>(rowsLessOne == 0 ? 25 : rowsLessOne + 1);
+  s.text.columns = peekByte(BiosData, ColumnsWord);
 }
 
 // The offsets stub.S's walk reads.
@@ -147,7 +149,8 @@ bool prepareUserHandler(std::uint16_t events) {
 
 using namespace driver::resident;
 
-HandlerCall driver_handler_call{};
+// In the PSP, as the stub's records there: written before it is read.
+[[gnu::section(".bss.psp")]] HandlerCall driver_handler_call;
 GraphicsBox driver_box{};
 
 void residentMouseCall(driver::core::Registers* registers) {
@@ -157,8 +160,7 @@ void residentMouseCall(driver::core::Registers* registers) {
     case core::ResetFunction:
     case core::SoftwareResetFunction:
       // A reset takes the mode as the BIOS has it now.
-      s.videoMode = biosMode();
-      s.text = biosTextSize();
+      takeBiosMode(s);
       erasePointer();
       break;
     case core::GraphicsPointerFunction:
@@ -184,19 +186,18 @@ void residentMouseCall(driver::core::Registers* registers) {
   refreshPointer();
 }
 
+// Before the BIOS has touched anything (the stub counts the call as the
+// BIOS's once this is done).
 void residentVideoChanging(std::uint32_t ax) {
-  if (!driver::core::changesVideoMode(static_cast<std::uint16_t>(ax))) return;
-  // Still inside the call, but before the BIOS has touched anything.
-  driver_video_busy = static_cast<std::uint8_t>(driver_video_busy - 1);
-  erasePointer();
-  driver_video_busy = static_cast<std::uint8_t>(driver_video_busy + 1);
+  if (driver::core::changesVideoMode(static_cast<std::uint16_t>(ax))) erasePointer();
 }
 
 void residentVideoDone(std::uint32_t ax) {
   if (driver_video_busy != 0) return;  // a call the BIOS made of itself
   if (driver::core::changesVideoMode(static_cast<std::uint16_t>(ax))) {
     resident.pointerDrawn = resident.graphicsDrawn = false;  // gone with the old mode
-    driver::core::followVideoMode(resident.state, biosMode(), biosTextSize());
+    takeBiosMode(resident.state);
+    driver::core::followVideoMode(resident.state, resident.state.videoMode, resident.state.text);
     resident.redrawDue = true;
   }
   if (resident.redrawDue) refreshPointer();

@@ -24,32 +24,33 @@ driver_stack_extent:
 
         .text
 
-/* Onto the driver's stack (DS already ours), keeping the caller's SS:ESP on
-   it; an entry taken while the driver already runs on it stays there.
-   Uses BX, ESI and DI only. */
-        .macro  ENTER_DRIVER
+/* Runs the C++ side at EDI (EAX, EDX and ECX its arguments, EAX its
+   result kept) on the driver's stack (DS already ours), keeping the
+   caller's SS:ESP on it; an entry taken while the driver already runs on it
+   stays there. Near called by the entries, which saved every register: one
+   stack switch for them all. Uses BX, ESI and BP. */
+driver_run:
+        pop     %bp                     /* the return, off the stack the entry found */
         mov     %ss, %bx
         movl    %esp, %esi
         cmpw    $0, driver_depth
         jne     1f
-        mov     %ds, %di
-        mov     %di, %ss
+        push    %ds
+        pop     %ss
         movl    $driver_stack_top, %esp
 1:      push    %bx
         pushl   %esi
         incw    driver_depth
-        mov     %ds, %di
-        mov     %di, %es
+        push    %ds
+        pop     %es
         cld
-        .endm
-
-        .macro  LEAVE_DRIVER
+        calll   *%edi
         decw    driver_depth
         popl    %esi
         pop     %bx
         mov     %bx, %ss
         movl    %esi, %esp
-        .endm
+        jmp     *%bp
 
         .macro  SAVE_ALL
         pushal
@@ -69,48 +70,61 @@ driver_stack_extent:
         popal
         .endm
 
-/* INT 33h. The call's registers go into mouse_registers (calls never nest
-   but through the user handler, whose caller is no INT 33h); the results
-   come back into the saved frame: AX, BX, CX, DX, SI, DI and ES. */
+/* INT 33h. AX, BX, CX, DX, SI, DI and ES, pushed as a Registers record,
+   are copied into mouse_registers (calls never nest but through the user
+   handler, whose caller is no INT 33h); the results are copied back over
+   the record, and popped once every register saved is put back. */
+        .set    MOUSE_RECORD, 40        /* past SAVE_ALL's frame */
         .globl  driver_mouse_entry
 driver_mouse_entry:
+        push    %es
+        push    %di
+        push    %si
+        push    %dx
+        push    %cx
+        push    %bx
+        push    %ax
+        /* Copied in before SAVE_ALL, with the record's own CX, SI, DI and
+           ES (their upper halves kept): they are popped from it at the end. */
+        mov     %sp, %si
+        push    %ds
+        push    %ss
+        pop     %ds
+        push    %cs
+        pop     %es
+        mov     $mouse_registers, %di
+        mov     $7, %cx
+        cld
+        rep movsw
+        pop     %ds
         SAVE_ALL
-        mov     %ax, mouse_registers
-        mov     %bx, mouse_registers+2
-        mov     %cx, mouse_registers+4
-        mov     %dx, mouse_registers+6
-        mov     %si, mouse_registers+8
-        mov     %di, mouse_registers+10
-        mov     %es, mouse_registers+12
-        ENTER_DRIVER
         movl    $mouse_registers, %eax
-        calll   residentMouseCall
-        LEAVE_DRIVER
-        /* The frame: GS, FS, ES, DS, then EDI ESI EBP ESP EBX EDX ECX EAX. */
-        mov     %sp, %bp
-        mov     mouse_registers, %ax
-        mov     %ax, 36(%bp)
-        mov     mouse_registers+2, %ax
-        mov     %ax, 24(%bp)
-        mov     mouse_registers+4, %ax
-        mov     %ax, 32(%bp)
-        mov     mouse_registers+6, %ax
-        mov     %ax, 28(%bp)
-        mov     mouse_registers+8, %ax
-        mov     %ax, 12(%bp)
-        mov     mouse_registers+10, %ax
-        mov     %ax, 8(%bp)
-        mov     mouse_registers+12, %ax
-        mov     %ax, 4(%bp)
+        movl    $residentMouseCall, %edi
+        call    driver_run
+        mov     %sp, %di
+        add     $MOUSE_RECORD, %di
+        mov     $mouse_registers, %si
+        mov     $7, %cx
+        push    %ss
+        pop     %es
+        rep movsw
         RESTORE_ALL
+        pop     %ax
+        pop     %bx
+        pop     %cx
+        pop     %dx
+        pop     %si
+        pop     %di
+        pop     %es
         iret
 
 /* The user handler, when the C++ side asked for it (EAX not 0): far
    called on the stack the interrupt found, as a program's handler expects,
    so that however deep it goes it never reaches the driver's memory; with
    AX, BX, CX, DX, SI, DI from driver_handler_call. It may change any
-   register but SS:SP; it is never re-entered (driver_in_handler). */
-        .macro  CALL_USER_HANDLER
+   register but SS:SP; it is never re-entered (driver_in_handler). Near
+   called by the serial and PS/2 entries; DS ours again after it. */
+driver_user_handler:
         testl   %eax, %eax
         jz      1f
         movb    $1, driver_in_handler
@@ -125,18 +139,16 @@ driver_mouse_entry:
         push    %cs
         pop     %ds
         movb    $0, driver_in_handler
-1:
-        .endm
+1:      ret
 
 /* The serial port's IRQ. The PIC's end of interrupt comes after the user
    handler: until then the PIC holds back the next one of ours. */
         .globl  driver_irq_entry
 driver_irq_entry:
         SAVE_ALL
-        ENTER_DRIVER
-        calll   residentSerialInterrupt
-        LEAVE_DRIVER
-        CALL_USER_HANDLER
+        movl    $residentSerialInterrupt, %edi
+        call    driver_run
+        call    driver_user_handler
         mov     $0x20, %al
         out     %al, $0x20
         RESTORE_ALL
@@ -156,10 +168,9 @@ driver_ps2_entry:
         movzbl  52(%bp), %eax
         movzbl  50(%bp), %edx
         movzbl  48(%bp), %ecx
-        ENTER_DRIVER
-        calll   residentPs2Packet
-        LEAVE_DRIVER
-        CALL_USER_HANDLER
+        movl    $residentPs2Packet, %edi
+        call    driver_run
+        call    driver_user_handler
         RESTORE_ALL
         popf
         lret
@@ -173,21 +184,20 @@ driver_ps2_entry:
         .globl  driver_video_entry
 driver_video_entry:
         push    %ax                     /* the call's AX, for after it */
-        incb    %cs:driver_video_busy
-        cmp     $0x00, %ah
+        test    %ah, %ah                /* 00h */
         je      1f
         cmp     $0x11, %ah
         je      1f
         cmp     $0x4F, %ah
         jne     2f
 1:      SAVE_ALL
-        ENTER_DRIVER
-        calll   residentVideoChanging
-        LEAVE_DRIVER
+        movl    $residentVideoChanging, %edi
+        call    driver_run
         RESTORE_ALL
         /* The BIOS is called with the caller's own flags (its IF among
            them), as its IRET puts them back. */
-2:      push    %bp
+2:      incb    %cs:driver_video_busy
+        push    %bp
         mov     %sp, %bp
         pushw   8(%bp)                  /* past BP, AX, IP and CS */
         mov     0(%bp), %bp
@@ -198,9 +208,8 @@ driver_video_entry:
         SAVE_ALL
         mov     %sp, %bp
         movzwl  44(%bp), %eax           /* past the 40 bytes saved, the flags and BP */
-        ENTER_DRIVER
-        calll   residentVideoDone
-        LEAVE_DRIVER
+        movl    $residentVideoDone, %edi
+        call    driver_run
         RESTORE_ALL
         popf
         lea     4(%esp), %esp           /* BP and the call's AX, the flags kept */
@@ -377,22 +386,20 @@ walk_next_row:
         popal
         retl
 
-/* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
-   runs: between taking the vectors and going resident, DOS must not end the
-   program and free the memory they lead to. Ctrl-C is ignored, a failing
-   call fails (AL = 3). DOS puts both vectors back from the PSP at the end. */
-        .globl  driver_break_entry
-driver_break_entry:
-        iret
-        .globl  driver_critical_error_entry
-driver_critical_error_entry:
-        mov     $3, %al
-        iret
 
-        .data
+/* In the PSP's FCBs and command tail (5Ch-FFh), resident but read by the
+   transient part only as it starts: what is written before it is read,
+   and only once the command line is parsed. */
+        .section .bss.psp, "aw", @nobits
         .balign 2
 mouse_registers:
         .skip   14
+        .globl  driver_previous_video
+driver_previous_video:                  /* the transient part sets it */
+        .skip   4
+
+        .data
+        .balign 2
 driver_depth:
         .word   0
         .globl  driver_in_handler
@@ -401,10 +408,6 @@ driver_in_handler:
         .globl  driver_video_busy
 driver_video_busy:
         .byte   0
-        .balign 2
-        .globl  driver_previous_video
-driver_previous_video:
-        .word   0, 0
 /* The registers the graphics pointer's walk sets in the planar modes: the
    port, the index, the bits of the program's value kept and the bits set. */
 walk_registers:
@@ -422,9 +425,9 @@ walk_registers:
         .byte   2, 0, 0                 /* map mask: set for each plane */
 
         .bss
-        .balign 16
+        .balign 4                       /* the stack: 32-bit pushes, no more */
 driver_stack:
-        .skip   256
+        .skip   224
 driver_stack_top:
 
         .section .note.GNU-stack, "", @progbits

@@ -8,6 +8,14 @@ ENTRY(_start)
 
 SECTIONS
 {
+  /* The PSP's FCBs and command tail, after the transient part has read the
+     command line: records the resident part writes before it reads them,
+     in no byte of the file. */
+  .psp 0x5C (NOLOAD) : {
+    *(.bss.psp)
+  }
+  ASSERT(. <= 0x100, "the records kept in the PSP do not fit in its FCBs and command tail")
+
   .com 0x100 : AT(0x100) {
     KEEP(*(.text.start))
     *stub.S.o*(.text .text.*)

@@ -21,4 +21,17 @@ transient_start:
         INTERRUPT_CALL 21
         INTERRUPT_CALL 33
 
+/* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
+   runs: between taking the vectors and going resident, DOS must not end the
+   program and free the memory they lead to. Ctrl-C is ignored, a failing
+   call fails (AL = 3). DOS puts both vectors back from the PSP at the end, so neither stays
+   resident. */
+        .globl  driver_break_entry
+driver_break_entry:
+        iret
+        .globl  driver_critical_error_entry
+driver_critical_error_entry:
+        mov     $3, %al
+        iret
+
         .section .note.GNU-stack, "", @progbits

@@ -3,6 +3,8 @@ whose screen() gives cells (tests/harness/dosbox_screen.py)."""
 
 import time
 
+from harness.dosbox_screen import ScreenError
+
 PICTURE = 0x3F  # the device picture's attribute on the colour screen
 BUTTON_ROWS = range(9, 13)
 SHADE, FULL = 177, 219
@@ -27,10 +29,17 @@ def block_is(columns, char):
 
 def wait_screen(test, box, what, condition):
     """The first screen of `box` for which `condition` holds; else the case
-    fails, showing the last."""
+    fails, showing the last. A picture taken while MOUSETST redraws can be
+    torn (the emulator builds the frame line by line), so one that does not
+    read is taken again, as the harness's wait_for does."""
     end = time.monotonic() + TIMEOUT
     while True:
-        screen = box.screen()
+        try:
+            screen = box.screen()
+        except ScreenError:
+            if time.monotonic() > end:
+                raise
+            continue
         if condition(screen):
             return screen
         if time.monotonic() > end:

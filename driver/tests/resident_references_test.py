@@ -172,11 +172,12 @@ class ResidentReferencesTest(unittest.TestCase):
                          "\n".join(faults))
 
     def test_a_reference_across_the_boundary_is_found(self):
-        # With the boundary moved down to the resident C++ part's first
+        # With the boundary moved down to the resident C++ part's first code
         # section, the stub's calls into it (the mouse function entry calls
         # residentMouseCall) are references across it, and must be found.
-        resident_cpp = [address for (obj, _), address in self.sections.items()
-                        if obj.endswith("resident.cpp.obj")]
+        # (Its records kept in the PSP lie below the code.)
+        resident_cpp = [address for (obj, section), address in self.sections.items()
+                        if obj.endswith("resident.cpp.obj") and section.startswith(".text")]
         self.assertTrue(resident_cpp, "resident.cpp's sections in the map")
         faults = cross_references(self.sections, self.symbols, min(resident_cpp))
         self.assertTrue(any("stub.S" in f and "residentMouseCall" in f for f in faults),

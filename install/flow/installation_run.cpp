@@ -27,8 +27,14 @@ constexpr std::int16_t FinalPauseMs = 1500;
 using platform::cp437::FullBlock;
 using platform::cp437::LightShade;
 
-const TextItem copyingItem = makeTextItem(23, 12, "Please wait while copying files !", 1);
-TextItem progressBarItem = makeTextItem(24, 14, std::string(ProgressBarCells, LightShade), 1);
+constexpr TextItem copyingItem = makeTextItem(23, 12, "Please wait while copying files !", 1);
+
+constexpr TextItem emptyProgressBar() {
+  TextItem bar = makeTextItem(24, 14, {}, 1);
+  std::fill_n(bar.text.begin(), ProgressBarCells, LightShade);
+  return bar;
+}
+constinit TextItem progressBarItem = emptyProgressBar();
 
 // The step of one copied file; both lists count, copied or not.
 std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCount) {
@@ -49,15 +55,18 @@ int progressCells(std::int16_t percentage) { return ProgressBarCells * percentag
 
 std::vector<std::int16_t> progressPercentages(std::uint16_t dosFileCount,
                                               std::uint16_t windowsFileCount, bool forWindows) {
-  std::vector<std::int16_t> shown{5, 10};
   const std::int16_t step = stepPerFile(dosFileCount, windowsFileCount);
-  std::int16_t percentage = 10;
   const int copied = dosFileCount + (forWindows ? windowsFileCount : 0);
-  for (int i = 0; i < copied; ++i) {
+  // Made at its size and filled in place: no growing, whose code is the
+  // library's largest.
+  std::vector<std::int16_t> shown(static_cast<std::size_t>(copied) + 3);
+  shown[0] = 5;
+  std::int16_t percentage = 10;
+  for (int i = 0; i <= copied; ++i) {
+    shown[static_cast<std::size_t>(i) + 1] = percentage;
     percentage = static_cast<std::int16_t>(percentage + step);
-    shown.push_back(percentage);
   }
-  shown.push_back(100);
+  shown.back() = 100;
   return shown;
 }
 
@@ -101,8 +110,7 @@ InstallationOutcome runInstallation() {
   hidePointer();
   drawTextItem(copyingItem);
   // A run starts with an empty bar, also when the installer runs more than once.
-  progressBarItem.text.fill('\0');
-  std::fill_n(progressBarItem.text.begin(), ProgressBarCells, LightShade);
+  progressBarItem = emptyProgressBar();
   drawTextItem(progressBarItem);
   showPointer();
 

@@ -111,12 +111,15 @@ std::string failureReport(const InstallationOutcome& outcome) {
   } else {
     for (std::size_t i = 0; i < outcome.notRestored.size(); ++i) {
       // Two lines: each path may take 51 columns.
-      report += outcome.notRestored[i] + " could not be put back;\n  its previous text is in " +
-                outcome.previousTextIn[i] + ".\n";
+      report += outcome.notRestored[i];
+      report += " could not be put back;\n  its previous text is in ";
+      report += outcome.previousTextIn[i];
+      report += ".\n";
     }
   }
   if (outcome.journalKept) report += JournalKeptLine;
-  return report + '\r';
+  report += '\r';
+  return report;
 }
 
 std::string_view recoveryLine(Recovery recovery) {

@@ -84,6 +84,21 @@ std::optional<ManifestProblem> storeEntry(ManifestSection section, std::string_v
   return std::nullopt;
 }
 
+// The digits of `value` at the end of `text`, as std::to_string writes them,
+// without its table of digit pairs.
+void appendDecimal(std::string& text, int value) {
+  if (value < 0) text += '-';
+  auto magnitude = static_cast<unsigned>(value);
+  if (value < 0) magnitude = 0u - magnitude;
+  std::array<char, 10> digits{};
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count > 0) text += digits[--count];
+}
+
 }  // namespace
 
 std::string_view cutAtLineEnd(std::string_view piece) {
@@ -144,7 +159,7 @@ platform::ErrorOr<void, ManifestRefusal> readManifestFrom(platform::TextReader& 
 
 std::string refusalMessage(const ManifestRefusal& refusal) {
   std::string message = "INSTALL.INF line ";
-  message += std::to_string(refusal.line);
+  appendDecimal(message, refusal.line);
   message += ": ";
   switch (refusal.problem) {
     case ManifestProblem::ListFull:
@@ -161,7 +176,8 @@ std::string refusalMessage(const ManifestRefusal& refusal) {
       break;
   }
   // Its own line: with the line number the whole would not fit 80 columns.
-  return message + "\nRun INSTALL from original disk.\n";
+  message += "\nRun INSTALL from original disk.\n";
+  return message;
 }
 
 void readManifest() {
@@ -179,7 +195,8 @@ void readManifest() {
     // I/O error) is no missing one: that failure is told as it is.
     std::string message = "INSTALL.INF could not be opened: ";
     message += platform::dosErrorWords(code);
-    dos.writeStandardOutput(message + ".\n");
+    message += ".\n";
+    dos.writeStandardOutput(message);
     dos.exitProgram(platform::ExitFailed);
   }
   std::unique_ptr<platform::TextReader> input = std::move(opened).value();

@@ -18,17 +18,23 @@ namespace {
 constexpr std::uint16_t DialogFlags = BlockShadow | InstallerWindow;  // nothing saved
 constexpr std::int16_t FieldWidth = 30;
 constexpr char DoubleLine = platform::cp437::DoubleHorizontal;
+constexpr std::string_view BannerTitle = "TALVORN Driver Installation";
+constexpr std::array<char, BannerTitle.size()> BannerUnderline = [] {
+  std::array<char, BannerTitle.size()> line{};
+  line.fill(DoubleLine);
+  return line;
+}();
 
 using namespace std::string_view_literals;
-std::array<TextItem, 3> portItems{
+constinit std::array<TextItem, 3> portItems{
     makeTextItem(26, 11, " \xFE TALVORN install on COM 1 "sv, 1),
     makeTextItem(26, 12, " \xFE TALVORN install on COM 2 "sv, 0),
     makeTextItem(26, 13, " \xFE TALVORN install on PS2 Port "sv, 0),
 };
-const TextItem dosDirectoryItem = makeTextItem(25, 12, "C:\\TALVORN", 0);
-const TextItem windowsQuestionItem =
+constexpr TextItem dosDirectoryItem = makeTextItem(25, 12, "C:\\TALVORN", 0);
+constexpr TextItem windowsQuestionItem =
     makeTextItem(10, 12, "Do you want to install TALVORN Driver for Windows ? (Y/N)", 0);
-const TextItem windowsDirectoryItem = makeTextItem(25, 12, "C:\\WINDOWS", 0);
+constexpr TextItem windowsDirectoryItem = makeTextItem(25, 12, "C:\\WINDOWS", 0);
 
 constexpr std::string_view ContinueHelp =
     "Then press <Enter> to continue, or press <F3> to abort installation.";
@@ -123,9 +129,8 @@ std::array<std::string, 3> confirmationLines(const InstallSettings& settings) {
 
 void drawBanner() {
   clearDesktop();
-  constexpr std::string_view Title = "TALVORN Driver Installation";
-  printAt(0, 7, 2, 6, Title);
-  printAt(0, 7, 3, 6, std::string(Title.size(), DoubleLine));
+  printAt(0, 7, 2, 6, BannerTitle);
+  printAt(0, 7, 3, 6, std::string_view(BannerUnderline.data(), BannerUnderline.size()));
 }
 
 std::uint8_t askPort() {

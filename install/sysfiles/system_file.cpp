@@ -4,6 +4,7 @@
 #include <string>
 
 #include "install/records/text.h"
+#include "install/sysfiles/dos_path.h"
 #include "install/sysfiles/run_journal.h"
 
 namespace install {
@@ -151,6 +152,40 @@ platform::CodeStatus replaceSystemFile(
   StepJournal step(dos);
   if (!step.ready()) return step.finish(platform::DosError::None);
   return step.finish(journalledReplace(dos, directory, name, hasOldFile, writeText));
+}
+
+platform::Status rewriteLines(platform::DosServices& dos, std::string_view directory,
+                              std::string_view name, int width, MissingFile missing,
+                              std::string_view head, LineScan& scan,
+                              FunctionRef<LineEdit(const LineScan&)> editLine,
+                              FunctionRef<std::string()> tail) {
+  const std::string file = joinedPath(directory, name);
+  platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened = dos.openTextForReading(file);
+  std::unique_ptr<platform::TextReader> old;
+  if (opened) {
+    old = std::move(opened).value();
+  } else if (missing == MissingFile::Fails || !isAbsence(opened.error())) {
+    return notInstalledError(file, opened.error());
+  } else if (missing == MissingFile::Done) {
+    return {};
+  }
+  const bool hadOld = old != nullptr;
+  const platform::CodeStatus replaced = replaceSystemFile(
+      dos, directory, name, hadOld, [&](platform::TextWriter& writer) -> platform::CodeStatus {
+        auto write = [&](std::string_view text) { return writer.write(text); };
+        LineOutput output(write);
+        output.newText(head);
+        if (old) {
+          platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
+              dos.openTextForReading(file);
+          if (!behind) return behind.error().code();
+          editLines(*old, *behind.value(), width, output, scan, editLine, tail);
+          old.reset();  // both files are closed before any name changes
+        }
+        return output.result();
+      });
+  if (!replaced) return notInstalledError(file, replaced.error());
+  return {};
 }
 
 }  // namespace install

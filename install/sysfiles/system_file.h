@@ -69,4 +69,23 @@ void editLines(platform::TextReader& ahead, platform::TextReader& behind, int wi
     platform::DosServices& dos, std::string_view directory, std::string_view name, bool hasOldFile,
     FunctionRef<platform::CodeStatus(platform::TextWriter&)> writeText);
 
+// What a rewrite does when its file is not there at all.
+enum class MissingFile {
+  Fails,    // the step fails (the file was checked for before the run)
+  Done,     // nothing to edit: done
+  Written,  // written afresh, `head` alone
+};
+
+// The rewrite of a system file, `directory`\`name`: `head`, then every
+// line of the old file through `editLine` and `tail()` (editLines) into its
+// new text, put in place by replaceSystemFile. The old file is opened first:
+// one that is there but can't be read (a directory under the name included)
+// would lose the user's lines, so it is left as it is, before anything
+// changes. Done when the new text stands, else an error naming the file.
+platform::Status rewriteLines(platform::DosServices& dos, std::string_view directory,
+                              std::string_view name, int width, MissingFile missing,
+                              std::string_view head, LineScan& scan,
+                              FunctionRef<LineEdit(const LineScan&)> editLine,
+                              FunctionRef<std::string()> tail);
+
 }  // namespace install

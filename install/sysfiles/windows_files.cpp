@@ -8,39 +8,6 @@
 #include "platform/machine.h"
 
 namespace install {
-namespace {
-
-// Old file first: when it can't be read no ".new" file is made at all.
-platform::Status rewrite(std::string_view directory, std::string_view name, int width,
-                         bool missingIsDone, LineScan scan,
-                         FunctionRef<LineEdit(const LineScan&)> editLine,
-                         FunctionRef<std::string()> tail) {
-  platform::DosServices& dos = platform::dosServices();
-  const std::string file = joinedPath(directory, name);
-  platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened = dos.openTextForReading(file);
-  if (!opened) {
-    // Only a file that is not there at all is no failure; one DOS could not
-    // open (a directory under the name, an I/O error) is.
-    if (missingIsDone && isAbsence(opened.error())) return {};
-    return notInstalledError(file, opened.error());
-  }
-  std::unique_ptr<platform::TextReader> old = std::move(opened).value();
-  const platform::CodeStatus replaced = replaceSystemFile(
-      dos, directory, name, true, [&](platform::TextWriter& writer) -> platform::CodeStatus {
-        auto write = [&](std::string_view text) { return writer.write(text); };
-        LineOutput output(write);
-        platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
-            dos.openTextForReading(file);
-        if (!behind) return behind.error().code();
-        editLines(*old, *behind.value(), width, output, scan, editLine, tail);
-        old.reset();  // both files are closed before any name changes
-        return output.result();
-      });
-  if (!replaced) return notInstalledError(file, replaced.error());
-  return {};
-}
-
-}  // namespace
 
 std::string systemIniPath() {
   return joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM.INI");
@@ -66,9 +33,11 @@ platform::Status rewriteSystemIni() {
       systemIniLines(driverFile, portDescription(port, textOf(installSettings.portDigit)));
   // The Windows directory was accepted for its SYSTEM.INI: one that has gone
   // since leaves Windows without the driver.
-  return rewrite(
-      textOf(installSettings.windowsDirectory), "SYSTEM.INI", SystemIniLineWidth, false,
-      systemIniScan(), [&](const LineScan& scan) { return systemIniLineEdit(scan, lines); },
+  LineScan fileScan = systemIniScan();
+  return rewriteLines(
+      platform::dosServices(), textOf(installSettings.windowsDirectory), "SYSTEM.INI",
+      SystemIniLineWidth, MissingFile::Fails, {}, fileScan,
+      [&](const LineScan& scan) { return systemIniLineEdit(scan, lines); },
       [] { return std::string(); });
 }
 
@@ -77,9 +46,11 @@ platform::Status rewriteSetupInf() {
       setupInfEntries({textOf(manifest.windowsDriver[0]), textOf(manifest.windowsDriver[1]),
                        textOf(manifest.windowsDriver[2])}));
   const std::string directory = joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM");
-  return rewrite(
-      directory, "SETUP.INF", SetupInfLineWidth, true, setupInfScan(),
-      [&](const LineScan& scan) { return editor.line(scan); }, [&] { return editor.end(); });
+  LineScan fileScan = setupInfScan();
+  return rewriteLines(
+      platform::dosServices(), directory, "SETUP.INF", SetupInfLineWidth, MissingFile::Done, {},
+      fileScan, [&](const LineScan& scan) { return editor.line(scan); },
+      [&] { return editor.end(); });
 }
 
 }  // namespace install

@@ -17,11 +17,15 @@ std::string_view textIn(std::span<const char> buffer) {
   return all.substr(0, all.find('\0'));
 }
 
+// `width` is the field's, at most EditorWorkingBytes - 1: the field is made
+// in place.
 void drawField(std::string_view text, int width, int row, int column, char filler) {
-  std::string field(text.substr(0, static_cast<std::size_t>(width)));
-  field.append(static_cast<std::size_t>(width) - field.size(), filler);
+  std::array<char, EditorWorkingBytes> field;
+  const auto shown = static_cast<std::size_t>(width);
+  field.fill(filler);
+  text.substr(0, shown).copy(field.data(), shown);
   platform::video().setTextPosition(row, column);
-  platform::video().writeText(field);
+  platform::video().writeText(std::string_view(field.data(), shown));
 }
 
 bool printable(std::uint16_t code) { return code >= 33 && code <= 126; }

@@ -4,18 +4,6 @@
 #include "platform/machine.h"
 
 namespace install {
-namespace {
-
-std::string_view untilNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-}  // namespace
-
-TextItem makeTextItem(std::int16_t column, std::int16_t row, std::string_view text,
-                      std::uint8_t highlighted) {
-  TextItem item{column, row, {}, highlighted};
-  untilNul(text).substr(0, item.text.size() - 1).copy(item.text.data(), item.text.size() - 1);
-  return item;
-}
 
 void printAt(std::uint32_t background, std::uint16_t textColour, std::int16_t row,
              std::int16_t column, std::string_view text) {
@@ -33,7 +21,7 @@ void printCentred(std::string_view text, std::int16_t row) {
   platform::video().writeText(shown);
 }
 
-void drawTextItem(TextItem item) {
+void drawTextItem(const TextItem& item) {
   platform::Video& video = platform::video();
   if (item.highlighted != 0) {
     video.setTextColour(colourScheme.highlightText);

@@ -27,12 +27,15 @@ Status flushedStatus(DosError code, std::string_view path) {
   return {};
 }
 
-// A stream opens only on a file of a disk: a device name (CON, NUL, ...) is
-// refused as it is on the host.
-ErrorOr<UniqueHandle> diskFile(ErrorOr<UniqueHandle> opened, std::string_view path) {
-  if (!opened) return opened;
-  if (!isDiskFile(opened.value())) return Error(DosError::AccessDenied, path);
-  return opened;
+// The handle of `path` opened for reading, or made new (`create`), or the
+// error's code. A stream opens only on a file of a disk: a device name (CON,
+// NUL, ...) is refused as it is on the host.
+DosError diskFileHandle(std::string_view path, bool create, UniqueHandle& handle) {
+  ErrorOr<UniqueHandle> opened = create ? createNewHandle(path) : dos::openHandle(path, 0);
+  if (!opened) return opened.error().code();
+  if (!isDiskFile(opened.value())) return DosError::AccessDenied;
+  handle = std::move(opened).value();
+  return DosError::None;
 }
 
 // The attributes of what a path names (4300h), or the DOS error.
@@ -87,41 +90,54 @@ std::string environmentText(std::uint16_t at) {
 
 }  // namespace
 
-// A stream the heap had no room for is refused as DOS refuses a handle
-// it has no memory for.
+// The stream, or the error at `path`: the code of the open that failed, or,
+// when the heap had no room for the stream, what DOS says when it has no
+// memory for a handle. Each kind of stream's result is made here, once.
 template <typename Stream>
-ErrorOr<std::unique_ptr<Stream>> streamOf(std::unique_ptr<Stream> stream, std::string_view path) {
-  if (!stream) return Error(DosError::TooManyOpenFiles, path);
+ErrorOr<std::unique_ptr<Stream>> streamOf(DosError code, std::unique_ptr<Stream> stream,
+                                          std::string_view path) {
+  if (code == DosError::None && !stream) code = DosError::TooManyOpenFiles;
+  if (code != DosError::None) return Error(code, path);
   return stream;
 }
 
 ErrorOr<std::unique_ptr<TextReader>> RealDos::openTextForReading(std::string_view path) {
-  ErrorOr<UniqueHandle> handle = diskFile(dos::openHandle(path, 0), path);
-  if (!handle) return handle.releaseError();
-  return streamOf(makeTextReader(std::move(handle).value()), path);
+  UniqueHandle handle;
+  const DosError code = diskFileHandle(path, false, handle);
+  std::unique_ptr<TextReader> reader;
+  if (code == DosError::None) reader = makeTextReader(std::move(handle));
+  return streamOf(code, std::move(reader), path);
 }
 
 ErrorOr<std::unique_ptr<BinaryFile>> RealDos::openBinaryForReading(std::string_view path) {
-  ErrorOr<UniqueHandle> handle = diskFile(dos::openHandle(path, 0), path);
-  if (!handle) return handle.releaseError();
-  return streamOf(makeBinaryFile(std::move(handle).value(), false), path);
+  UniqueHandle handle;
+  const DosError code = diskFileHandle(path, false, handle);
+  std::unique_ptr<BinaryFile> file;
+  if (code == DosError::None) file = makeBinaryFile(std::move(handle), false);
+  return streamOf(code, std::move(file), path);
 }
 
 ErrorOr<std::unique_ptr<TextWriter>> RealDos::createTextFile(std::string_view path) {
-  ErrorOr<UniqueHandle> handle = diskFile(createNewHandle(path), path);
-  if (!handle) return handle.releaseError();
-  std::unique_ptr<TextWriter> writer = makeTextWriter(std::move(handle).value());
-  // No room for the stream: the file just made, ours alone, goes again.
-  if (!writer) (void)deleteFile(path);
-  return streamOf(std::move(writer), path);
+  UniqueHandle handle;
+  const DosError code = diskFileHandle(path, true, handle);
+  std::unique_ptr<TextWriter> writer;
+  if (code == DosError::None) {
+    writer = makeTextWriter(std::move(handle));
+    // No room for the stream: the file just made, ours alone, goes again.
+    if (!writer) (void)deleteFile(path);
+  }
+  return streamOf(code, std::move(writer), path);
 }
 
 ErrorOr<std::unique_ptr<BinaryFile>> RealDos::createBinaryFile(std::string_view path) {
-  ErrorOr<UniqueHandle> handle = diskFile(createNewHandle(path), path);
-  if (!handle) return handle.releaseError();
-  std::unique_ptr<BinaryFile> file = makeBinaryFile(std::move(handle).value(), true);
-  if (!file) (void)deleteFile(path);
-  return streamOf(std::move(file), path);
+  UniqueHandle handle;
+  const DosError code = diskFileHandle(path, true, handle);
+  std::unique_ptr<BinaryFile> file;
+  if (code == DosError::None) {
+    file = makeBinaryFile(std::move(handle), true);
+    if (!file) (void)deleteFile(path);
+  }
+  return streamOf(code, std::move(file), path);
 }
 
 Status RealDos::deleteFile(std::string_view path) {
@@ -140,7 +156,7 @@ Status RealDos::renameFile(std::string_view from, std::string_view to) {
 ErrorOr<std::unique_ptr<FileHandle>> RealDos::openHandle(std::string_view path) {
   ErrorOr<UniqueHandle> opened = dos::openHandle(path, 0);
   if (!opened) return opened.releaseError();
-  return streamOf(makeFileHandle(std::move(opened).value()), path);
+  return streamOf(DosError::None, makeFileHandle(std::move(opened).value()), path);
 }
 
 std::optional<FoundFile> RealDos::findFirstNormalFile(std::string_view path) {
