@@ -500,12 +500,7 @@ class HangUpTest(unittest.TestCase):
                 if where == "port menu":
                     pane.wait_for(DIALOGS[0][1], 20)
                 elif where == "large copy":
-                    for _, text, key in DIALOGS:
-                        pane.wait_for(text, 20)
-                        pane.keys(key)
-                    copy = os.path.join(self.machine.c, "TALVORN", "MTEST.$$$")
-                    wait_until(lambda: os.path.exists(copy) and os.path.getsize(copy) > 0,
-                               "the large copy under way", 20)
+                    self.answer_until_the_large_copy(pane)
                 else:
                     pane.wait_until(lambda: pane.modes()["mouse_any_flag"] == "1",
                                     "the test screen", 20)
@@ -513,17 +508,21 @@ class HangUpTest(unittest.TestCase):
                 if program == INSTALL_BIN:
                     self.assert_next_run_installs()
 
-    def test_a_hang_up_in_the_middle_of_the_copies_undoes_the_run_before_the_end(self):
-        # No second start: the program that lost its terminal undoes its own
-        # run, as a failed one is undone, and ends as SIGHUP ends it.
-        before = self.machine.snapshot()
-        pane, pid = self.start(INSTALL_BIN, "trap")
+    def answer_until_the_large_copy(self, pane):
+        """Answers every dialog, then waits until the large copy is under way."""
         for _, text, key in DIALOGS:
             pane.wait_for(text, 20)
             pane.keys(key)
         copy = os.path.join(self.machine.c, "TALVORN", "MTEST.$$$")
         wait_until(lambda: os.path.exists(copy) and os.path.getsize(copy) > 0,
                    "the large copy under way", 20)
+
+    def test_a_hang_up_in_the_middle_of_the_copies_undoes_the_run_before_the_end(self):
+        # No second start: the program that lost its terminal undoes its own
+        # run, as a failed one is undone, and ends as SIGHUP ends it.
+        before = self.machine.snapshot()
+        pane, pid = self.start(INSTALL_BIN, "trap")
+        self.answer_until_the_large_copy(pane)
         self.hang_up(pane, pid, "trap")
         self.assertEqual(self.machine.snapshot(), before)
         self.assertIsNone(self.machine.read("INSTALL.JNL"), "the journal stays")
