@@ -14,9 +14,6 @@ namespace {
 // bytes back to back (8 ms apart at 1200 baud); two ticks are 110 ms.
 constexpr std::uint16_t PacketGapTicks = 2;
 
-constexpr std::uint16_t ColourText = 0xB800;
-constexpr std::uint16_t MonoText = 0xB000;
-
 // The mode and the text screen's size as the BIOS data area holds them.
 std::uint8_t biosMode() { return peekByte(BiosData, VideoModeByte) & 0x7F; }
 core::TextSize biosTextSize() {
@@ -25,103 +22,39 @@ core::TextSize biosTextSize() {
                         static_cast<std::uint8_t>(peekWord(BiosData, ColumnsWord))};
 }
 
-// The offsets stub.S's walk reads.
+// The offsets stub.S's pointer and walk read.
 static_assert(offsetof(core::GraphicsLayout, segment) == 0 &&
               offsetof(core::GraphicsLayout, bytesPerRow) == 2 &&
               offsetof(core::GraphicsLayout, rows) == 4 &&
               offsetof(core::GraphicsLayout, bitsPerPixel) == 6 &&
               offsetof(core::GraphicsLayout, planes) == 7 &&
-              offsetof(core::GraphicsLayout, interleaved) == 9);
+              offsetof(core::GraphicsLayout, xShift) == 8 &&
+              offsetof(core::GraphicsLayout, interleaved) == 9 &&
+              sizeof(core::GraphicsLayout) == 10);
 static_assert(offsetof(core::GraphicsPointer, screenMask) == 4 &&
               offsetof(core::GraphicsPointer, cursorMask) == 36);
 static_assert(offsetof(GraphicsBox, row) == 2 && offsetof(GraphicsBox, shift) == 4 &&
               offsetof(GraphicsBox, under) == 5);
+static_assert(offsetof(Resident, state) == 0 && offsetof(core::DriverState, videoMode) == 0x06 &&
+              offsetof(core::DriverState, screen.cellWidth) == 0x0E &&
+              offsetof(core::DriverState, screen.cellHeight) == 0x0F &&
+              offsetof(core::DriverState, screen.pointer) == 0x10 &&
+              offsetof(core::DriverState, x) == 0x12 && offsetof(core::DriverState, y) == 0x14 &&
+              offsetof(core::DriverState, screenMask) == 0x64 &&
+              offsetof(core::DriverState, cursorMask) == 0x66 &&
+              offsetof(core::DriverState, graphics) == 0x68 &&
+              offsetof(core::DriverState, displayPage) == 0xBC);
+static_assert(offsetof(Resident, pointerDrawn) == 0xE0 &&
+              offsetof(Resident, pointerOffset) == 0xE2 &&
+              offsetof(Resident, pointerSegment) == 0xE4 && offsetof(Resident, cellUnder) == 0xE6 &&
+              offsetof(Resident, cellDrawn) == 0xE8 && offsetof(Resident, redrawDue) == 0xEA &&
+              offsetof(Resident, graphicsDrawn) == 0xEB &&
+              offsetof(Resident, graphicsMode) == 0xEC);
+static_assert(static_cast<int>(core::PointerKind::Text) == 1 &&
+              static_cast<int>(core::PointerKind::Graphics) == 2);
 
-void walkBox(const core::GraphicsLayout& layout, bool draw) {
-  driver_walk_box(layout, draw, resident.state.graphics);
-}
-
-void erasePointer() {
-  Resident& r = resident;
-  if (driver_video_busy != 0) return;
-  if (r.graphicsDrawn) {
-    // Not into a mode the program set since behind the BIOS's back.
-    if (biosMode() == r.graphicsMode) walkBox(core::graphicsLayoutOf(r.graphicsMode), false);
-    r.graphicsDrawn = false;
-  }
-  if (!r.pointerDrawn) return;
-  // A cell the program wrote over since is left as the program wrote it.
-  if (peekWord(r.pointerSegment, r.pointerOffset) == r.cellDrawn) {
-    pokeWord(r.pointerSegment, r.pointerOffset, r.cellUnder);
-  }
-  r.pointerDrawn = false;
-}
-
-// The graphics pointer at the position: its box from the hot spot, drawn
-// again only when it moved.
-void drawGraphicsPointer() {
-  Resident& r = resident;
-  const core::DriverState& s = r.state;
-  const core::GraphicsLayout layout = core::graphicsLayoutOf(s.videoMode);
-  const auto pixels = static_cast<int>(core::pixelsPerByte(layout));
-  const int x = (s.x >> layout.xShift) - s.graphics.hotX;
-  int column = x / pixels;
-  if (column * pixels > x) --column;  // down, left of the screen too
-  const auto row = static_cast<std::int16_t>(s.y - s.graphics.hotY);
-  const auto shift = static_cast<std::uint8_t>(x - column * pixels);
-  GraphicsBox& box = driver_box;
-  if (r.graphicsDrawn && r.graphicsMode == s.videoMode && box.column == column && box.row == row &&
-      box.shift == shift) {
-    return;
-  }
-  erasePointer();
-  r.graphicsMode = s.videoMode;
-  box.column = static_cast<std::int16_t>(column);
-  box.row = row;
-  box.shift = shift;
-  walkBox(layout, true);
-  r.graphicsDrawn = true;
-}
-
-// The pointer follows the state: drawn while visible, in the mode the
-// driver followed last (not in one it does not know, nor in one the program
-// set behind the BIOS's back), never while the BIOS draws.
-void refreshPointer() {
-  Resident& r = resident;
-  core::DriverState& s = r.state;
-  if (driver_video_busy != 0) {
-    r.redrawDue = true;
-    return;
-  }
-  r.redrawDue = false;
-  const std::uint8_t mode = biosMode();
-  if (!core::pointerVisible(s) || mode != s.videoMode ||
-      s.screen.pointer == core::PointerKind::None) {
-    erasePointer();
-    return;
-  }
-  if (s.screen.pointer == core::PointerKind::Graphics) {
-    drawGraphicsPointer();
-    return;
-  }
-  const std::uint16_t segment = mode == 7 ? MonoText : ColourText;
-  const auto column = static_cast<std::uint16_t>(core::reportedX(s) / s.screen.cellWidth);
-  const auto row = static_cast<std::uint16_t>(core::reportedY(s) / s.screen.cellHeight);
-  const auto offset =
-      static_cast<std::uint16_t>(s.displayPage * peekWord(BiosData, PageSizeWord) +
-                                 (row * peekWord(BiosData, ColumnsWord) + column) * 2);
-  if (r.pointerDrawn && r.pointerOffset == offset && r.pointerSegment == segment &&
-      peekWord(segment, offset) == r.cellDrawn) {
-    return;
-  }
-  erasePointer();
-  r.pointerSegment = segment;
-  r.pointerOffset = offset;
-  r.cellUnder = peekWord(segment, offset);
-  r.cellDrawn = static_cast<std::uint16_t>((r.cellUnder & s.screenMask) ^ s.cursorMask);
-  pokeWord(segment, offset, r.cellDrawn);
-  r.pointerDrawn = true;
-}
+void erasePointer() { driver_erase_pointer(); }
+void refreshPointer() { driver_refresh_pointer(); }
 
 // The user handler's call, for the conditions its mask takes: the record
 // the stub calls it with, once back on the stack the interrupt found. Never

@@ -206,8 +206,8 @@ driver_video_entry:
         lea     4(%esp), %esp           /* BP and the call's AX, the flags kept */
         lret    $2
 
-/* The graphics pointer's walk over its box (driver_box), called from C++
-   (calll/retl; EAX the mode's GraphicsLayout, EDX nonzero to draw, ECX the
+/* The graphics pointer's walk over its box (driver_box), near called
+   (AX the mode's GraphicsLayout, DL nonzero to draw, CX the
    GraphicsPointer; every register kept): for each of its 16 pixel rows on
    the screen and each byte column of the row on it, every plane's byte,
    drawn as (byte & keep) ^ flip through the core's pointerByte (the byte
@@ -223,7 +223,6 @@ driver_video_entry:
         .set    WALK_START, -14         /* the row's offset */
         .set    WALK_MASK, -16          /* keep, flip */
         .set    WALK_SAVED, -24         /* both index registers, then the six */
-        .globl  driver_walk_box
 driver_walk_box:
         pushal
         push    %es
@@ -375,7 +374,230 @@ walk_next_row:
 10:     mov     %bp, %sp
         pop     %es
         popal
+        ret
+
+/* The pointer on the screen, following the state (resident.cpp's Resident
+   and its DriverState, by the offsets it asserts). */
+#define RESIDENT _ZN6driver8resident8residentE
+#define S_MODE (RESIDENT + 0x06)
+#define S_CELL_WIDTH (RESIDENT + 0x0E)
+#define S_CELL_HEIGHT (RESIDENT + 0x0F)
+#define S_POINTER_KIND (RESIDENT + 0x10)
+#define S_X (RESIDENT + 0x12)
+#define S_Y (RESIDENT + 0x14)
+#define S_SCREEN_MASK (RESIDENT + 0x64)
+#define S_CURSOR_MASK (RESIDENT + 0x66)
+#define S_GRAPHICS (RESIDENT + 0x68)    /* hot spot X, Y, then the masks */
+#define S_PAGE (RESIDENT + 0xBC)
+#define R_TEXT_DRAWN (RESIDENT + 0xE0)
+#define R_TEXT_OFFSET (RESIDENT + 0xE2) /* then its segment */
+#define R_TEXT_SEGMENT (RESIDENT + 0xE4)
+#define R_CELL_UNDER (RESIDENT + 0xE6)
+#define R_CELL_DRAWN (RESIDENT + 0xE8)
+#define R_REDRAW_DUE (RESIDENT + 0xEA)
+#define R_GRAPHICS_DRAWN (RESIDENT + 0xEB)
+#define R_GRAPHICS_MODE (RESIDENT + 0xEC)
+#define LAYOUT_BYTES 10                 /* a GraphicsLayout */
+
+/* Both are called from C++ (calll/retl, every register kept, ES ours
+   before and after). The refresh: drawn while visible, in the mode the
+   driver followed last (not in one it does not know, nor in one the
+   program set behind the BIOS's back), never while the BIOS draws (then
+   due for after it); a text cell or a graphics box drawn again only when it
+   moved (or, in text, the program wrote over it). */
+        .globl  driver_refresh_pointer
+driver_refresh_pointer:
+        pushal
+        cmpb    $0, driver_video_busy
+        setne   R_REDRAW_DUE
+        jne     pointer_done
+        movl    $RESIDENT, %eax
+        calll   _ZN6driver4core14pointerVisibleERNS0_11DriverStateE
+        test    %al, %al
+        jz      pointer_off
+        call    bios_mode
+        cmp     S_MODE, %al
+        jne     pointer_off
+        cmpb    $1, S_POINTER_KIND      /* text */
+        je      text_pointer
+        cmpb    $2, S_POINTER_KIND      /* graphics */
+        je      graphics_pointer
+pointer_off:
+        call    erase_pointer
+pointer_done:
+        popal
         retl
+
+        .globl  driver_erase_pointer
+driver_erase_pointer:
+        call    erase_pointer
+        retl
+
+/* AL: the video mode as the BIOS data area holds it. */
+bios_mode:
+        push    %ds
+        push    $0x40
+        pop     %ds
+        mov     0x49, %al
+        pop     %ds
+        and     $0x7F, %al
+        ret
+
+/* AX: AX (signed) over CL cells, rounded down, below 0 too. */
+whole_cells:
+        xor     %ch, %ch
+        cwd
+        idiv    %cx
+        test    %dx, %dx
+        jns     1f
+        dec     %ax
+1:      ret
+
+/* The text pointer: the cell of the position on the page function 1Dh
+   gave, through the screen and cursor masks. AL the mode. */
+text_pointer:
+        mov     $0xB800, %di
+        cmp     $7, %al
+        jne     1f
+        mov     $0xB000, %di
+1:      mov     S_X, %ax
+        mov     S_CELL_WIDTH, %cl
+        call    whole_cells
+        xchg    %ax, %si                /* the column */
+        mov     S_Y, %ax
+        mov     S_CELL_HEIGHT, %cl
+        call    whole_cells             /* the row */
+        push    %ds
+        push    $0x40
+        pop     %ds
+        mulw    0x4A                    /* the columns */
+        add     %si, %ax
+        add     %ax, %ax
+        xchg    %ax, %si
+        mov     0x4C, %ax               /* a page's bytes */
+        pop     %ds
+        mulw    S_PAGE
+        add     %ax, %si                /* DI:SI the cell */
+        mov     %di, %es
+        cmpb    $0, R_TEXT_DRAWN
+        je      2f
+        cmp     R_TEXT_OFFSET, %si
+        jne     2f
+        cmp     R_TEXT_SEGMENT, %di
+        jne     2f
+        mov     %es:(%si), %ax
+        cmp     R_CELL_DRAWN, %ax
+        je      3f
+2:      call    erase_pointer
+        mov     %di, %es
+        mov     %si, R_TEXT_OFFSET
+        mov     %di, R_TEXT_SEGMENT
+        mov     %es:(%si), %ax
+        mov     %ax, R_CELL_UNDER
+        and     S_SCREEN_MASK, %ax
+        xor     S_CURSOR_MASK, %ax
+        mov     %ax, R_CELL_DRAWN
+        mov     %ax, %es:(%si)
+        movb    $1, R_TEXT_DRAWN
+3:      push    %ds
+        pop     %es
+        jmp     pointer_done
+
+/* The graphics pointer: its box from the hot spot (the byte column and the
+   pixels into it rounded down, left of the screen too), in the mode's
+   layout from the core. AL the mode. */
+graphics_pointer:
+        sub     $LAYOUT_BYTES, %sp
+        call    layout_of               /* BX the layout */
+        movswl  S_X, %eax
+        mov     8(%bx), %cl             /* pixel x = virtual x >> xShift */
+        sar     %cl, %eax
+        movswl  S_GRAPHICS, %edx
+        sub     %edx, %eax              /* the pointer's left pixel */
+        mov     6(%bx), %cl             /* bits per pixel: 1, 2 or 8 */
+        mov     %al, %ch
+        xor     %dl, %dl                /* the pixels a byte holds, less one */
+4:      cmp     $8, %cl
+        jae     5f
+        sarl    $1, %eax
+        shl     $1, %cl
+        stc
+        rcl     $1, %dl
+        jmp     4b
+5:      and     %ch, %dl                /* AX the byte column, DL the pixels into it */
+        mov     S_Y, %di
+        sub     S_GRAPHICS+2, %di       /* the pixel row */
+        cmpb    $0, R_GRAPHICS_DRAWN
+        je      6f
+        mov     S_MODE, %cl
+        cmp     R_GRAPHICS_MODE, %cl
+        jne     6f
+        cmp     driver_box, %ax
+        jne     6f
+        cmp     driver_box+2, %di
+        jne     6f
+        cmp     driver_box+4, %dl
+        je      7f
+6:      call    erase_pointer
+        mov     S_MODE, %cl
+        mov     %cl, R_GRAPHICS_MODE
+        mov     %ax, driver_box
+        mov     %di, driver_box+2
+        mov     %dl, driver_box+4
+        mov     $1, %dl
+        call    walk_layout
+        movb    $1, R_GRAPHICS_DRAWN
+7:      add     $LAYOUT_BYTES, %sp
+        jmp     pointer_done
+
+/* BX: the layout of mode AL from the core, into the LAYOUT_BYTES the
+   caller made room for under its return address. EAX, ECX, EDX not kept. */
+layout_of:
+        movzbl  %al, %edx
+        movzwl  %sp, %eax
+        add     $2, %ax
+        mov     %ax, %bx
+        calll   _ZN6driver4core16graphicsLayoutOfEh
+        ret
+
+/* The walk in the layout at BX, DL nonzero to draw. */
+walk_layout:
+        mov     %bx, %ax
+        mov     $S_GRAPHICS, %cx
+        jmp     driver_walk_box
+
+/* Off the screen: the graphics box's bytes put back (not into a mode the
+   program set since behind the BIOS's back), the text cell put back unless
+   the program wrote over it since. Never while the BIOS draws. Every
+   register kept. */
+erase_pointer:
+        pushal
+        cmpb    $0, driver_video_busy
+        jne     3f
+        cmpb    $0, R_GRAPHICS_DRAWN
+        je      1f
+        call    bios_mode
+        cmp     R_GRAPHICS_MODE, %al
+        jne     2f
+        sub     $LAYOUT_BYTES, %sp
+        call    layout_of
+        xor     %dl, %dl
+        call    walk_layout
+        add     $LAYOUT_BYTES, %sp
+2:      movb    $0, R_GRAPHICS_DRAWN
+1:      cmpb    $0, R_TEXT_DRAWN
+        je      3f
+        les     R_TEXT_OFFSET, %si
+        mov     %es:(%si), %ax
+        cmp     R_CELL_DRAWN, %ax
+        jne     4f
+        mov     R_CELL_UNDER, %ax
+        mov     %ax, %es:(%si)
+4:      push    %ds
+        pop     %es
+        movb    $0, R_TEXT_DRAWN
+3:      popal
+        ret
 
 /* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
    runs: between taking the vectors and going resident, DOS must not end the
