@@ -99,7 +99,6 @@ struct DriverState {
   std::uint16_t mickeysPer8X = 8, mickeysPer8Y = 16;
   std::uint16_t sensitivityX = 50, sensitivityY = 50, doubleSpeed = 50;
   std::uint16_t screenMask = 0x77FF, cursorMask = 0x7700;
-  GraphicsPointer graphics = DefaultArrow;  // the caller copies function 09h's masks in
   std::uint16_t eventMask = 0;
   std::uint16_t handlerOffset = 0, handlerSegment = 0;
   // Function 10h: while set, the pointer entering the area hides it until
@@ -108,6 +107,9 @@ struct DriverState {
   std::int16_t excludeLeft = 0, excludeTop = 0, excludeRight = 0, excludeBottom = 0;
   std::uint16_t displayPage = 0;
   bool disabled = false;  // function 1Fh: no input taken, nothing drawn, until 20h
+  // Last: the other fields within a short displacement of the record's start
+  // in the resident driver's code.
+  GraphicsPointer graphics = DefaultArrow;  // the caller copies function 09h's masks in
   friend bool operator==(const DriverState&, const DriverState&) = default;
 };
 

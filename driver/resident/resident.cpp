@@ -42,8 +42,8 @@ static_assert(offsetof(Resident, state) == 0 && offsetof(core::DriverState, vide
               offsetof(core::DriverState, x) == 0x12 && offsetof(core::DriverState, y) == 0x14 &&
               offsetof(core::DriverState, screenMask) == 0x64 &&
               offsetof(core::DriverState, cursorMask) == 0x66 &&
-              offsetof(core::DriverState, graphics) == 0x68 &&
-              offsetof(core::DriverState, displayPage) == 0xBC);
+              offsetof(core::DriverState, graphics) == 0x7C &&
+              offsetof(core::DriverState, displayPage) == 0x78);
 static_assert(offsetof(Resident, pointerDrawn) == 0xE0 &&
               offsetof(Resident, pointerOffset) == 0xE2 &&
               offsetof(Resident, pointerSegment) == 0xE4 && offsetof(Resident, cellUnder) == 0xE6 &&

@@ -387,8 +387,8 @@ walk_next_row:
 #define S_Y (RESIDENT + 0x14)
 #define S_SCREEN_MASK (RESIDENT + 0x64)
 #define S_CURSOR_MASK (RESIDENT + 0x66)
-#define S_GRAPHICS (RESIDENT + 0x68)    /* hot spot X, Y, then the masks */
-#define S_PAGE (RESIDENT + 0xBC)
+#define S_GRAPHICS (RESIDENT + 0x7C)    /* hot spot X, Y, then the masks */
+#define S_PAGE (RESIDENT + 0x78)
 #define R_TEXT_DRAWN (RESIDENT + 0xE0)
 #define R_TEXT_OFFSET (RESIDENT + 0xE2) /* then its segment */
 #define R_TEXT_SEGMENT (RESIDENT + 0xE4)
