@@ -10,10 +10,6 @@ Resident resident;
 
 namespace {
 
-// Line silence that ends a packet in progress: a mouse sends each packet's
-// bytes back to back (8 ms apart at 1200 baud); two ticks are 110 ms.
-constexpr std::uint16_t PacketGapTicks = 2;
-
 // The mode and the text screen's size as the BIOS data area holds them.
 std::uint8_t biosMode() { return peekByte(BiosData, VideoModeByte) & 0x7F; }
 core::TextSize biosTextSize() {
@@ -50,6 +46,8 @@ static_assert(offsetof(Resident, pointerDrawn) == 0xE0 &&
               offsetof(Resident, cellDrawn) == 0xE8 && offsetof(Resident, redrawDue) == 0xEA &&
               offsetof(Resident, graphicsDrawn) == 0xEB &&
               offsetof(Resident, graphicsMode) == 0xEC);
+static_assert(offsetof(Resident, decoder) == 0xC0 && offsetof(Resident, port.uartBase) == 0xCC &&
+              offsetof(Resident, lastByteTick) == 0xDE && sizeof(core::Report) == 12);
 static_assert(static_cast<int>(core::PointerKind::Text) == 1 &&
               static_cast<int>(core::PointerKind::Graphics) == 2);
 
@@ -135,35 +133,9 @@ void residentVideoDone(std::uint32_t ax) {
   if (resident.redrawDue) refreshPointer();
 }
 
-std::uint32_t residentSerialInterrupt() {
-  Resident& r = resident;
-  const std::uint16_t base = r.port.uartBase;
-  const std::uint16_t now = biosTicks();
-  std::uint16_t events = 0;
-  while ((inPort(base + UartLineStatus) & LineStatusDataReady) != 0) {
-    const std::uint8_t byte = inPort(base + UartData);
-    if (driver::core::partialPacket(r.decoder) &&
-        static_cast<std::uint16_t>(now - r.lastByteTick) >= PacketGapTicks) {
-      driver::core::dropPartialPacket(r.decoder);
-    }
-    r.lastByteTick = now;
-    driver::core::Report report;
-    if (driver::core::decodeSerialByte(r.decoder, byte, report)) {
-      events |= driver::core::applyReport(r.state, report);
-    }
-  }
+std::uint32_t residentInputDone(std::uint32_t events) {
   refreshPointer();
-  return prepareUserHandler(events);
-}
-
-std::uint32_t residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y) {
-  Resident& r = resident;
-  const std::uint16_t events = driver::core::applyReport(
-      r.state,
-      driver::core::decodePs2Packet(static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(x),
-                                    static_cast<std::uint8_t>(y)));
-  refreshPointer();
-  return prepareUserHandler(events);
+  return prepareUserHandler(static_cast<std::uint16_t>(events));
 }
 
 // GCC's own calls for copying and clearing records.

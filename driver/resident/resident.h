@@ -95,9 +95,10 @@ extern volatile std::uint8_t driver_video_busy;             // inside INT 10h
 extern driver::resident::FarAddress driver_previous_video;  // INT 10h before ours
 
 void residentMouseCall(driver::core::Registers* registers);
-// Both return nonzero when the stub is to call the user handler.
-std::uint32_t residentSerialInterrupt();
-std::uint32_t residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y);
+// After the input (stub.S: the serial port's bytes or a PS/2 packet through
+// the decoder into the state) and the conditions that arose: the pointer
+// follows; nonzero when the stub is to call the user handler.
+std::uint32_t residentInputDone(std::uint32_t events);
 // Around an INT 10h call: AX as the caller gave it.
 void residentVideoChanging(std::uint32_t ax);
 void residentVideoDone(std::uint32_t ax);

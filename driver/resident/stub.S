@@ -134,7 +134,7 @@ driver_mouse_entry:
 driver_irq_entry:
         SAVE_ALL
         ENTER_DRIVER
-        calll   residentSerialInterrupt
+        call    serial_input
         LEAVE_DRIVER
         CALL_USER_HANDLER
         mov     $0x20, %al
@@ -157,7 +157,7 @@ driver_ps2_entry:
         movzbl  50(%bp), %edx
         movzbl  48(%bp), %ecx
         ENTER_DRIVER
-        calll   residentPs2Packet
+        call    ps2_input
         LEAVE_DRIVER
         CALL_USER_HANDLER
         RESTORE_ALL
@@ -376,9 +376,85 @@ walk_next_row:
         popal
         ret
 
+/* The input's C++ calls, by the offsets resident.cpp asserts. */
+#define RESIDENT _ZN6driver8resident8residentE
+#define DECODER (RESIDENT + 0xC0)
+#define R_UART_BASE (RESIDENT + 0xCC)
+#define R_LAST_BYTE_TICK (RESIDENT + 0xDE)
+#define REPORT_BYTES 12                 /* a Report */
+/* Line silence that ends a packet in progress: a mouse sends each packet's
+   bytes back to back (8 ms apart at 1200 baud); two ticks are 110 ms. */
+#define PACKET_GAP_TICKS 2
+
+/* The serial port's bytes, every one waiting, into the decoder; a packet
+   cut short by the line's silence dropped first. EAX: nonzero when the
+   user handler is to be called. Keeps none of the registers. */
+serial_input:
+        xor     %edi, %edi              /* the conditions that arose */
+        push    $0x40
+        pop     %es
+        mov     %es:0x6C, %bp           /* the BIOS's ticks */
+        push    %ds
+        pop     %es
+1:      mov     R_UART_BASE, %dx
+        add     $5, %dx                 /* line status */
+        in      %dx, %al
+        test    $1, %al                 /* data ready */
+        jz      3f
+        sub     $5, %dx
+        in      %dx, %al
+        mov     %al, %bl
+        movl    $DECODER, %eax
+        calll   _ZN6driver4core13partialPacketERKNS0_13PacketDecoderE
+        test    %al, %al
+        jz      2f
+        mov     %bp, %ax
+        sub     R_LAST_BYTE_TICK, %ax
+        cmp     $PACKET_GAP_TICKS, %ax
+        jb      2f
+        movl    $DECODER, %eax
+        calll   _ZN6driver4core17dropPartialPacketERNS0_13PacketDecoderE
+2:      mov     %bp, R_LAST_BYTE_TICK
+        sub     $REPORT_BYTES, %sp
+        movzbl  %bl, %edx
+        movzwl  %sp, %ecx
+        movl    $DECODER, %eax
+        calll   _ZN6driver4core16decodeSerialByteERNS0_13PacketDecoderEhRNS0_6ReportE
+        test    %al, %al
+        jz      4f
+        movzwl  %sp, %edx
+        movl    $RESIDENT, %eax
+        calll   _ZN6driver4core11applyReportERNS0_11DriverStateERKNS0_6ReportE
+        or      %ax, %di
+4:      add     $REPORT_BYTES, %sp
+        jmp     1b
+3:      xchg    %edi, %eax
+        jmp     input_done
+
+/* One PS/2 packet (EAX the status, EDX X, ECX Y) into the state. EAX as
+   above. */
+ps2_input:
+        sub     $REPORT_BYTES, %sp
+        pushl   %ecx
+        mov     %edx, %ecx
+        mov     %eax, %edx
+        movzwl  %sp, %eax
+        add     $4, %ax                 /* the report, past Y */
+        calll   _ZN6driver4core15decodePs2PacketEhhh
+        add     $4, %sp
+        movzwl  %sp, %edx
+        movl    $RESIDENT, %eax
+        calll   _ZN6driver4core11applyReportERNS0_11DriverStateERKNS0_6ReportE
+        add     $REPORT_BYTES, %sp
+        movzwl  %ax, %eax
+/* The pointer follows, and the handler's call is prepared (EAX the
+   conditions). */
+input_done:
+        calll   residentInputDone
+        ret
+
 /* The pointer on the screen, following the state (resident.cpp's Resident
    and its DriverState, by the offsets it asserts). */
-#define RESIDENT _ZN6driver8resident8residentE
 #define S_MODE (RESIDENT + 0x06)
 #define S_CELL_WIDTH (RESIDENT + 0x0E)
 #define S_CELL_HEIGHT (RESIDENT + 0x0F)
