@@ -9,6 +9,12 @@
         .code16
         .arch   i386
 
+/* resident.cpp's Resident, its DriverState first (the offsets here are the
+   ones it asserts), and the state's graphics pointer: hot spot X, Y, then
+   the masks. */
+#define RESIDENT _ZN6driver8resident8residentE
+#define S_GRAPHICS (RESIDENT + 0x7C)
+
         .section .text.start, "ax", @progbits
         .globl  _start
         .globl  driver_signature
@@ -207,7 +213,7 @@ driver_video_entry:
         lret    $2
 
 /* The graphics pointer's walk over its box (driver_box), near called
-   (AX the mode's GraphicsLayout, DL nonzero to draw, CX the
+   (BX the mode's GraphicsLayout, DL nonzero to draw, through the state's
    GraphicsPointer; every register kept): for each of its 16 pixel rows on
    the screen and each byte column of the row on it, every plane's byte,
    drawn as (byte & keep) ^ flip through the core's pointerByte (the byte
@@ -215,7 +221,6 @@ driver_video_entry:
    from them. In the planar modes the graphics controller's and sequencer's
    registers the walk sets go back as the program left them. */
         .set    WALK_DRAW, -2           /* the frame's locals */
-        .set    WALK_POINTER, -4
         .set    WALK_PIXELS, -6         /* in a byte */
         .set    WALK_SPAN, -8           /* the bytes a row of 16 pixels covers */
         .set    WALK_ROW, -10
@@ -228,9 +233,8 @@ driver_walk_box:
         push    %es
         mov     %sp, %bp
         sub     $24, %sp
-        mov     %ax, %si
+        mov     %bx, %si
         mov     %dl, WALK_DRAW(%bp)
-        mov     %cx, WALK_POINTER(%bp)
         mov     6(%si), %cl             /* bits per pixel: 1, 2 or 8 */
         mov     $8, %ax
         div     %cl
@@ -300,7 +304,7 @@ walk_byte:
         push    %bx
         mov     WALK_ROW(%bp), %bx
         shl     $1, %bx
-        add     WALK_POINTER(%bp), %bx
+        add     $S_GRAPHICS, %bx
         movzwl  4(%bx), %edx
         movzwl  36(%bx), %ecx
         pop     %bx
@@ -377,7 +381,6 @@ walk_next_row:
         ret
 
 /* The input's C++ calls, by the offsets resident.cpp asserts. */
-#define RESIDENT _ZN6driver8resident8residentE
 #define DECODER (RESIDENT + 0xC0)
 #define R_UART_BASE (RESIDENT + 0xCC)
 #define R_LAST_BYTE_TICK (RESIDENT + 0xDE)
@@ -455,24 +458,26 @@ input_done:
 
 /* The pointer on the screen, following the state (resident.cpp's Resident
    and its DriverState, by the offsets it asserts). */
-#define S_MODE (RESIDENT + 0x06)
-#define S_CELL_WIDTH (RESIDENT + 0x0E)
-#define S_CELL_HEIGHT (RESIDENT + 0x0F)
-#define S_POINTER_KIND (RESIDENT + 0x10)
-#define S_X (RESIDENT + 0x12)
-#define S_Y (RESIDENT + 0x14)
-#define S_SCREEN_MASK (RESIDENT + 0x64)
-#define S_CURSOR_MASK (RESIDENT + 0x66)
-#define S_GRAPHICS (RESIDENT + 0x7C)    /* hot spot X, Y, then the masks */
-#define S_PAGE (RESIDENT + 0x78)
-#define R_TEXT_DRAWN (RESIDENT + 0xE0)
-#define R_TEXT_OFFSET (RESIDENT + 0xE2) /* then its segment */
-#define R_TEXT_SEGMENT (RESIDENT + 0xE4)
-#define R_CELL_UNDER (RESIDENT + 0xE6)
-#define R_CELL_DRAWN (RESIDENT + 0xE8)
-#define R_REDRAW_DUE (RESIDENT + 0xEA)
-#define R_GRAPHICS_DRAWN (RESIDENT + 0xEB)
-#define R_GRAPHICS_MODE (RESIDENT + 0xEC)
+#define BASE (RESIDENT + 0x80)          /* BP: every field a byte's displacement away */
+#define S_MODE (0x06 - 0x80)(%bp)
+#define S_CELL_WIDTH (0x0E - 0x80)(%bp)
+#define S_CELL_HEIGHT (0x0F - 0x80)(%bp)
+#define S_POINTER_KIND (0x10 - 0x80)(%bp)
+#define S_X (0x12 - 0x80)(%bp)
+#define S_Y (0x14 - 0x80)(%bp)
+#define S_SCREEN_MASK (0x64 - 0x80)(%bp)
+#define S_CURSOR_MASK (0x66 - 0x80)(%bp)
+#define S_PAGE (0x78 - 0x80)(%bp)
+#define S_HOT_X (0x7C - 0x80)(%bp)
+#define S_HOT_Y (0x7E - 0x80)(%bp)
+#define R_TEXT_DRAWN (0xE0 - 0x80)(%bp)
+#define R_TEXT_OFFSET (0xE2 - 0x80)(%bp) /* then its segment */
+#define R_TEXT_SEGMENT (0xE4 - 0x80)(%bp)
+#define R_CELL_UNDER (0xE6 - 0x80)(%bp)
+#define R_CELL_DRAWN (0xE8 - 0x80)(%bp)
+#define R_REDRAW_DUE (0xEA - 0x80)(%bp)
+#define R_GRAPHICS_DRAWN (0xEB - 0x80)(%bp)
+#define R_GRAPHICS_MODE (0xEC - 0x80)(%bp)
 #define LAYOUT_BYTES 10                 /* a GraphicsLayout */
 
 /* Both are called from C++ (calll/retl, every register kept, ES ours
@@ -484,6 +489,7 @@ input_done:
         .globl  driver_refresh_pointer
 driver_refresh_pointer:
         pushal
+        mov     $BASE, %bp              /* SS is ours: the driver's stack */
         cmpb    $0, driver_video_busy
         setne   R_REDRAW_DUE
         jne     pointer_done
@@ -588,7 +594,7 @@ graphics_pointer:
         movswl  S_X, %eax
         mov     8(%bx), %cl             /* pixel x = virtual x >> xShift */
         sar     %cl, %eax
-        movswl  S_GRAPHICS, %edx
+        movswl  S_HOT_X, %edx
         sub     %edx, %eax              /* the pointer's left pixel */
         mov     6(%bx), %cl             /* bits per pixel: 1, 2 or 8 */
         mov     %al, %ch
@@ -602,7 +608,7 @@ graphics_pointer:
         jmp     4b
 5:      and     %ch, %dl                /* AX the byte column, DL the pixels into it */
         mov     S_Y, %di
-        sub     S_GRAPHICS+2, %di       /* the pixel row */
+        sub     S_HOT_Y, %di            /* the pixel row */
         cmpb    $0, R_GRAPHICS_DRAWN
         je      6f
         mov     S_MODE, %cl
@@ -621,7 +627,7 @@ graphics_pointer:
         mov     %di, driver_box+2
         mov     %dl, driver_box+4
         mov     $1, %dl
-        call    walk_layout
+        call    driver_walk_box
         movb    $1, R_GRAPHICS_DRAWN
 7:      add     $LAYOUT_BYTES, %sp
         jmp     pointer_done
@@ -636,18 +642,13 @@ layout_of:
         calll   _ZN6driver4core16graphicsLayoutOfEh
         ret
 
-/* The walk in the layout at BX, DL nonzero to draw. */
-walk_layout:
-        mov     %bx, %ax
-        mov     $S_GRAPHICS, %cx
-        jmp     driver_walk_box
-
 /* Off the screen: the graphics box's bytes put back (not into a mode the
    program set since behind the BIOS's back), the text cell put back unless
    the program wrote over it since. Never while the BIOS draws. Every
    register kept. */
 erase_pointer:
         pushal
+        mov     $BASE, %bp
         cmpb    $0, driver_video_busy
         jne     3f
         cmpb    $0, R_GRAPHICS_DRAWN
@@ -658,7 +659,7 @@ erase_pointer:
         sub     $LAYOUT_BYTES, %sp
         call    layout_of
         xor     %dl, %dl
-        call    walk_layout
+        call    driver_walk_box
         add     $LAYOUT_BYTES, %sp
 2:      movb    $0, R_GRAPHICS_DRAWN
 1:      cmpb    $0, R_TEXT_DRAWN
