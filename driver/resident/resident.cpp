@@ -48,30 +48,18 @@ static_assert(offsetof(Resident, pointerDrawn) == 0xE0 &&
               offsetof(Resident, graphicsMode) == 0xEC);
 static_assert(offsetof(Resident, decoder) == 0xC0 && offsetof(Resident, port.uartBase) == 0xCC &&
               offsetof(Resident, lastByteTick) == 0xDE && sizeof(core::Report) == 12);
+static_assert(offsetof(core::DriverState, buttons) == 0x28 &&
+              offsetof(core::DriverState, mickeysX) == 0x56 &&
+              offsetof(core::DriverState, mickeysY) == 0x58 &&
+              offsetof(core::DriverState, eventMask) == 0x68 &&
+              offsetof(core::DriverState, handlerOffset) == 0x6A &&
+              offsetof(core::DriverState, handlerSegment) == 0x6C &&
+              offsetof(HandlerCall, handler) == 12 && sizeof(HandlerCall) == 16);
 static_assert(static_cast<int>(core::PointerKind::Text) == 1 &&
               static_cast<int>(core::PointerKind::Graphics) == 2);
 
 void erasePointer() { driver_erase_pointer(); }
 void refreshPointer() { driver_refresh_pointer(); }
-
-// The user handler's call, for the conditions its mask takes: the record
-// the stub calls it with, once back on the stack the interrupt found. Never
-// re-entered. True: the stub is to call it.
-bool prepareUserHandler(std::uint16_t events) {
-  const core::DriverState& s = resident.state;
-  events &= s.eventMask;
-  if (events == 0 || driver_in_handler != 0 || (s.handlerOffset | s.handlerSegment) == 0) {
-    return false;
-  }
-  driver_handler_call = HandlerCall{events,
-                                    s.buttons,
-                                    static_cast<std::uint16_t>(core::reportedX(s)),
-                                    static_cast<std::uint16_t>(core::reportedY(s)),
-                                    static_cast<std::uint16_t>(s.mickeysX),
-                                    static_cast<std::uint16_t>(s.mickeysY),
-                                    {s.handlerOffset, s.handlerSegment}};
-  return true;
-}
 
 }  // namespace
 }  // namespace driver::resident
@@ -131,11 +119,6 @@ void residentVideoDone(std::uint32_t ax) {
     resident.redrawDue = true;
   }
   if (resident.redrawDue) refreshPointer();
-}
-
-std::uint32_t residentInputDone(std::uint32_t events) {
-  refreshPointer();
-  return prepareUserHandler(static_cast<std::uint16_t>(events));
 }
 
 // GCC's own calls for copying and clearing records.

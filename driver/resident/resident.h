@@ -84,7 +84,6 @@ extern const char driver_signature[8];
 // The driver's stack: its offset and size (the transient part fills it
 // with StackPattern, for measuring how deep it was used).
 extern const std::uint16_t driver_stack_extent[2];
-extern volatile std::uint8_t driver_in_handler;  // set by the stub while the handler runs
 extern driver::resident::HandlerCall driver_handler_call;
 extern driver::resident::GraphicsBox driver_box;
 // The pointer on the screen (stub.S): drawn where the state says, while it
@@ -95,10 +94,6 @@ extern volatile std::uint8_t driver_video_busy;             // inside INT 10h
 extern driver::resident::FarAddress driver_previous_video;  // INT 10h before ours
 
 void residentMouseCall(driver::core::Registers* registers);
-// After the input (stub.S: the serial port's bytes or a PS/2 packet through
-// the decoder into the state) and the conditions that arose: the pointer
-// follows; nonzero when the stub is to call the user handler.
-std::uint32_t residentInputDone(std::uint32_t events);
 // Around an INT 10h call: AX as the caller gave it.
 void residentVideoChanging(std::uint32_t ax);
 void residentVideoDone(std::uint32_t ax);

@@ -394,6 +394,7 @@ walk_next_row:
    user handler is to be called. Keeps none of the registers. */
 serial_input:
         xor     %edi, %edi              /* the conditions that arose */
+        movl    $DECODER, %esi
         push    $0x40
         pop     %es
         mov     %es:0x6C, %bp           /* the BIOS's ticks */
@@ -407,7 +408,7 @@ serial_input:
         sub     $5, %dx
         in      %dx, %al
         mov     %al, %bl
-        movl    $DECODER, %eax
+        mov     %esi, %eax
         calll   _ZN6driver4core13partialPacketERKNS0_13PacketDecoderE
         test    %al, %al
         jz      2f
@@ -415,13 +416,13 @@ serial_input:
         sub     R_LAST_BYTE_TICK, %ax
         cmp     $PACKET_GAP_TICKS, %ax
         jb      2f
-        movl    $DECODER, %eax
+        mov     %esi, %eax
         calll   _ZN6driver4core17dropPartialPacketERNS0_13PacketDecoderE
 2:      mov     %bp, R_LAST_BYTE_TICK
         sub     $REPORT_BYTES, %sp
         movzbl  %bl, %edx
         movzwl  %sp, %ecx
-        movl    $DECODER, %eax
+        mov     %esi, %eax
         calll   _ZN6driver4core16decodeSerialByteERNS0_13PacketDecoderEhRNS0_6ReportE
         test    %al, %al
         jz      4f
@@ -450,10 +451,43 @@ ps2_input:
         calll   _ZN6driver4core11applyReportERNS0_11DriverStateERKNS0_6ReportE
         add     $REPORT_BYTES, %sp
         movzwl  %ax, %eax
-/* The pointer follows, and the handler's call is prepared (EAX the
-   conditions). */
+/* The pointer follows; then the user handler's call, for the conditions
+   (AX) its mask takes: the record the stub calls it with, once back on the
+   stack the interrupt found (the conditions, the buttons, the position as
+   reported, the mickeys, the handler's address). Never re-entered. EAX
+   nonzero: the stub is to call it. */
+#define S_BUTTONS (RESIDENT + 0x28)
+#define S_MICKEYS (RESIDENT + 0x56)     /* X, Y */
+#define S_EVENT_MASK (RESIDENT + 0x68)  /* then the handler's offset and segment */
 input_done:
-        calll   residentInputDone
+        calll   driver_refresh_pointer
+        and     S_EVENT_MASK, %ax
+        jz      1f
+        cmpb    $0, driver_in_handler
+        jne     1f
+        mov     S_EVENT_MASK+2, %dx
+        or      S_EVENT_MASK+4, %dx
+        jz      1f
+        mov     $driver_handler_call, %di
+        stosw
+        mov     S_BUTTONS, %ax
+        stosw
+        movl    $RESIDENT, %eax
+        calll   _ZN6driver4core9reportedXERKNS0_11DriverStateE
+        stosw
+        movl    $RESIDENT, %eax
+        calll   _ZN6driver4core9reportedYERKNS0_11DriverStateE
+        stosw
+        mov     $S_MICKEYS, %si
+        movsw
+        movsw
+        mov     $S_EVENT_MASK+2, %si
+        movsw
+        movsw
+        xor     %eax, %eax
+        inc     %ax
+        ret
+1:      xor     %eax, %eax
         ret
 
 /* The pointer on the screen, following the state (resident.cpp's Resident
@@ -493,7 +527,7 @@ driver_refresh_pointer:
         cmpb    $0, driver_video_busy
         setne   R_REDRAW_DUE
         jne     pointer_done
-        movl    $RESIDENT, %eax
+        leal    -0x80(%bp), %eax        /* the state */
         calll   _ZN6driver4core14pointerVisibleERNS0_11DriverStateE
         test    %al, %al
         jz      pointer_off
@@ -721,7 +755,7 @@ walk_registers:
         .byte   2, 0, 0                 /* map mask: set for each plane */
 
         .bss
-        .balign 16
+        .balign 4                       /* as GCC's code keeps its stack */
 driver_stack:
         .skip   256
 driver_stack_top:
