@@ -214,7 +214,7 @@ driver_video_entry:
 
 /* The graphics pointer's walk over its box (driver_box), near called
    (BX the mode's GraphicsLayout, DL nonzero to draw, through the state's
-   GraphicsPointer; every register kept): for each of its 16 pixel rows on
+   GraphicsPointer; BP kept and ES ours after it, no other register): for each of its 16 pixel rows on
    the screen and each byte column of the row on it, every plane's byte,
    drawn as (byte & keep) ^ flip through the core's pointerByte (the byte
    under it kept in driver_box's bytes, in the walk's order), or put back
@@ -229,8 +229,7 @@ driver_video_entry:
         .set    WALK_MASK, -16          /* keep, flip */
         .set    WALK_SAVED, -24         /* both index registers, then the six */
 driver_walk_box:
-        pushal
-        push    %es
+        push    %bp
         mov     %sp, %bp
         sub     $24, %sp
         mov     %bx, %si
@@ -376,8 +375,9 @@ walk_next_row:
         mov     WALK_SAVED+1(%bp), %al
         out     %al, %dx
 10:     mov     %bp, %sp
+        push    %ds
         pop     %es
-        popal
+        pop     %bp
         ret
 
 /* The input's C++ calls, by the offsets resident.cpp asserts. */
@@ -514,15 +514,15 @@ input_done:
 #define R_GRAPHICS_MODE (0xEC - 0x80)(%bp)
 #define LAYOUT_BYTES 10                 /* a GraphicsLayout */
 
-/* Both are called from C++ (calll/retl, every register kept, ES ours
-   before and after). The refresh: drawn while visible, in the mode the
+/* Both are called from C++ (calll/retl; the 16-bit registers kept, and the
+   upper halves of EBX, ESI, EDI and EBP, ES ours before and after). The refresh: drawn while visible, in the mode the
    driver followed last (not in one it does not know, nor in one the
    program set behind the BIOS's back), never while the BIOS draws (then
    due for after it); a text cell or a graphics box drawn again only when it
    moved (or, in text, the program wrote over it). */
         .globl  driver_refresh_pointer
 driver_refresh_pointer:
-        pushal
+        pushaw                          /* the 16-bit registers: a shallower stack */
         mov     $BASE, %bp              /* SS is ours: the driver's stack */
         cmpb    $0, driver_video_busy
         setne   R_REDRAW_DUE
@@ -541,7 +541,7 @@ driver_refresh_pointer:
 pointer_off:
         call    erase_pointer
 pointer_done:
-        popal
+        popaw
         retl
 
         .globl  driver_erase_pointer
@@ -679,9 +679,9 @@ layout_of:
 /* Off the screen: the graphics box's bytes put back (not into a mode the
    program set since behind the BIOS's back), the text cell put back unless
    the program wrote over it since. Never while the BIOS draws. Every
-   register kept. */
+   register kept but the upper halves of EAX, ECX and EDX. */
 erase_pointer:
-        pushal
+        pushaw
         mov     $BASE, %bp
         cmpb    $0, driver_video_busy
         jne     3f
@@ -707,7 +707,7 @@ erase_pointer:
 4:      push    %ds
         pop     %es
         movb    $0, R_TEXT_DRAWN
-3:      popal
+3:      popaw
         ret
 
 /* Ctrl-C (INT 23h) and critical errors (INT 24h) while the transient part
@@ -754,10 +754,13 @@ walk_registers:
         .word   0x3C4
         .byte   2, 0, 0                 /* map mask: set for each plane */
 
+/* The driver's own stack: 140 bytes at the deepest seen (the figures'
+   runs: the graphics pointer drawn from INT 33h in mode 12h), with room to
+   spare. */
         .bss
         .balign 4                       /* as GCC's code keeps its stack */
 driver_stack:
-        .skip   256
+        .skip   192
 driver_stack_top:
 
         .section .note.GNU-stack, "", @progbits
