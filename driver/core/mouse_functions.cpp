@@ -424,8 +424,9 @@ std::uint16_t placePointer(DriverState& s, int x, int y, std::uint16_t buttons) 
 }
 
 namespace {
-// Down to a whole cell, below 0 too (-100 in cells of 8 is -104).
-std::int16_t wholeCells(int position, int cell) {
+// Down to a whole cell, below 0 too (-100 in cells of 8 is -104). One copy
+// for both axes: in the resident driver's code fewer bytes than two.
+[[gnu::noinline]] std::int16_t wholeCells(int position, int cell) {
   const int rest = position % cell;
   return static_cast<std::int16_t>(position - rest - (rest < 0 ? cell : 0));
 }
