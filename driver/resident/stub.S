@@ -442,8 +442,7 @@ ps2_input:
         pushl   %ecx
         mov     %edx, %ecx
         mov     %eax, %edx
-        movzwl  %sp, %eax
-        add     $4, %ax                 /* the report, past Y */
+        leal    4(%esp), %eax           /* the report, past Y */
         calll   _ZN6driver4core15decodePs2PacketEhhh
         add     $4, %sp
         movzwl  %sp, %edx
@@ -534,10 +533,11 @@ driver_refresh_pointer:
         call    bios_mode
         cmp     S_MODE, %al
         jne     pointer_off
-        cmpb    $1, S_POINTER_KIND      /* text */
-        je      text_pointer
-        cmpb    $2, S_POINTER_KIND      /* graphics */
-        je      graphics_pointer
+        mov     S_POINTER_KIND, %ah
+        dec     %ah                     /* 1: text */
+        jz      text_pointer
+        dec     %ah                     /* 2: graphics */
+        jz      graphics_pointer
 pointer_off:
         call    erase_pointer
 pointer_done:
@@ -643,9 +643,9 @@ graphics_pointer:
 5:      and     %ch, %dl                /* AX the byte column, DL the pixels into it */
         mov     S_Y, %di
         sub     S_HOT_Y, %di            /* the pixel row */
+        mov     S_MODE, %cl
         cmpb    $0, R_GRAPHICS_DRAWN
         je      6f
-        mov     S_MODE, %cl
         cmp     R_GRAPHICS_MODE, %cl
         jne     6f
         cmp     driver_box, %ax
@@ -654,8 +654,7 @@ graphics_pointer:
         jne     6f
         cmp     driver_box+4, %dl
         je      7f
-6:      call    erase_pointer
-        mov     S_MODE, %cl
+6:      call    erase_pointer           /* CL kept: the mode */
         mov     %cl, R_GRAPHICS_MODE
         mov     %ax, driver_box
         mov     %di, driver_box+2
@@ -670,8 +669,7 @@ graphics_pointer:
    caller made room for under its return address. EAX, ECX, EDX not kept. */
 layout_of:
         movzbl  %al, %edx
-        movzwl  %sp, %eax
-        add     $2, %ax
+        leal    2(%esp), %eax           /* past the return address */
         mov     %ax, %bx
         calll   _ZN6driver4core16graphicsLayoutOfEh
         ret
