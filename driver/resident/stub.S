@@ -214,7 +214,7 @@ driver_video_entry:
 
 /* The graphics pointer's walk over its box (driver_box), near called
    (BX the mode's GraphicsLayout, DL nonzero to draw, through the state's
-   GraphicsPointer; BP kept and ES ours after it, no other register): for each of its 16 pixel rows on
+   GraphicsPointer; BP and ES kept, no other register but FS): for each of its 16 pixel rows on
    the screen and each byte column of the row on it, every plane's byte,
    drawn as (byte & keep) ^ flip through the core's pointerByte (the byte
    under it kept in driver_box's bytes, in the walk's order), or put back
@@ -250,7 +250,7 @@ driver_walk_box:
         mov     $0x3CE, %dx
         in      %dx, %al
         stosb
-        mov     $0x3C4, %dx
+        mov     $0xC4, %dl              /* 3C4h */
         in      %dx, %al
         stosb
         mov     $walk_registers, %bx
@@ -269,9 +269,9 @@ driver_walk_box:
         out     %ax, %dx
         add     $5, %bx
         loop    2b
-3:      mov     (%si), %es              /* video memory */
+3:      mov     (%si), %fs              /* video memory, ES and DS ours */
         mov     $driver_box+5, %di
-        movw    $0, WALK_ROW(%bp)
+        andw    $0, WALK_ROW(%bp)
 walk_row:
         mov     driver_box+2, %ax
         add     WALK_ROW(%bp), %ax      /* the pixel row */
@@ -287,7 +287,7 @@ walk_row:
 4:      mulw    2(%si)
         add     %cx, %ax
         mov     %ax, WALK_START(%bp)
-        movw    $0, WALK_BYTE(%bp)
+        andw    $0, WALK_BYTE(%bp)
 walk_byte:
         mov     driver_box, %bx
         add     WALK_BYTE(%bp), %bx     /* the byte column */
@@ -312,16 +312,12 @@ walk_byte:
         sub     driver_box+4, %al
         sbb     $0, %ah
         cwtl
-        push    %es                     /* C++ code takes ES as ours */
-        push    %ds
-        pop     %es
         pushl   %eax
         movzbl  6(%si), %eax
         pushl   %eax
         lea     WALK_MASK(%bp), %ax
         calll   _ZN6driver4core11pointerByteEtthi
         add     $8, %sp
-        pop     %es
 6:      xor     %cx, %cx                /* the plane */
 walk_plane:
         cmpb    $1, 7(%si)
@@ -330,7 +326,7 @@ walk_plane:
         mov     $4, %al                 /* read map */
         mov     %cl, %ah
         out     %ax, %dx
-        mov     $0x3C4, %dx
+        mov     $0xC4, %dl              /* 3C4h */
         mov     $2, %al                 /* map mask */
         mov     $1, %ah
         shl     %cl, %ah
@@ -338,12 +334,12 @@ walk_plane:
 7:      mov     (%di), %al
         cmpb    $0, WALK_DRAW(%bp)
         je      8f
-        mov     %es:(%bx), %al
+        mov     %fs:(%bx), %al
         mov     %al, (%di)
         and     WALK_MASK(%bp), %al
         xor     WALK_MASK+1(%bp), %al
 8:      inc     %di
-        mov     %al, %es:(%bx)
+        mov     %al, %fs:(%bx)
         inc     %cx
         cmp     7(%si), %cl
         jb      walk_plane
@@ -371,12 +367,10 @@ walk_next_row:
         mov     $0x3CE, %dx
         mov     WALK_SAVED(%bp), %al
         out     %al, %dx
-        mov     $0x3C4, %dx
+        mov     $0xC4, %dl              /* 3C4h */
         mov     WALK_SAVED+1(%bp), %al
         out     %al, %dx
 10:     mov     %bp, %sp
-        push    %ds
-        pop     %es
         pop     %bp
         ret
 
@@ -396,10 +390,8 @@ serial_input:
         xor     %edi, %edi              /* the conditions that arose */
         movl    $DECODER, %esi
         push    $0x40
-        pop     %es
-        mov     %es:0x6C, %bp           /* the BIOS's ticks */
-        push    %ds
-        pop     %es
+        pop     %fs
+        mov     %fs:0x6C, %bp           /* the BIOS's ticks */
 1:      mov     R_UART_BASE, %dx
         add     $5, %dx                 /* line status */
         in      %dx, %al
@@ -514,7 +506,8 @@ input_done:
 #define LAYOUT_BYTES 10                 /* a GraphicsLayout */
 
 /* Both are called from C++ (calll/retl; the 16-bit registers kept, and the
-   upper halves of EBX, ESI, EDI and EBP, ES ours before and after). The refresh: drawn while visible, in the mode the
+   upper halves of EBX, ESI, EDI and EBP, ES ours before and after; FS, as
+   C++ code takes it, not). Video memory through FS. The refresh: drawn while visible, in the mode the
    driver followed last (not in one it does not know, nor in one the
    program set behind the BIOS's back), never while the BIOS draws (then
    due for after it); a text cell or a graphics box drawn again only when it
@@ -594,30 +587,28 @@ text_pointer:
         pop     %ds
         mulw    S_PAGE
         add     %ax, %si                /* DI:SI the cell */
-        mov     %di, %es
+        mov     %di, %fs
         cmpb    $0, R_TEXT_DRAWN
         je      2f
         cmp     R_TEXT_OFFSET, %si
         jne     2f
         cmp     R_TEXT_SEGMENT, %di
         jne     2f
-        mov     %es:(%si), %ax
+        mov     %fs:(%si), %ax
         cmp     R_CELL_DRAWN, %ax
         je      3f
 2:      call    erase_pointer
-        mov     %di, %es
+        mov     %di, %fs
         mov     %si, R_TEXT_OFFSET
         mov     %di, R_TEXT_SEGMENT
-        mov     %es:(%si), %ax
+        mov     %fs:(%si), %ax
         mov     %ax, R_CELL_UNDER
         and     S_SCREEN_MASK, %ax
         xor     S_CURSOR_MASK, %ax
         mov     %ax, R_CELL_DRAWN
-        mov     %ax, %es:(%si)
+        mov     %ax, %fs:(%si)
         movb    $1, R_TEXT_DRAWN
-3:      push    %ds
-        pop     %es
-        jmp     pointer_done
+3:      jmp     pointer_done
 
 /* The graphics pointer: its box from the hot spot (the byte column and the
    pixels into it rounded down, left of the screen too), in the mode's
@@ -677,7 +668,7 @@ layout_of:
 /* Off the screen: the graphics box's bytes put back (not into a mode the
    program set since behind the BIOS's back), the text cell put back unless
    the program wrote over it since. Never while the BIOS draws. Every
-   register kept but the upper halves of EAX, ECX and EDX. */
+   register kept but FS and the upper halves of EAX, ECX and EDX. */
 erase_pointer:
         pushaw
         mov     $BASE, %bp
@@ -696,15 +687,13 @@ erase_pointer:
 2:      movb    $0, R_GRAPHICS_DRAWN
 1:      cmpb    $0, R_TEXT_DRAWN
         je      3f
-        les     R_TEXT_OFFSET, %si
-        mov     %es:(%si), %ax
+        lfs     R_TEXT_OFFSET, %si
+        mov     %fs:(%si), %ax
         cmp     R_CELL_DRAWN, %ax
         jne     4f
         mov     R_CELL_UNDER, %ax
-        mov     %ax, %es:(%si)
-4:      push    %ds
-        pop     %es
-        movb    $0, R_TEXT_DRAWN
+        mov     %ax, %fs:(%si)
+4:      movb    $0, R_TEXT_DRAWN
 3:      popaw
         ret
 
