@@ -14,6 +14,7 @@
    the masks. */
 #define RESIDENT _ZN6driver8resident8residentE
 #define S_GRAPHICS (RESIDENT + 0x7C)
+#define BASE (RESIDENT + 0x80)          /* in BP: every field a byte's displacement away */
 
         .section .text.start, "ax", @progbits
         .globl  _start
@@ -447,32 +448,36 @@ ps2_input:
    stack the interrupt found (the conditions, the buttons, the position as
    reported, the mickeys, the handler's address). Never re-entered. EAX
    nonzero: the stub is to call it. */
-#define S_BUTTONS (RESIDENT + 0x28)
-#define S_MICKEYS (RESIDENT + 0x56)     /* X, Y */
-#define S_EVENT_MASK (RESIDENT + 0x68)  /* then the handler's offset and segment */
+#define S_BUTTONS (0x28 - 0x80)(%bp)
+#define S_MICKEYS (0x56 - 0x80)(%bp)    /* X, Y */
+#define S_EVENT_MASK (0x68 - 0x80)(%bp)
+#define S_HANDLER (0x6A - 0x80)(%bp)    /* offset, segment */
 input_done:
         calll   driver_refresh_pointer
+        mov     $BASE, %bp
         and     S_EVENT_MASK, %ax
         jz      1f
         cmpb    $0, driver_in_handler
         jne     1f
-        mov     S_EVENT_MASK+2, %dx
-        or      S_EVENT_MASK+4, %dx
+        lea     S_HANDLER, %si
+        mov     (%si), %dx
+        or      2(%si), %dx
         jz      1f
         mov     $driver_handler_call, %di
         stosw
         mov     S_BUTTONS, %ax
         stosw
-        movl    $RESIDENT, %eax
+        leal    -0x80(%bp), %eax        /* the state */
         calll   _ZN6driver4core9reportedXERKNS0_11DriverStateE
         stosw
-        movl    $RESIDENT, %eax
+        leal    -0x80(%bp), %eax
         calll   _ZN6driver4core9reportedYERKNS0_11DriverStateE
         stosw
-        mov     $S_MICKEYS, %si
+        push    %si
+        lea     S_MICKEYS, %si
         movsw
         movsw
-        mov     $S_EVENT_MASK+2, %si
+        pop     %si
         movsw
         movsw
         xor     %eax, %eax
@@ -483,7 +488,6 @@ input_done:
 
 /* The pointer on the screen, following the state (resident.cpp's Resident
    and its DriverState, by the offsets it asserts). */
-#define BASE (RESIDENT + 0x80)          /* BP: every field a byte's displacement away */
 #define S_MODE (0x06 - 0x80)(%bp)
 #define S_CELL_WIDTH (0x0E - 0x80)(%bp)
 #define S_CELL_HEIGHT (0x0F - 0x80)(%bp)
