@@ -285,20 +285,21 @@ void followVideoMode(DriverState& state, std::uint8_t videoMode, TextSize text) 
 bool pointerVisible(DriverState& s) {
   if (!pointerShown(s) || s.disabled || s.screen.pointer == PointerKind::None) return false;
   if (!s.excluding) return true;
-  int left, right, top, bottom;
+  // The pointer's cell, or its 16x16 pixels from the hot spot.
+  int left, top, width, height;
   if (s.screen.pointer == PointerKind::Text) {
     left = reportedX(s);
     top = reportedY(s);
-    right = left + s.screen.cellWidth - 1;
-    bottom = top + s.screen.cellHeight - 1;
+    width = s.screen.cellWidth;
+    height = s.screen.cellHeight;
   } else {
-    const int scale = 1 << graphicsLayoutOf(s.videoMode).xShift;
-    left = s.x - s.graphics.hotX * scale;
+    const unsigned shift = graphicsLayoutOf(s.videoMode).xShift;
+    left = s.x - (s.graphics.hotX << shift);
     top = s.y - s.graphics.hotY;
-    right = left + 16 * scale - 1;
-    bottom = top + 15;
+    width = 16 << shift;
+    height = 16;
   }
-  if (right < s.excludeLeft || left > s.excludeRight || bottom < s.excludeTop ||
+  if (left + width <= s.excludeLeft || left > s.excludeRight || top + height <= s.excludeTop ||
       top > s.excludeBottom) {
     return true;
   }
@@ -426,8 +427,9 @@ std::uint16_t placePointer(DriverState& s, int x, int y, std::uint16_t buttons) 
 }
 
 namespace {
-// Down to a whole cell, below 0 too (-100 in cells of 8 is -104).
-std::int16_t wholeCells(int position, int cell) {
+// Down to a whole cell, below 0 too (-100 in cells of 8 is -104). One copy
+// for both axes: in the resident driver's code fewer bytes than two.
+[[gnu::noinline]] std::int16_t wholeCells(int position, int cell) {
   const int rest = position % cell;
   return static_cast<std::int16_t>(position - rest - (rest < 0 ? cell : 0));
 }

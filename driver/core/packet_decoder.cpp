@@ -32,12 +32,12 @@ bool microsoftByte(PacketDecoder& d, std::uint8_t byte, Report& report) {
   if (d.have < 3) return false;
   d.have = 0;
   d.extensionMayFollow = true;
-  const std::uint8_t first = d.packet[0];
-  std::uint16_t buttons = d.buttons & MiddleButton;
-  if ((first & 0x20) != 0) buttons |= LeftButton;
-  if ((first & 0x10) != 0) buttons |= RightButton;
+  const unsigned first = d.packet[0];
+  // Left (bit 5) and right (bit 4) into bits 0 and 1, the middle kept.
+  const auto buttons = static_cast<std::uint16_t>((d.buttons & MiddleButton) | ((first >> 5) & 1u) |
+                                                  ((first >> 3) & 2u));
   d.buttons = buttons;
-  report = Report{buttons, signedByte(((first & 0x03u) << 6) | (d.packet[1] & 0x3Fu)),
+  report = Report{buttons, signedByte((first << 6) | (d.packet[1] & 0x3Fu)),
                   signedByte(((first & 0x0Cu) << 4) | (d.packet[2] & 0x3Fu))};
   return true;
 }
@@ -54,11 +54,11 @@ bool mouseSystemsByte(PacketDecoder& d, std::uint8_t byte, Report& report) {
   d.packet[d.have++] = byte;
   if (d.have < 5) return false;
   d.have = 0;
+  // Pressed as 0 bits: left (bit 2) to bit 0, middle (bit 1) to bit 2,
+  // right (bit 0) to bit 1.
   const unsigned pressed = ~d.packet[0] & 0x07u;
-  std::uint16_t buttons = 0;
-  if ((pressed & 0x04) != 0) buttons |= LeftButton;
-  if ((pressed & 0x02) != 0) buttons |= MiddleButton;
-  if ((pressed & 0x01) != 0) buttons |= RightButton;
+  const auto buttons =
+      static_cast<std::uint16_t>((pressed >> 2) | ((pressed & 1u) << 1) | ((pressed & 2u) << 1));
   d.buttons = buttons;
   report = Report{buttons, signedByte(d.packet[1]) + signedByte(d.packet[3]),
                   -(signedByte(d.packet[2]) + signedByte(d.packet[4]))};

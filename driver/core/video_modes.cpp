@@ -34,28 +34,23 @@ bool changesVideoMode(std::uint16_t ax) {
   return ax == 0x4F02;
 }
 
+// The modes drawn in and their layouts, looked up: in the resident driver
+// fewer bytes than a switch over them (mode 5 is mode 4 without its colour
+// burst).
+constexpr std::uint8_t DrawnModes[] = {0x04, 0x06, 0x0D, 0x0E, 0x10, 0x11, 0x12, 0x13};
+constexpr GraphicsLayout DrawnLayouts[] = {
+    {0xB800, 80, 200, 2, 1, 1, true},  {0xB800, 80, 200, 1, 1, 0, true},
+    {0xA000, 40, 200, 1, 4, 1, false}, {0xA000, 80, 200, 1, 4, 0, false},
+    {0xA000, 80, 350, 1, 4, 0, false}, {0xA000, 80, 480, 1, 1, 0, false},
+    {0xA000, 80, 480, 1, 4, 0, false}, {0xA000, 320, 200, 8, 1, 1, false},
+};
+
 GraphicsLayout graphicsLayoutOf(std::uint8_t videoMode) {
-  switch (videoMode) {
-    case 0x04:
-    case 0x05:
-      return GraphicsLayout{0xB800, 80, 200, 2, 1, 1, true};
-    case 0x06:
-      return GraphicsLayout{0xB800, 80, 200, 1, 1, 0, true};
-    case 0x0D:
-      return GraphicsLayout{0xA000, 40, 200, 1, 4, 1, false};
-    case 0x0E:
-      return GraphicsLayout{0xA000, 80, 200, 1, 4, 0, false};
-    case 0x10:
-      return GraphicsLayout{0xA000, 80, 350, 1, 4, 0, false};
-    case 0x11:
-      return GraphicsLayout{0xA000, 80, 480, 1, 1, 0, false};
-    case 0x12:
-      return GraphicsLayout{0xA000, 80, 480, 1, 4, 0, false};
-    case 0x13:
-      return GraphicsLayout{0xA000, 320, 200, 8, 1, 1, false};
-    default:
-      return GraphicsLayout{};
+  if (videoMode == 0x05) videoMode = 0x04;
+  for (unsigned i = 0; i < sizeof DrawnModes; ++i) {
+    if (DrawnModes[i] == videoMode) return DrawnLayouts[i];
   }
+  return GraphicsLayout{};
 }
 
 std::uint16_t rowOffset(const GraphicsLayout& layout, std::uint16_t y) {

@@ -43,7 +43,7 @@ struct Resident {
   std::uint16_t lastByteTick = 0;
   // The text pointer on screen: where, what it replaced, what it drew.
   bool pointerDrawn = false;
-  std::uint16_t pointerSegment = 0, pointerOffset = 0;
+  std::uint16_t pointerOffset = 0, pointerSegment = 0;  // as a far address (stub.S)
   std::uint16_t cellUnder = 0, cellDrawn = 0;
   bool redrawDue = false;  // asked for while the BIOS drew
   // The graphics pointer on screen: the mode it was drawn in (its box is
@@ -84,20 +84,16 @@ extern const char driver_signature[8];
 // The driver's stack: its offset and size (the transient part fills it
 // with StackPattern, for measuring how deep it was used).
 extern const std::uint16_t driver_stack_extent[2];
-extern volatile std::uint8_t driver_in_handler;  // set by the stub while the handler runs
 extern driver::resident::HandlerCall driver_handler_call;
 extern driver::resident::GraphicsBox driver_box;
-// Every byte of the box, each plane's (stub.S): drawn through the masks of
-// the pointer (the byte under it kept), or put back from what was kept.
-void driver_walk_box(const driver::core::GraphicsLayout& layout, std::uint32_t draw,
-                     const driver::core::GraphicsPointer& pointer);
+// The pointer on the screen (stub.S): drawn where the state says, while it
+// is visible, or taken off (the bytes under it put back).
+void driver_refresh_pointer();
+void driver_erase_pointer();
 extern volatile std::uint8_t driver_video_busy;             // inside INT 10h
 extern driver::resident::FarAddress driver_previous_video;  // INT 10h before ours
 
 void residentMouseCall(driver::core::Registers* registers);
-// Both return nonzero when the stub is to call the user handler.
-std::uint32_t residentSerialInterrupt();
-std::uint32_t residentPs2Packet(std::uint32_t status, std::uint32_t x, std::uint32_t y);
 // Around an INT 10h call: AX as the caller gave it.
 void residentVideoChanging(std::uint32_t ax);
 void residentVideoDone(std::uint32_t ax);

@@ -3,11 +3,22 @@
    callback, which far call the user handler, and INT 10h. Each entry saves every
    register, takes the driver's segment (CS: a .COM is one segment) and,
    unless it already runs on it, the driver's own stack, then calls its C++
-   side (resident.cpp). C++ here is GCC's 16-bit code: near calls push 32-bit
-   return addresses, the first arguments go in EAX, EDX and ECX. */
+   side (resident.cpp) or, for the serial port's bytes and the PS/2 packet,
+   the stub's own input routine, which calls the core. C++ here is GCC's
+   16-bit code: near calls push 32-bit return addresses, the first arguments
+   go in EAX, EDX and ECX. */
 #undef i386
         .code16
         .arch   i386
+
+/* resident.cpp's Resident, its DriverState first, by the offsets
+   stub_offsets.h gives and resident.cpp asserts. */
+#include "driver/resident/stub_offsets.h"
+#define RESIDENT _ZN6driver8resident8residentE
+#define S_GRAPHICS (RESIDENT + STATE_GRAPHICS)
+#define BASE_OFFSET 0x80
+#define BASE (RESIDENT + BASE_OFFSET)   /* in BP: every field a byte's displacement away */
+#define ON_BASE(field) (field - BASE_OFFSET)(%bp)
 
         .section .text.start, "ax", @progbits
         .globl  _start
@@ -28,7 +39,8 @@ driver_stack_extent:
    result kept) on the driver's stack (DS already ours), keeping the
    caller's SS:ESP on it; an entry taken while the driver already runs on it
    stays there. Near called by the entries, which saved every register: one
-   stack switch for them all. Uses BX, ESI and BP. */
+   stack switch for them all, and for the stub's own input routines (which
+   keep no register). Uses BX, ESI and BP. */
 driver_run:
         pop     %bp                     /* the return, off the stack the entry found */
         mov     %ss, %bx
@@ -40,12 +52,14 @@ driver_run:
         movl    $driver_stack_top, %esp
 1:      push    %bx
         pushl   %esi
+        push    %bp
         incw    driver_depth
         push    %ds
         pop     %es
         cld
         calll   *%edi
         decw    driver_depth
+        pop     %bp
         popl    %esi
         pop     %bx
         mov     %bx, %ss
@@ -93,7 +107,7 @@ driver_mouse_entry:
         push    %cs
         pop     %es
         mov     $mouse_registers, %di
-        mov     $7, %cx
+        mov     $REGISTERS_BYTES / 2, %cx
         cld
         rep movsw
         pop     %ds
@@ -104,7 +118,7 @@ driver_mouse_entry:
         mov     %sp, %di
         add     $MOUSE_RECORD, %di
         mov     $mouse_registers, %si
-        mov     $7, %cx
+        mov     $REGISTERS_BYTES / 2, %cx
         push    %ss
         pop     %es
         rep movsw
@@ -146,7 +160,7 @@ driver_user_handler:
         .globl  driver_irq_entry
 driver_irq_entry:
         SAVE_ALL
-        movl    $residentSerialInterrupt, %edi
+        movl    $serial_input, %edi
         call    driver_run
         call    driver_user_handler
         mov     $0x20, %al
@@ -168,7 +182,7 @@ driver_ps2_entry:
         movzbl  52(%bp), %eax
         movzbl  50(%bp), %edx
         movzbl  48(%bp), %ecx
-        movl    $residentPs2Packet, %edi
+        movl    $ps2_input, %edi
         call    driver_run
         call    driver_user_handler
         RESTORE_ALL
@@ -215,16 +229,15 @@ driver_video_entry:
         lea     4(%esp), %esp           /* BP and the call's AX, the flags kept */
         lret    $2
 
-/* The graphics pointer's walk over its box (driver_box), called from C++
-   (calll/retl; EAX the mode's GraphicsLayout, EDX nonzero to draw, ECX the
-   GraphicsPointer; every register kept): for each of its 16 pixel rows on
+/* The graphics pointer's walk over its box (driver_box), near called
+   (BX the mode's GraphicsLayout, DL nonzero to draw, through the state's
+   GraphicsPointer; BP and ES kept, no other register but FS): for each of its 16 pixel rows on
    the screen and each byte column of the row on it, every plane's byte,
    drawn as (byte & keep) ^ flip through the core's pointerByte (the byte
    under it kept in driver_box's bytes, in the walk's order), or put back
    from them. In the planar modes the graphics controller's and sequencer's
    registers the walk sets go back as the program left them. */
         .set    WALK_DRAW, -2           /* the frame's locals */
-        .set    WALK_POINTER, -4
         .set    WALK_PIXELS, -6         /* in a byte */
         .set    WALK_SPAN, -8           /* the bytes a row of 16 pixels covers */
         .set    WALK_ROW, -10
@@ -232,15 +245,12 @@ driver_video_entry:
         .set    WALK_START, -14         /* the row's offset */
         .set    WALK_MASK, -16          /* keep, flip */
         .set    WALK_SAVED, -24         /* both index registers, then the six */
-        .globl  driver_walk_box
 driver_walk_box:
-        pushal
-        push    %es
+        push    %bp
         mov     %sp, %bp
         sub     $24, %sp
-        mov     %ax, %si
+        mov     %bx, %si
         mov     %dl, WALK_DRAW(%bp)
-        mov     %cx, WALK_POINTER(%bp)
         mov     6(%si), %cl             /* bits per pixel: 1, 2 or 8 */
         mov     $8, %ax
         div     %cl
@@ -257,7 +267,7 @@ driver_walk_box:
         mov     $0x3CE, %dx
         in      %dx, %al
         stosb
-        mov     $0x3C4, %dx
+        mov     $0xC4, %dl              /* 3C4h */
         in      %dx, %al
         stosb
         mov     $walk_registers, %bx
@@ -276,9 +286,9 @@ driver_walk_box:
         out     %ax, %dx
         add     $5, %bx
         loop    2b
-3:      mov     (%si), %es              /* video memory */
+3:      mov     (%si), %fs              /* video memory, ES and DS ours */
         mov     $driver_box+5, %di
-        movw    $0, WALK_ROW(%bp)
+        andw    $0, WALK_ROW(%bp)
 walk_row:
         mov     driver_box+2, %ax
         add     WALK_ROW(%bp), %ax      /* the pixel row */
@@ -294,7 +304,7 @@ walk_row:
 4:      mulw    2(%si)
         add     %cx, %ax
         mov     %ax, WALK_START(%bp)
-        movw    $0, WALK_BYTE(%bp)
+        andw    $0, WALK_BYTE(%bp)
 walk_byte:
         mov     driver_box, %bx
         add     WALK_BYTE(%bp), %bx     /* the byte column */
@@ -310,7 +320,7 @@ walk_byte:
         push    %bx
         mov     WALK_ROW(%bp), %bx
         shl     $1, %bx
-        add     WALK_POINTER(%bp), %bx
+        add     $S_GRAPHICS, %bx
         movzwl  4(%bx), %edx
         movzwl  36(%bx), %ecx
         pop     %bx
@@ -319,16 +329,12 @@ walk_byte:
         sub     driver_box+4, %al
         sbb     $0, %ah
         cwtl
-        push    %es                     /* C++ code takes ES as ours */
-        push    %ds
-        pop     %es
         pushl   %eax
         movzbl  6(%si), %eax
         pushl   %eax
         lea     WALK_MASK(%bp), %ax
         calll   _ZN6driver4core11pointerByteEtthi
         add     $8, %sp
-        pop     %es
 6:      xor     %cx, %cx                /* the plane */
 walk_plane:
         cmpb    $1, 7(%si)
@@ -337,7 +343,7 @@ walk_plane:
         mov     $4, %al                 /* read map */
         mov     %cl, %ah
         out     %ax, %dx
-        mov     $0x3C4, %dx
+        mov     $0xC4, %dl              /* 3C4h */
         mov     $2, %al                 /* map mask */
         mov     $1, %ah
         shl     %cl, %ah
@@ -345,12 +351,12 @@ walk_plane:
 7:      mov     (%di), %al
         cmpb    $0, WALK_DRAW(%bp)
         je      8f
-        mov     %es:(%bx), %al
+        mov     %fs:(%bx), %al
         mov     %al, (%di)
         and     WALK_MASK(%bp), %al
         xor     WALK_MASK+1(%bp), %al
 8:      inc     %di
-        mov     %al, %es:(%bx)
+        mov     %al, %fs:(%bx)
         inc     %cx
         cmp     7(%si), %cl
         jb      walk_plane
@@ -378,14 +384,337 @@ walk_next_row:
         mov     $0x3CE, %dx
         mov     WALK_SAVED(%bp), %al
         out     %al, %dx
-        mov     $0x3C4, %dx
+        mov     $0xC4, %dl              /* 3C4h */
         mov     WALK_SAVED+1(%bp), %al
         out     %al, %dx
 10:     mov     %bp, %sp
-        pop     %es
-        popal
+        pop     %bp
+        ret
+
+/* The input's C++ calls, by the offsets resident.cpp asserts. */
+#define DECODER (RESIDENT + RESIDENT_DECODER)
+#define R_UART_BASE (RESIDENT + RESIDENT_UART_BASE)
+#define R_LAST_BYTE_TICK (RESIDENT + RESIDENT_LAST_BYTE_TICK)
+/* Line silence that ends a packet in progress: a mouse sends each packet's
+   bytes back to back (8 ms apart at 1200 baud); two ticks are 110 ms. */
+#define PACKET_GAP_TICKS 2
+
+/* The serial port's bytes, every one waiting, into the decoder; a packet
+   cut short by the line's silence dropped first. Run by driver_run, as the
+   C++ sides are (calll/retl). EAX: nonzero when the user handler is to be
+   called. Keeps none of the registers. */
+serial_input:
+        xor     %edi, %edi              /* the conditions that arose */
+        movl    $DECODER, %esi
+        push    $0x40
+        pop     %fs
+        mov     %fs:0x6C, %bp           /* the BIOS's ticks */
+1:      mov     R_UART_BASE, %dx
+        add     $5, %dx                 /* line status */
+        in      %dx, %al
+        test    $1, %al                 /* data ready */
+        jz      3f
+        sub     $5, %dx
+        in      %dx, %al
+        mov     %al, %bl
+        mov     %esi, %eax
+        calll   _ZN6driver4core13partialPacketERKNS0_13PacketDecoderE
+        test    %al, %al
+        jz      2f
+        mov     %bp, %ax
+        sub     R_LAST_BYTE_TICK, %ax
+        cmp     $PACKET_GAP_TICKS, %ax
+        jb      2f
+        mov     %esi, %eax
+        calll   _ZN6driver4core17dropPartialPacketERNS0_13PacketDecoderE
+2:      mov     %bp, R_LAST_BYTE_TICK
+        sub     $REPORT_BYTES, %sp
+        movzbl  %bl, %edx
+        movzwl  %sp, %ecx
+        mov     %esi, %eax
+        calll   _ZN6driver4core16decodeSerialByteERNS0_13PacketDecoderEhRNS0_6ReportE
+        test    %al, %al
+        jz      4f
+        movzwl  %sp, %edx
+        movl    $RESIDENT, %eax
+        calll   _ZN6driver4core11applyReportERNS0_11DriverStateERKNS0_6ReportE
+        or      %ax, %di
+4:      add     $REPORT_BYTES, %sp
+        jmp     1b
+3:      xchg    %edi, %eax
+        jmp     input_done
+
+/* One PS/2 packet (EAX the status, EDX X, ECX Y) into the state. EAX as
+   above. */
+ps2_input:
+        sub     $REPORT_BYTES, %sp
+        pushl   %ecx
+        mov     %edx, %ecx
+        mov     %eax, %edx
+        leal    4(%esp), %eax           /* the report, past Y */
+        calll   _ZN6driver4core15decodePs2PacketEhhh
+        add     $4, %sp
+        movzwl  %sp, %edx
+        movl    $RESIDENT, %eax
+        calll   _ZN6driver4core11applyReportERNS0_11DriverStateERKNS0_6ReportE
+        add     $REPORT_BYTES, %sp
+        movzwl  %ax, %eax
+/* The pointer follows; then the user handler's call, for the conditions
+   (AX) its mask takes: the record the stub calls it with, once back on the
+   stack the interrupt found (the conditions, the buttons, the position as
+   reported, the mickeys, the handler's address). Never re-entered. EAX
+   nonzero: the stub is to call it. */
+#define S_BUTTONS ON_BASE(STATE_BUTTONS)
+#define S_MICKEYS ON_BASE(STATE_MICKEYS)      /* X, Y */
+#define S_EVENT_MASK ON_BASE(STATE_EVENT_MASK)
+#define S_HANDLER ON_BASE(STATE_HANDLER)      /* offset, segment */
+input_done:
+        calll   driver_refresh_pointer
+        mov     $BASE, %bp
+        and     S_EVENT_MASK, %ax
+        jz      1f
+        cmpb    $0, driver_in_handler
+        jne     1f
+        lea     S_HANDLER, %si
+        mov     (%si), %dx
+        or      2(%si), %dx
+        jz      1f
+        mov     $driver_handler_call, %di
+        stosw
+        mov     S_BUTTONS, %ax
+        stosw
+        leal    -BASE_OFFSET(%bp), %eax /* the state */
+        calll   _ZN6driver4core9reportedXERKNS0_11DriverStateE
+        stosw
+        leal    -BASE_OFFSET(%bp), %eax
+        calll   _ZN6driver4core9reportedYERKNS0_11DriverStateE
+        stosw
+        push    %si
+        lea     S_MICKEYS, %si
+        movsw
+        movsw
+        pop     %si
+        movsw
+        movsw
+        xor     %eax, %eax
+        inc     %ax
+        retl
+1:      xor     %eax, %eax
         retl
 
+/* The pointer on the screen, following the state (resident.cpp's Resident
+   and its DriverState, by the offsets it asserts). */
+#define S_MODE ON_BASE(STATE_MODE)
+#define S_CELL_WIDTH ON_BASE(STATE_CELL_WIDTH)
+#define S_CELL_HEIGHT ON_BASE(STATE_CELL_HEIGHT)
+#define S_POINTER_KIND ON_BASE(STATE_POINTER_KIND)
+#define S_X ON_BASE(STATE_X)
+#define S_Y ON_BASE(STATE_Y)
+#define S_SCREEN_MASK ON_BASE(STATE_SCREEN_MASK)
+#define S_CURSOR_MASK ON_BASE(STATE_CURSOR_MASK)
+#define S_PAGE ON_BASE(STATE_PAGE)
+#define S_HOT_X ON_BASE(STATE_GRAPHICS)
+#define S_HOT_Y ON_BASE(STATE_GRAPHICS + 2)
+#define R_TEXT_DRAWN ON_BASE(RESIDENT_TEXT_DRAWN)
+#define R_TEXT_OFFSET ON_BASE(RESIDENT_TEXT_OFFSET)   /* then its segment */
+#define R_TEXT_SEGMENT ON_BASE(RESIDENT_TEXT_SEGMENT)
+#define R_CELL_UNDER ON_BASE(RESIDENT_CELL_UNDER)
+#define R_CELL_DRAWN ON_BASE(RESIDENT_CELL_DRAWN)
+#define R_REDRAW_DUE ON_BASE(RESIDENT_REDRAW_DUE)
+#define R_GRAPHICS_DRAWN ON_BASE(RESIDENT_GRAPHICS_DRAWN)
+#define R_GRAPHICS_MODE ON_BASE(RESIDENT_GRAPHICS_MODE)
+
+/* Both are called from C++ (calll/retl; the 16-bit registers kept, and the
+   upper halves of EBX, ESI, EDI and EBP, ES ours before and after; FS, as
+   C++ code takes it, not). Video memory through FS. The refresh: drawn
+   while visible, in the mode the driver followed last (not in one it does
+   not know, nor in one the program set behind the BIOS's back), never while
+   the BIOS draws (then due for after it); a text cell or a graphics box
+   drawn again only when it moved (or, in text, the program wrote over it). */
+        .globl  driver_refresh_pointer
+driver_refresh_pointer:
+        pushaw                          /* the 16-bit registers: a shallower stack */
+        mov     $BASE, %bp              /* SS is ours: the driver's stack */
+        cmpb    $0, driver_video_busy
+        setne   R_REDRAW_DUE
+        jne     pointer_done
+        leal    -BASE_OFFSET(%bp), %eax /* the state */
+        calll   _ZN6driver4core14pointerVisibleERNS0_11DriverStateE
+        test    %al, %al
+        jz      pointer_off
+        call    bios_mode
+        cmp     S_MODE, %al
+        jne     pointer_off
+        mov     S_POINTER_KIND, %ah
+        dec     %ah                     /* 1: text */
+        jz      text_pointer
+        dec     %ah                     /* 2: graphics */
+        jz      graphics_pointer
+pointer_off:
+        call    erase_pointer
+pointer_done:
+        popaw
+        retl
+
+        .globl  driver_erase_pointer
+driver_erase_pointer:
+        call    erase_pointer
+        retl
+
+/* AL: the video mode as the BIOS data area holds it. */
+bios_mode:
+        push    %ds
+        push    $0x40
+        pop     %ds
+        mov     0x49, %al
+        pop     %ds
+        and     $0x7F, %al
+        ret
+
+/* AX: AX (signed) over CL cells, rounded down, below 0 too. */
+whole_cells:
+        xor     %ch, %ch
+        cwd
+        idiv    %cx
+        test    %dx, %dx
+        jns     1f
+        dec     %ax
+1:      ret
+
+/* The text pointer: the cell of the position on the page function 1Dh
+   gave, through the screen and cursor masks. AL the mode. */
+text_pointer:
+        mov     $0xB800, %di
+        cmp     $7, %al
+        jne     1f
+        mov     $0xB000, %di
+1:      mov     S_X, %ax
+        mov     S_CELL_WIDTH, %cl
+        call    whole_cells
+        xchg    %ax, %si                /* the column */
+        mov     S_Y, %ax
+        mov     S_CELL_HEIGHT, %cl
+        call    whole_cells             /* the row */
+        push    %ds
+        push    $0x40
+        pop     %ds
+        mulw    0x4A                    /* the columns */
+        add     %si, %ax
+        add     %ax, %ax
+        xchg    %ax, %si
+        mov     0x4C, %ax               /* a page's bytes */
+        pop     %ds
+        mulw    S_PAGE
+        add     %ax, %si                /* DI:SI the cell */
+        mov     %di, %fs
+        cmpb    $0, R_TEXT_DRAWN
+        je      2f
+        cmp     R_TEXT_OFFSET, %si
+        jne     2f
+        cmp     R_TEXT_SEGMENT, %di
+        jne     2f
+        mov     %fs:(%si), %ax
+        cmp     R_CELL_DRAWN, %ax
+        je      3f
+2:      call    erase_pointer
+        mov     %di, %fs
+        mov     %si, R_TEXT_OFFSET
+        mov     %di, R_TEXT_SEGMENT
+        mov     %fs:(%si), %ax
+        mov     %ax, R_CELL_UNDER
+        and     S_SCREEN_MASK, %ax
+        xor     S_CURSOR_MASK, %ax
+        mov     %ax, R_CELL_DRAWN
+        mov     %ax, %fs:(%si)
+        movb    $1, R_TEXT_DRAWN
+3:      jmp     pointer_done
+
+/* The graphics pointer: its box from the hot spot (the byte column and the
+   pixels into it rounded down, left of the screen too), in the mode's
+   layout from the core. AL the mode. */
+graphics_pointer:
+        sub     $LAYOUT_BYTES, %sp
+        call    layout_of               /* BX the layout */
+        movswl  S_X, %eax
+        mov     8(%bx), %cl             /* pixel x = virtual x >> xShift */
+        sar     %cl, %eax
+        movswl  S_HOT_X, %edx
+        sub     %edx, %eax              /* the pointer's left pixel */
+        mov     6(%bx), %cl             /* bits per pixel: 1, 2 or 8 */
+        mov     %al, %ch
+        xor     %dl, %dl                /* the pixels a byte holds, less one */
+4:      cmp     $8, %cl
+        jae     5f
+        sarl    $1, %eax
+        shl     $1, %cl
+        stc
+        rcl     $1, %dl
+        jmp     4b
+5:      and     %ch, %dl                /* AX the byte column, DL the pixels into it */
+        mov     S_Y, %di
+        sub     S_HOT_Y, %di            /* the pixel row */
+        mov     S_MODE, %cl
+        cmpb    $0, R_GRAPHICS_DRAWN
+        je      6f
+        cmp     R_GRAPHICS_MODE, %cl
+        jne     6f
+        cmp     driver_box, %ax
+        jne     6f
+        cmp     driver_box+2, %di
+        jne     6f
+        cmp     driver_box+4, %dl
+        je      7f
+6:      call    erase_pointer           /* CL kept: the mode */
+        mov     %cl, R_GRAPHICS_MODE
+        mov     %ax, driver_box
+        mov     %di, driver_box+2
+        mov     %dl, driver_box+4
+        mov     $1, %dl
+        call    driver_walk_box
+        movb    $1, R_GRAPHICS_DRAWN
+7:      add     $LAYOUT_BYTES, %sp
+        jmp     pointer_done
+
+/* BX: the layout of mode AL from the core, into the LAYOUT_BYTES the
+   caller made room for under its return address. EAX, ECX, EDX not kept. */
+layout_of:
+        movzbl  %al, %edx
+        leal    2(%esp), %eax           /* past the return address */
+        mov     %ax, %bx
+        calll   _ZN6driver4core16graphicsLayoutOfEh
+        ret
+
+/* Off the screen: the graphics box's bytes put back (not into a mode the
+   program set since behind the BIOS's back), the text cell put back unless
+   the program wrote over it since. Never while the BIOS draws. Every
+   register kept but FS and the upper halves of EAX, ECX and EDX. */
+erase_pointer:
+        pushaw
+        mov     $BASE, %bp
+        cmpb    $0, driver_video_busy
+        jne     3f
+        cmpb    $0, R_GRAPHICS_DRAWN
+        je      1f
+        call    bios_mode
+        cmp     R_GRAPHICS_MODE, %al
+        jne     2f
+        sub     $LAYOUT_BYTES, %sp
+        call    layout_of
+        xor     %dl, %dl
+        call    driver_walk_box
+        add     $LAYOUT_BYTES, %sp
+2:      movb    $0, R_GRAPHICS_DRAWN
+1:      cmpb    $0, R_TEXT_DRAWN
+        je      3f
+        lfs     R_TEXT_OFFSET, %si
+        mov     %fs:(%si), %ax
+        cmp     R_CELL_DRAWN, %ax
+        jne     4f
+        mov     R_CELL_UNDER, %ax
+        mov     %ax, %fs:(%si)
+4:      movb    $0, R_TEXT_DRAWN
+3:      popaw
+        ret
 
 /* In the PSP's FCBs and command tail (5Ch-FFh), resident but read by the
    transient part only as it starts: what is written before it is read,
@@ -393,7 +722,7 @@ walk_next_row:
         .section .bss.psp, "aw", @nobits
         .balign 2
 mouse_registers:
-        .skip   14
+        .skip   REGISTERS_BYTES
         .globl  driver_previous_video
 driver_previous_video:                  /* the transient part sets it */
         .skip   4
@@ -424,10 +753,12 @@ walk_registers:
         .word   0x3C4
         .byte   2, 0, 0                 /* map mask: set for each plane */
 
+/* The driver's own stack, sized by measurement (the deepest use seen,
+   driver/README.md's figures) with 32 bytes and more to spare. */
         .bss
         .balign 4                       /* the stack: 32-bit pushes, no more */
 driver_stack:
-        .skip   224
+        .skip   160
 driver_stack_top:
 
         .section .note.GNU-stack, "", @progbits
