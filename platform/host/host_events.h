@@ -35,9 +35,9 @@ class WorkHook {
   virtual ~WorkHook() = default;
   virtual void whileWorking() = 0;
   // The program is to end because its terminal hung up: the host's services
-  // then create no new file, so that a run under way fails at its next step
-  // and program code's own failure path undoes it before the program ends (at
-  // its next pause).
+  // then create no new file and write no more to a binary one (a copy), so
+  // that a run under way fails at its next step and program code's own
+  // failure path undoes it before the program ends (at its next pause).
   virtual bool ending() const { return false; }
 };
 

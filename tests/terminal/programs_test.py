@@ -177,14 +177,23 @@ class FileSizeLimit(ProgramCase):
                          "temporary files left")
 
 
+def sanitized(program):
+    """Whether `program` was built with a sanitizer's run-time."""
+    with open(program, "rb") as f:
+        image = f.read()
+    return any(mark in image for mark in (b"__asan_init", b"__tsan_init", b"__ubsan_handle"))
+
+
 @needs(INSTALL_BIN)
 class DescriptorLimit(ProgramCase):
     def test_too_few_descriptors_are_told_as_such_and_nothing_changes(self):
         # 13: the machine's own descriptors leave program code none, so the
         # start's recovery and the manifest's open would fail on a name they
         # could not open. 20: the machine's are there, the few more program
-        # code holds at once are not.
-        for limit in (13, 20):
+        # code holds at once are not. A sanitizer's run-time probes memory
+        # through a pipe of its own, and fails on its own below 16.
+        lowest = 16 if sanitized(INSTALL_BIN) else 13
+        for limit in (lowest, 20):
             with self.subTest(limit=limit):
                 pane = self.pane(INSTALL_BIN, limit="ulimit -n %d" % limit)
                 pane.run()

@@ -151,6 +151,9 @@ class HostBinaryFile final : public BinaryFile {
   std::size_t write(std::span<const std::uint8_t> buffer) override {
     if (!fd_.valid() || !writable_) return 0;
     working(work_);
+    // A copy under way stops at its next block once the terminal hung up,
+    // so that its run is undone at once rather than after the whole file.
+    if (work_ != nullptr && work_->ending()) return 0;
     return writeFully(fd_.get(), buffer);
   }
 
