@@ -662,42 +662,56 @@ TEST(InstallationFaults, DiskFillingUpAtAnyByteLosesNothing) {
 }
 
 // A kill or a power cut at any call of the run, a first installation and one
-// over an earlier installation of an older disk.
-TEST(InstallationFaults, ACrashAtAnyCallLosesNothing) {
-  for (const Scenario scenario : {Scenario::FirstInstall, Scenario::OverEarlierInstall}) {
-    Files complete;
-    std::uint32_t total = 0;
-    std::uint32_t startUp = 0;
-    {
-      const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
-      startUp = runInstaller(*drives, {{}, std::nullopt, true, std::nullopt}).totalCalls;
-    }
-    {
-      const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
-      const RunResult clean = runInstaller(*drives, {});
-      ASSERT_EQ(clean.status, install::ExitInstalled);
-      complete = systemFilesNow(*drives);
-      total = clean.totalCalls;
-    }
-    ::testing::Test::RecordProperty(std::string("crash_points_") + nameOf(scenario),
-                                    std::to_string(total - startUp));
-    int recovered = 0;
-    for (std::uint32_t n = startUp + 1; n <= total; ++n) {
-      SCOPED_TRACE("crash at call " + std::to_string(n) + " of " + std::to_string(total) + ", " +
-                   nameOf(scenario));
-      const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
-      const Files before = systemFilesNow(*drives);
-      Disturbance crash;
-      crash.crashAt = n;
-      const RunResult run = runInstaller(*drives, crash);
-      expectCrashLosesNothing(*drives, run, before, complete);
-      if (expectNextRunFindsTheMachineWhole(*drives, before, complete)) ++recovered;
-      if (::testing::Test::HasFailure()) break;
-    }
-    // Most crash points leave something to undo or finish.
-    EXPECT_GT(recovered, 0) << nameOf(scenario);
+// over an earlier installation of an older disk. Each case takes every
+// CrashShards-th call from its own first one, so that the sweep runs as
+// several shorter cases side by side.
+constexpr std::uint32_t CrashShards = 4;
+
+class InstallationCrashes : public ::testing::TestWithParam<std::tuple<Scenario, std::uint32_t>> {};
+
+TEST_P(InstallationCrashes, ACrashAtAnyCallLosesNothing) {
+  const auto [scenario, shard] = GetParam();
+  Files complete;
+  std::uint32_t total = 0;
+  std::uint32_t startUp = 0;
+  {
+    const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+    startUp = runInstaller(*drives, {{}, std::nullopt, true, std::nullopt}).totalCalls;
   }
+  {
+    const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+    const RunResult clean = runInstaller(*drives, {});
+    ASSERT_EQ(clean.status, install::ExitInstalled);
+    complete = systemFilesNow(*drives);
+    total = clean.totalCalls;
+  }
+  ::testing::Test::RecordProperty(std::string("crash_points_") + nameOf(scenario),
+                                  std::to_string(total - startUp));
+  int recovered = 0;
+  for (std::uint32_t n = startUp + 1 + shard; n <= total; n += CrashShards) {
+    SCOPED_TRACE("crash at call " + std::to_string(n) + " of " + std::to_string(total) + ", " +
+                 nameOf(scenario));
+    const std::unique_ptr<FixtureDrives> drives = machineFor(scenario);
+    const Files before = systemFilesNow(*drives);
+    Disturbance crash;
+    crash.crashAt = n;
+    const RunResult run = runInstaller(*drives, crash);
+    expectCrashLosesNothing(*drives, run, before, complete);
+    if (expectNextRunFindsTheMachineWhole(*drives, before, complete)) ++recovered;
+    if (::testing::Test::HasFailure()) break;
+  }
+  // Most crash points leave something to undo or finish.
+  EXPECT_GT(recovered, 0) << nameOf(scenario);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCall, InstallationCrashes,
+    ::testing::Combine(::testing::Values(Scenario::FirstInstall, Scenario::OverEarlierInstall),
+                       ::testing::Range(std::uint32_t{0}, CrashShards)),
+    [](const ::testing::TestParamInfo<std::tuple<Scenario, std::uint32_t>>& param) {
+      return std::string(nameOf(std::get<0>(param.param))) + "_" +
+             std::to_string(std::get<1>(param.param) + 1) + "of" + std::to_string(CrashShards);
+    });
 
 // Names that stand where the run's temporaries would go, none of them ours:
 // a full set of a driver's NAME.$$$ to NAME.$$9, a link that leads nowhere,
