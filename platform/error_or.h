@@ -37,29 +37,33 @@ enum class DosError : std::uint16_t {
 // number).
 std::string_view dosErrorWords(DosError code);
 
-// A DOS call that failed: its error code and the DOS path it was given. The
-// code is None where the failing service answers only done or not (a stream,
-// a file test). The path is held in place; DOS paths are at most 79 bytes, so
-// any path DOS can take is kept whole (every path of ours is shorter), and
-// only a name longer than DOS takes is cut. No more room than that: errors
-// are passed up by value through every step, and each byte more is copied at
-// each step and widens the frames that hold one (INSTALL.EXE's code grew by
-// 912 bytes with room for 127).
+// A DOS call that failed: its error code, two bytes, passed up by value
+// through every step. The code is None where the failing service answers only
+// done or not (a stream, a file test). The DOS path the call was given does
+// not travel with it (a path held in each error was copied at each step and
+// widened every frame that holds one, at 2 KB of INSTALL.EXE's code): it is
+// kept once, in latestErrorPath(), and a caller that reports a failure names
+// the file it asked for itself.
 class Error {
  public:
   static constexpr std::size_t MostPathBytes = 79;
 
-  // Out of line: one copy of the path's copying for every error made.
+  // Out of line: one copy of the path's keeping for every error made.
   Error(DosError code, std::string_view path);
+  // A failure whose file its caller names itself (a rule of the caller's, a
+  // step not started): latestErrorPath() stays as it was.
+  explicit Error(DosError code) : code_(code) {}
 
   DosError code() const { return code_; }
-  std::string_view path() const { return {path_.data(), length_}; }
 
  private:
   DosError code_;
-  std::uint8_t length_ = 0;
-  std::array<char, MostPathBytes> path_{};
 };
+
+// The path of the latest Error made, until the next one; DOS paths are at
+// most 79 bytes, so any path DOS can take is kept whole, and only a name
+// longer than DOS takes is cut.
+std::string_view latestErrorPath();
 
 // Marks the error side where it could be mistaken for a value (ErrorOr<Error>,
 // or an error type a value converts to).

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -27,12 +28,13 @@ TEST(ErrorOr, HoldsAMoveOnlyValueOrTheErrorAndPassesAFailureUp) {
   const ErrorOr<std::unique_ptr<int>> missing = opened(false);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code(), DosError::FileNotFound);
-  EXPECT_EQ(missing.error().path(), "C:\\TALVORN\\TMOUSE.COM");
+  EXPECT_EQ(latestErrorPath(), "C:\\TALVORN\\TMOUSE.COM");
 
   EXPECT_TRUE(copied(true));
   const Status failed = copied(false);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().path(), "C:\\TALVORN\\TMOUSE.COM");
+  EXPECT_EQ(failed.error().code(), DosError::FileNotFound);
+  EXPECT_EQ(latestErrorPath(), "C:\\TALVORN\\TMOUSE.COM");
 }
 
 TEST(ErrorOr, AnErrorOfTheValuesOwnTypeIsMarkedAsAFailure) {
@@ -46,9 +48,12 @@ TEST(ErrorOr, AnErrorOfTheValuesOwnTypeIsMarkedAsAFailure) {
 
 TEST(ErrorOr, APathIsKeptWholeUpToItsRoomAndCutBeyond) {
   const std::string longest(Error::MostPathBytes, 'A');
-  EXPECT_EQ(Error(DosError::PathNotFound, longest).path(), longest);
-  EXPECT_EQ(Error(DosError::PathNotFound, longest + "BC").path(), longest);
-  EXPECT_EQ(Error(DosError::AccessDenied, "").path(), "");
+  for (const auto& [path, kept] : {std::pair{longest, longest}, std::pair{longest + "BC", longest},
+                                   std::pair{std::string(), std::string()}}) {
+    const Error error(DosError::PathNotFound, path);
+    EXPECT_EQ(error.code(), DosError::PathNotFound);
+    EXPECT_EQ(latestErrorPath(), kept);
+  }
 }
 
 }  // namespace
