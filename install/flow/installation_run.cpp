@@ -146,18 +146,18 @@ InstallationOutcome runInstallation() {
   }
   advance();
 
-  const auto copyList = [&](const auto& names, std::uint16_t count, std::string_view target) {
+  // Both lists in one loop: its code once.
+  const std::string windowsSystem = joinedPath(textOf(settings.windowsDirectory), "system");
+  for (int list = 0; list < (settings.forWindows != 0 ? 2 : 1); ++list) {
+    const std::string_view target = list == 0 ? textOf(settings.dosDirectory) : windowsSystem;
+    const std::uint16_t count = list == 0 ? manifest.dosFileCount : manifest.windowsFileCount;
     for (std::uint16_t i = 0; i < count; ++i) {
-      record(joinedPath(target, textOf(names[i])),
-             journalled ? copyFileKeepingTime(target, textOf(names[i]))
-                        : platform::Error(journalCode));
+      const std::string_view name =
+          textOf(list == 0 ? manifest.dosFiles[i] : manifest.windowsFiles[i]);
+      record(joinedPath(target, name),
+             journalled ? copyFileKeepingTime(target, name) : platform::Error(journalCode));
       advance();
     }
-  };
-  copyList(manifest.dosFiles, manifest.dosFileCount, textOf(settings.dosDirectory));
-  if (settings.forWindows != 0) {
-    copyList(manifest.windowsFiles, manifest.windowsFileCount,
-             joinedPath(textOf(settings.windowsDirectory), "system"));
   }
   // A machine is never left booting into a driver that is not there: a run
   // that failed anywhere is undone, every file back as it was.
