@@ -77,13 +77,19 @@ Failure(E) -> Failure<E>;
 // Either a T or an E, never both. Test it before taking either side.
 template <typename T, typename E = Error>
 class [[nodiscard]] ErrorOr {
+  static constexpr bool Trivial =
+      std::is_trivially_copyable_v<T> && std::is_trivially_copyable_v<E>;
+
  public:
   ErrorOr(T value) : ok_(true) { new (&value_) T(std::move(value)); }
   ErrorOr(E error) requires(!std::is_same_v<T, E>) : ok_(false) {
     new (&error_) E(std::move(error));
   }
   ErrorOr(Failure<E> failure) : ok_(false) { new (&error_) E(std::move(failure.error)); }
-  ErrorOr(ErrorOr&& other) noexcept : ok_(other.ok_) {
+  // Of values that are copied as bytes, it is one too: the DOS build then
+  // returns a small one in registers.
+  ErrorOr(ErrorOr&&) requires Trivial = default;
+  ErrorOr(ErrorOr&& other) noexcept requires(!Trivial) : ok_(other.ok_) {
     if (ok_) {
       new (&value_) T(std::move(other.value_));
     } else {
@@ -93,7 +99,8 @@ class [[nodiscard]] ErrorOr {
   ErrorOr(const ErrorOr&) = delete;
   ErrorOr& operator=(const ErrorOr&) = delete;
   ErrorOr& operator=(ErrorOr&&) = delete;
-  ~ErrorOr() {
+  ~ErrorOr() requires Trivial = default;
+  ~ErrorOr() requires(!Trivial) {
     if (ok_) {
       value_.~T();
     } else {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -36,6 +37,12 @@ TEST(ErrorOr, HoldsAMoveOnlyValueOrTheErrorAndPassesAFailureUp) {
   EXPECT_EQ(failed.error().code(), DosError::FileNotFound);
   EXPECT_EQ(latestErrorPath(), "C:\\TALVORN\\TMOUSE.COM");
 }
+
+// Results of plain values stay plain (the DOS build returns them in
+// registers); one that owns something still moves it.
+static_assert(std::is_trivially_copyable_v<ErrorOr<std::uint16_t, DosError>>);
+static_assert(std::is_trivially_copyable_v<Status>);
+static_assert(!std::is_trivially_copyable_v<ErrorOr<std::unique_ptr<int>>>);
 
 TEST(ErrorOr, AnErrorOfTheValuesOwnTypeIsMarkedAsAFailure) {
   const ErrorOr<std::string, std::string> value(std::string("settings"));
