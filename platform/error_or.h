@@ -143,6 +143,44 @@ class [[nodiscard]] ErrorOr<void, E> {
   std::optional<E> error_;
 };
 
+// The one code no DOS call gives (DOS's codes are below 100h): it marks a
+// Status or CodeStatus that is done, so that either is its code alone.
+inline constexpr DosError DoneMark = static_cast<DosError>(0xFFFF);
+
+template <typename E>
+concept MarkedByCode = std::is_same_v<E, DosError> || std::is_same_v<E, Error>;
+
+// Done, or what failed, as a code alone.
+template <MarkedByCode E>
+class [[nodiscard]] ErrorOr<void, E> {
+ public:
+  ErrorOr() : error_(done()) {}
+  ErrorOr(E error) : error_(error) {}
+  ErrorOr(Failure<E> failure) : error_(failure.error) {}
+
+  bool hasValue() const { return code() == DoneMark; }
+  explicit operator bool() const { return hasValue(); }
+  const E& error() const { return error_; }
+
+ private:
+  static E done() {
+    if constexpr (std::is_same_v<E, DosError>) {
+      return DoneMark;
+    } else {
+      return Error(DoneMark);
+    }
+  }
+  DosError code() const {
+    if constexpr (std::is_same_v<E, DosError>) {
+      return error_;
+    } else {
+      return error_.code();
+    }
+  }
+
+  E error_;
+};
+
 // Done, or the DOS call that failed.
 using Status = ErrorOr<void>;
 

@@ -43,6 +43,21 @@ TEST(ErrorOr, HoldsAMoveOnlyValueOrTheErrorAndPassesAFailureUp) {
 static_assert(std::is_trivially_copyable_v<ErrorOr<std::uint16_t, DosError>>);
 static_assert(std::is_trivially_copyable_v<Status>);
 static_assert(!std::is_trivially_copyable_v<ErrorOr<std::unique_ptr<int>>>);
+static_assert(sizeof(Status) == sizeof(DosError) && sizeof(CodeStatus) == sizeof(DosError));
+
+TEST(ErrorOr, AStatusIsDoneOnlyWhenMadeSoAndAFailureOfAnyCodeIsOne) {
+  EXPECT_TRUE(Status());
+  EXPECT_TRUE(CodeStatus());
+  for (const DosError code : {DosError::None, DosError::FileNotFound, DosError::DiskFull,
+                              static_cast<DosError>(255), static_cast<DosError>(0xFFFE)}) {
+    const Status failed = Error(code);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code(), code);
+    const CodeStatus failedCode = code;
+    ASSERT_FALSE(failedCode);
+    EXPECT_EQ(failedCode.error(), code);
+  }
+}
 
 TEST(ErrorOr, AnErrorOfTheValuesOwnTypeIsMarkedAsAFailure) {
   const ErrorOr<std::string, std::string> value(std::string("settings"));
