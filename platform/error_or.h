@@ -186,8 +186,9 @@ using Status = ErrorOr<void>;
 
 // Done, or only the DOS code: for a call whose path its caller holds (a
 // stream's write, a question about a name, a step inside one file's work),
-// where a copy of the path would only be made to be dropped. A failure of
-// code None is one where no DOS call failed (a rule of the caller's).
+// where keeping the path in latestErrorPath() would be work for nothing. A
+// failure of code None is one where no DOS call failed (a rule of the
+// caller's).
 using CodeStatus = ErrorOr<void, DosError>;
 
 inline DosError codeOf(const Error& error) { return error.code(); }
