@@ -15,10 +15,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # -mpreferred-stack-boundary=2: 4-byte stack slots, no 16-byte realignment;
 # -mregparm=3: the first three arguments in registers (smaller code: every
-# 32-bit push in 16-bit code carries a prefix).
+# 32-bit push in 16-bit code carries a prefix); -freg-struct-return: a
+# record of up to 8 bytes (a Status, a small ErrorOr) comes back in registers,
+# not through a hidden pointer to a slot in the caller's frame (INSTALL.EXE
+# 1,552 bytes less; our assembly returns no record). The driver opts out
+# (driver/CMakeLists.txt).
 set(dos_code_flags "-m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector \
 -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2 \
--mregparm=3")
+-mregparm=3 -freg-struct-return")
 set(CMAKE_C_FLAGS_INIT "${dos_code_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_code_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_ASM_FLAGS_INIT "-m32")

@@ -1,8 +1,9 @@
 // The DOS services that a program reaches files, disks, its environment and
 // the console through. Paths are DOS paths ("C:\WINDOWS\SYSTEM.INI", any case).
 // Every call that can fail says how: an open or a create gives its stream or
-// the Error (DOS code and path) that refused it; a delete, rename or make-
-// directory gives a Status (code and path); a stream's write, commit or
+// the Error (DOS code; its path kept in latestErrorPath()) that refused it; a
+// delete, rename or make-directory gives a Status (the same); a stream's
+// write, commit or
 // close and a date set give a CodeStatus (the code: the caller knows the
 // file); a question about a name ("is something there") gives yes, no, or
 // the code that kept the machine from answering, which is never taken for

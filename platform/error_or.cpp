@@ -2,10 +2,23 @@
 
 namespace platform {
 
+namespace {
+
+// One slot for the whole program: bounded, and never copied.
+struct LatestPath {
+  std::uint8_t length = 0;
+  std::array<char, Error::MostPathBytes> text{};
+};
+constinit LatestPath latestPath;
+
+}  // namespace
+
 Error::Error(DosError code, std::string_view path) : code_(code) {
-  length_ = static_cast<std::uint8_t>(std::min(path.size(), MostPathBytes));
-  std::copy_n(path.data(), length_, path_.begin());
+  latestPath.length = static_cast<std::uint8_t>(std::min(path.size(), MostPathBytes));
+  std::copy_n(path.data(), latestPath.length, latestPath.text.begin());
 }
+
+std::string_view latestErrorPath() { return {latestPath.text.data(), latestPath.length}; }
 
 std::string_view dosErrorWords(DosError code) {
   switch (code) {

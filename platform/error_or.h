@@ -37,29 +37,33 @@ enum class DosError : std::uint16_t {
 // number).
 std::string_view dosErrorWords(DosError code);
 
-// A DOS call that failed: its error code and the DOS path it was given. The
-// code is None where the failing service answers only done or not (a stream,
-// a file test). The path is held in place; DOS paths are at most 79 bytes, so
-// any path DOS can take is kept whole (every path of ours is shorter), and
-// only a name longer than DOS takes is cut. No more room than that: errors
-// are passed up by value through every step, and each byte more is copied at
-// each step and widens the frames that hold one (INSTALL.EXE's code grew by
-// 912 bytes with room for 127).
+// A DOS call that failed: its error code, two bytes, passed up by value
+// through every step. The code is None where the failing service answers only
+// done or not (a stream, a file test). The DOS path the call was given does
+// not travel with it (a path held in each error was copied at each step and
+// widened every frame that holds one, at 2 KB of INSTALL.EXE's code): it is
+// kept once, in latestErrorPath(), and a caller that reports a failure names
+// the file it asked for itself.
 class Error {
  public:
   static constexpr std::size_t MostPathBytes = 79;
 
-  // Out of line: one copy of the path's copying for every error made.
+  // Out of line: one copy of the path's keeping for every error made.
   Error(DosError code, std::string_view path);
+  // A failure whose file its caller names itself (a rule of the caller's, a
+  // step not started): latestErrorPath() stays as it was.
+  explicit Error(DosError code) : code_(code) {}
 
   DosError code() const { return code_; }
-  std::string_view path() const { return {path_.data(), length_}; }
 
  private:
   DosError code_;
-  std::uint8_t length_ = 0;
-  std::array<char, MostPathBytes> path_{};
 };
+
+// The path of the latest Error made, until the next one; DOS paths are at
+// most 79 bytes, so any path DOS can take is kept whole, and only a name
+// longer than DOS takes is cut.
+std::string_view latestErrorPath();
 
 // Marks the error side where it could be mistaken for a value (ErrorOr<Error>,
 // or an error type a value converts to).
@@ -73,13 +77,19 @@ Failure(E) -> Failure<E>;
 // Either a T or an E, never both. Test it before taking either side.
 template <typename T, typename E = Error>
 class [[nodiscard]] ErrorOr {
+  static constexpr bool Trivial =
+      std::is_trivially_copyable_v<T> && std::is_trivially_copyable_v<E>;
+
  public:
   ErrorOr(T value) : ok_(true) { new (&value_) T(std::move(value)); }
   ErrorOr(E error) requires(!std::is_same_v<T, E>) : ok_(false) {
     new (&error_) E(std::move(error));
   }
   ErrorOr(Failure<E> failure) : ok_(false) { new (&error_) E(std::move(failure.error)); }
-  ErrorOr(ErrorOr&& other) noexcept : ok_(other.ok_) {
+  // Of values that are copied as bytes, it is one too: the DOS build then
+  // returns a small one in registers.
+  ErrorOr(ErrorOr&&) requires Trivial = default;
+  ErrorOr(ErrorOr&& other) noexcept requires(!Trivial) : ok_(other.ok_) {
     if (ok_) {
       new (&value_) T(std::move(other.value_));
     } else {
@@ -89,7 +99,8 @@ class [[nodiscard]] ErrorOr {
   ErrorOr(const ErrorOr&) = delete;
   ErrorOr& operator=(const ErrorOr&) = delete;
   ErrorOr& operator=(ErrorOr&&) = delete;
-  ~ErrorOr() {
+  ~ErrorOr() requires Trivial = default;
+  ~ErrorOr() requires(!Trivial) {
     if (ok_) {
       value_.~T();
     } else {
@@ -132,13 +143,52 @@ class [[nodiscard]] ErrorOr<void, E> {
   std::optional<E> error_;
 };
 
+// The one code no DOS call gives (DOS's codes are below 100h): it marks a
+// Status or CodeStatus that is done, so that either is its code alone.
+inline constexpr DosError DoneMark = static_cast<DosError>(0xFFFF);
+
+template <typename E>
+concept MarkedByCode = std::is_same_v<E, DosError> || std::is_same_v<E, Error>;
+
+// Done, or what failed, as a code alone.
+template <MarkedByCode E>
+class [[nodiscard]] ErrorOr<void, E> {
+ public:
+  ErrorOr() : error_(done()) {}
+  ErrorOr(E error) : error_(error) {}
+  ErrorOr(Failure<E> failure) : error_(failure.error) {}
+
+  bool hasValue() const { return code() == DoneMark; }
+  explicit operator bool() const { return hasValue(); }
+  const E& error() const { return error_; }
+
+ private:
+  static E done() {
+    if constexpr (std::is_same_v<E, DosError>) {
+      return DoneMark;
+    } else {
+      return Error(DoneMark);
+    }
+  }
+  DosError code() const {
+    if constexpr (std::is_same_v<E, DosError>) {
+      return error_;
+    } else {
+      return error_.code();
+    }
+  }
+
+  E error_;
+};
+
 // Done, or the DOS call that failed.
 using Status = ErrorOr<void>;
 
 // Done, or only the DOS code: for a call whose path its caller holds (a
 // stream's write, a question about a name, a step inside one file's work),
-// where a copy of the path would only be made to be dropped. A failure of
-// code None is one where no DOS call failed (a rule of the caller's).
+// where keeping the path in latestErrorPath() would be work for nothing. A
+// failure of code None is one where no DOS call failed (a rule of the
+// caller's).
 using CodeStatus = ErrorOr<void, DosError>;
 
 inline DosError codeOf(const Error& error) { return error.code(); }

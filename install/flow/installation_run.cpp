@@ -43,10 +43,12 @@ std::int16_t stepPerFile(std::uint16_t dosFileCount, std::uint16_t windowsFileCo
   return static_cast<std::int16_t>(90 / files);
 }
 
-void notInstalled(InstallationOutcome& outcome, const platform::Error& error) {
+// `path` is the file the step installs, which the run names itself: the error
+// carries only why.
+void notInstalled(InstallationOutcome& outcome, std::string_view path, platform::DosError code) {
   if (outcome.notInstalled.size() < outcome.reasons.size())
-    outcome.reasons[outcome.notInstalled.size()] = error.code();
-  outcome.notInstalled.push_back(platform::upperAscii(std::string(error.path())));
+    outcome.reasons[outcome.notInstalled.size()] = code;
+  outcome.notInstalled.push_back(platform::upperAscii(std::string(path)));
 }
 
 }  // namespace
@@ -129,32 +131,33 @@ InstallationOutcome runInstallation() {
   const platform::CodeStatus begun = beginRun(dos);
   const bool journalled = begun.hasValue();
   const platform::DosError journalCode = journalled ? platform::DosError::None : begun.error();
-  const auto record = [&](const platform::Status& done) {
-    if (!done) notInstalled(outcome, done.error());
+  const auto record = [&](std::string_view path, const platform::Status& done) {
+    if (!done) notInstalled(outcome, path, done.error().code());
   };
-  record(journalled ? updateAutoexec() : notInstalledError(AutoexecPath, journalCode));
+  record(AutoexecPath, journalled ? updateAutoexec() : platform::Error(journalCode));
   advance();
   if (settings.forWindows != 0) {
-    if (journalled) {
-      for (const platform::Status& done : updateWindowsFiles()) record(done);
-    } else {
-      record(notInstalledError(systemIniPath(), journalCode));
-      record(notInstalledError(setupInfPath(), journalCode));
-    }
+    const std::array<platform::Status, 2> done =
+        journalled ? updateWindowsFiles()
+                   : std::array<platform::Status, 2>{platform::Error(journalCode),
+                                                     platform::Error(journalCode)};
+    record(systemIniPath(), done[0]);
+    record(setupInfPath(), done[1]);
   }
   advance();
 
-  const auto copyList = [&](const auto& names, std::uint16_t count, std::string_view target) {
+  // Both lists in one loop: its code once.
+  const std::string windowsSystem = joinedPath(textOf(settings.windowsDirectory), "system");
+  for (int list = 0; list < (settings.forWindows != 0 ? 2 : 1); ++list) {
+    const std::string_view target = list == 0 ? textOf(settings.dosDirectory) : windowsSystem;
+    const std::uint16_t count = list == 0 ? manifest.dosFileCount : manifest.windowsFileCount;
     for (std::uint16_t i = 0; i < count; ++i) {
-      record(journalled ? copyFileKeepingTime(target, textOf(names[i]))
-                        : notInstalledError(joinedPath(target, textOf(names[i])), journalCode));
+      const std::string_view name =
+          textOf(list == 0 ? manifest.dosFiles[i] : manifest.windowsFiles[i]);
+      record(joinedPath(target, name),
+             journalled ? copyFileKeepingTime(target, name) : platform::Error(journalCode));
       advance();
     }
-  };
-  copyList(manifest.dosFiles, manifest.dosFileCount, textOf(settings.dosDirectory));
-  if (settings.forWindows != 0) {
-    copyList(manifest.windowsFiles, manifest.windowsFileCount,
-             joinedPath(textOf(settings.windowsDirectory), "system"));
   }
   // A machine is never left booting into a driver that is not there: a run
   // that failed anywhere is undone, every file back as it was.
@@ -168,10 +171,10 @@ InstallationOutcome runInstallation() {
           break;
         case CommitOutcome::Undo:
           // The journal that could not be closed by its commit mark is what failed.
-          notInstalled(outcome, notInstalledError(JournalPath));
+          notInstalled(outcome, JournalPath, platform::DosError::None);
           break;
         case CommitOutcome::Unsettled:
-          notInstalled(outcome, notInstalledError(JournalPath));
+          notInstalled(outcome, JournalPath, platform::DosError::None);
           outcome.unsettled = true;
           break;
       }

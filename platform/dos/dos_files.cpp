@@ -47,7 +47,7 @@ ErrorOr<UniqueHandle> handleCall(std::string_view path, DosFunction function, st
   if (!name.valid()) return Error(DosError::PathNotFound, path);
   Registers r = dosRequest(function, al);
   r.dx = name.offset();  // CX, the attributes of a new file, 0: a normal one
-  if (!callDos(r)) return Error(static_cast<DosError>(r.ax), path);
+  if (!callDos(r)) return Error(failedCode(r.ax), path);
   return UniqueHandle(r.ax);
 }
 
@@ -160,7 +160,7 @@ class DosFileHandle final : public FileHandle {
     r.bx = handle_.get();
     r.cx = stamp.time;
     r.dx = stamp.date;
-    if (!callDos(r)) return streamStatus(false, static_cast<DosError>(r.ax));
+    if (!callDos(r)) return streamStatus(false, failedCode(r.ax));
     // Committed (68h): the new date reaches the directory entry before the
     // copy is put in place.
     return streamStatus(commitHandle(handle_), DosError::WriteFault);

@@ -47,6 +47,14 @@ class UniqueHandle {
   bool valid_ = false;
 };
 
+// The code of a DOS call that failed (its AX). DOS's codes are below 100h;
+// the one that is not would read as done (DoneMark), so it is told as a
+// general failure.
+inline DosError failedCode(std::uint16_t ax) {
+  return ax == static_cast<std::uint16_t>(DoneMark) ? DosError::GeneralFailure
+                                                    : static_cast<DosError>(ax);
+}
+
 // 3Dh with the access mode (0 read, 1 write, 2 both); 5Bh, a new normal
 // file, refused (FileExists) when the name is there. The error names the path.
 ErrorOr<UniqueHandle> openHandle(std::string_view path, std::uint8_t access);

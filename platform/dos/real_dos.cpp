@@ -15,7 +15,7 @@ DosError pathCall(DosFunction function, std::string_view path) {
   if (!name.valid()) return DosError::PathNotFound;
   Registers r = dosRequest(function);
   r.dx = name.offset();  // CX 0: find-first looks for normal files only
-  return callDos(r) ? DosError::None : static_cast<DosError>(r.ax);
+  return callDos(r) ? DosError::None : failedCode(r.ax);
 }
 
 // Flushes DOS's buffers (0Dh): a directory changed by the call before is on
@@ -44,7 +44,7 @@ ErrorOr<std::uint16_t, DosError> attributesOf(std::string_view path) {
   if (!name.valid()) return Failure{DosError::PathNotFound};
   Registers r = dosRequest(DosFunction::FileAttributes, 0);
   r.dx = name.offset();
-  if (!callDos(r)) return Failure{static_cast<DosError>(r.ax)};
+  if (!callDos(r)) return Failure{failedCode(r.ax)};
   return r.cx;
 }
 
@@ -150,7 +150,7 @@ Status RealDos::renameFile(std::string_view from, std::string_view to) {
   Registers r = dosRequest(DosFunction::RenameFile);
   r.dx = oldName.offset();
   r.di = newName.offset();
-  return flushedStatus(callDos(r) ? DosError::None : static_cast<DosError>(r.ax), from);
+  return flushedStatus(callDos(r) ? DosError::None : failedCode(r.ax), from);
 }
 
 ErrorOr<std::unique_ptr<FileHandle>> RealDos::openHandle(std::string_view path) {

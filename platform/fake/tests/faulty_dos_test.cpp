@@ -168,7 +168,7 @@ TEST(FaultyDos, FailsTheNthCallOfAKind) {
   const Status refused = dos.renameFile("A", "B");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code(), DosError::WriteFault);
-  EXPECT_EQ(refused.error().path(), "A");
+  EXPECT_EQ(latestErrorPath(), "A");
   EXPECT_TRUE(memory.files.contains("A"));
   EXPECT_TRUE(dos.renameFile("A", "B"));
 }
@@ -258,7 +258,7 @@ TEST(FaultyDos, DirectoryAndDiskCallsFail) {
   const auto handle = dos.openHandle("C:\\F");
   ASSERT_FALSE(handle);
   EXPECT_EQ(handle.error().code(), DosError::AccessDenied);
-  EXPECT_EQ(handle.error().path(), "C:\\F");
+  EXPECT_EQ(latestErrorPath(), "C:\\F");
   EXPECT_EQ(dos.currentDirectory(), "C:\\");
 }
 
