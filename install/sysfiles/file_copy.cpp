@@ -66,7 +66,7 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
       newEntry(ChangeKind::Copy, targetDirectory, fileName);
   if (!made) return made.error();
   JournalEntry& entry = made.value();
-  const std::string destination = entryFile(entry);
+  const PathText destination = entryPath(entry, EntryName::File);
   PLATFORM_TRY(refusedIf(dos.isDirectory(destination), platform::DosError::AccessDenied));
   const platform::ErrorOr<platform::Answer, platform::DosError> hadOld = dos.nameTaken(destination);
   if (!hadOld) return hadOld.error();
@@ -90,14 +90,15 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
   }
   PLATFORM_TRY(journalChange(entry));
 
-  const std::string temporary = entryNewText(entry);
+  const PathText temporary = entryPath(entry, EntryName::NewText);
   PLATFORM_TRY(writeNewCopy(dos, source, temporary));
   if (const platform::CodeStatus dated = stamp(dos, source, temporary); !dated) {
     (void)dos.deleteFile(temporary);
     return dated;
   }
   PLATFORM_TRY(journalNewText(dos));
-  if (entry.hadOld) PLATFORM_TRY_CODE(dos.renameFile(destination, entrySavedOld(entry)));
+  if (entry.hadOld)
+    PLATFORM_TRY_CODE(dos.renameFile(destination, entryPath(entry, EntryName::SavedOld)));
   PLATFORM_TRY_CODE(dos.renameFile(temporary, destination));
   return {};
 }

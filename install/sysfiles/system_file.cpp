@@ -21,9 +21,9 @@ platform::CodeStatus journalledReplace(
   if (!made) return made.error();
   JournalEntry& entry = made.value();
   entry.hadOld = hasOldFile;
-  const std::string file = entryFile(entry);
-  const std::string newText = entryNewText(entry);
-  const std::string backup = entryBackup(entry);
+  const PathText file = entryPath(entry, EntryName::File);
+  const PathText newText = entryPath(entry, EntryName::NewText);
+  const PathText backup = entryPath(entry, EntryName::Backup);
 
   // A NAME.NEW that stands already (an older installer's, the user's, a
   // link) is never deleted nor written into: it is put aside under a
@@ -63,7 +63,8 @@ platform::CodeStatus journalledReplace(
     PLATFORM_TRY(fingerprintOf(dos, file, entry.old));
   }
   PLATFORM_TRY(journalChange(entry));
-  if (entry.written != 0) PLATFORM_TRY_CODE(dos.renameFile(newText, entryAsideNew(entry)));
+  if (entry.written != 0)
+    PLATFORM_TRY_CODE(dos.renameFile(newText, entryPath(entry, EntryName::AsideNew)));
 
   {
     platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created = dos.createTextFile(newText);
@@ -85,7 +86,8 @@ platform::CodeStatus journalledReplace(
   PLATFORM_TRY(journalNewText(dos));
   // DOS renames never replace: each name is freed by moving its file aside,
   // and the journal knows where each went.
-  if (entry.savedOld != 0) PLATFORM_TRY_CODE(dos.renameFile(backup, entrySavedOld(entry)));
+  if (entry.savedOld != 0)
+    PLATFORM_TRY_CODE(dos.renameFile(backup, entryPath(entry, EntryName::SavedOld)));
   if (hasOldFile) PLATFORM_TRY_CODE(dos.renameFile(file, backup));
   PLATFORM_TRY_CODE(dos.renameFile(newText, file));
   return {};
