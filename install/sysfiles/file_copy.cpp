@@ -97,10 +97,8 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
     return dated;
   }
   PLATFORM_TRY(journalNewText(dos));
-  if (entry.hadOld)
-    PLATFORM_TRY_CODE(dos.renameFile(destination, entryPath(entry, EntryName::SavedOld)));
-  PLATFORM_TRY_CODE(dos.renameFile(temporary, destination));
-  return {};
+  if (entry.hadOld) PLATFORM_TRY(renameEntry(dos, entry, EntryName::File, EntryName::SavedOld));
+  return renameEntry(dos, entry, EntryName::NewText, EntryName::File);
 }
 
 }  // namespace

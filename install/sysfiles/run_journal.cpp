@@ -294,7 +294,7 @@ struct Undo {
   }
   bool move(EntryName from, EntryName to, Stranded what) {
     outcome.changedAnything = true;
-    return dos.renameFile(path(from), path(to)).hasValue() || stop(what, LeftBecause::Refused);
+    return renameEntry(dos, *entry, from, to).hasValue() || stop(what, LeftBecause::Refused);
   }
   // Whether the file holds what it held before the run (nothing, when
   // nothing stood): an undo that leaves anything else says so.
@@ -593,6 +593,12 @@ platform::CodeStatus fingerprintOf(platform::DosServices& dos, std::string_view 
   if (!stamp) return platform::DosError::ReadFault;
   print.stamp = *stamp;
   print.recorded = true;
+  return {};
+}
+
+platform::CodeStatus renameEntry(platform::DosServices& dos, const JournalEntry& entry,
+                                 EntryName from, EntryName to) {
+  PLATFORM_TRY_CODE(dos.renameFile(entryPath(entry, from), entryPath(entry, to)));
   return {};
 }
 

@@ -86,6 +86,11 @@ enum class EntryName : std::uint8_t {
 // The path of one of them.
 PathText entryPath(const JournalEntry& entry, EntryName which);
 
+// Renames one of an entry's names to another: the code when DOS refused.
+[[nodiscard]] platform::CodeStatus renameEntry(platform::DosServices& dos,
+                                               const JournalEntry& entry, EntryName from,
+                                               EntryName to);
+
 // True between beginRun and the run's end (commitRun or rollBackRun).
 bool runJournalled();
 

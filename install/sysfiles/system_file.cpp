@@ -64,7 +64,7 @@ platform::CodeStatus journalledReplace(
   }
   PLATFORM_TRY(journalChange(entry));
   if (entry.written != 0)
-    PLATFORM_TRY_CODE(dos.renameFile(newText, entryPath(entry, EntryName::AsideNew)));
+    PLATFORM_TRY(renameEntry(dos, entry, EntryName::NewText, EntryName::AsideNew));
 
   {
     platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created = dos.createTextFile(newText);
@@ -87,10 +87,9 @@ platform::CodeStatus journalledReplace(
   // DOS renames never replace: each name is freed by moving its file aside,
   // and the journal knows where each went.
   if (entry.savedOld != 0)
-    PLATFORM_TRY_CODE(dos.renameFile(backup, entryPath(entry, EntryName::SavedOld)));
-  if (hasOldFile) PLATFORM_TRY_CODE(dos.renameFile(file, backup));
-  PLATFORM_TRY_CODE(dos.renameFile(newText, file));
-  return {};
+    PLATFORM_TRY(renameEntry(dos, entry, EntryName::Backup, EntryName::SavedOld));
+  if (hasOldFile) PLATFORM_TRY(renameEntry(dos, entry, EntryName::File, EntryName::Backup));
+  return renameEntry(dos, entry, EntryName::NewText, EntryName::File);
 }
 
 }  // namespace
