@@ -503,25 +503,15 @@ std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
 PathText entryPath(const JournalEntry& entry, EntryName which) {
   const std::string_view directory = directoryOf(entry.directory);
   const std::string_view name = textOf(entry.name);
-  char suffix = entry.written;
-  switch (which) {
-    case EntryName::File:
-      return PathText(directory, name);
-    case EntryName::NewText:
-      if (entry.kind != ChangeKind::SystemFile) break;
-      [[fallthrough]];
-    case EntryName::Backup: {
-      PathText path(directory, stemOf(name));
-      path.append(which == EntryName::Backup ? ".BAK" : ".NEW");
-      return path;
-    }
-    case EntryName::SavedOld:
-      suffix = entry.savedOld;
-      break;
-    case EntryName::AsideNew:
-      break;
+  if (which == EntryName::File) return PathText(directory, name);
+  if (which == EntryName::Backup ||
+      (which == EntryName::NewText && entry.kind == ChangeKind::SystemFile)) {
+    PathText path(directory, stemOf(name));
+    path.append(which == EntryName::Backup ? ".BAK" : ".NEW");
+    return path;
   }
-  return temporaryPath(directory, name, suffix);
+  return temporaryPath(directory, name,
+                       which == EntryName::SavedOld ? entry.savedOld : entry.written);
 }
 
 namespace {
@@ -579,7 +569,9 @@ platform::CodeStatus fingerprintOf(platform::DosServices& dos, std::string_view 
     if (!opened) return opened.error().code();
     // A read that fails ends the bytes short: the proof is then another
     // file's, and nothing is done on it.
-    std::array<std::uint8_t, 256> block{};
+    // Out of the frame, which it would take past the short reach of its
+    // accesses in the DOS build.
+    static std::array<std::uint8_t, 256> block;
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t got; (got = opened.value()->read(block)) != 0;) {
       crc = crc32(crc, std::span<const std::uint8_t>(block.data(), got));
@@ -621,8 +613,7 @@ platform::CodeStatus beginRun(platform::DosServices& dos) {
 
 platform::ErrorOr<std::uint8_t, platform::DosError> journalDirectory(std::string_view directory) {
   for (std::size_t i = 0; i < journal.directoryCount; ++i) {
-    if (platform::upperAscii(textOf(journal.directories[i])) == platform::upperAscii(directory))
-      return static_cast<std::uint8_t>(i);
+    if (sameName(textOf(journal.directories[i]), directory)) return static_cast<std::uint8_t>(i);
   }
   const std::size_t index = journal.directoryCount;
   if (!journal.open || index >= journal.directories.size() ||
