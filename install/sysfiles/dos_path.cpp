@@ -2,11 +2,8 @@
 
 namespace install {
 
-std::string joinedPath(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  path += '\\';
-  path += name;
-  return path;
+PathText joinedPath(std::string_view directory, std::string_view name) {
+  return PathText(directory, name);
 }
 
 PathText::PathText(std::string_view directory, std::string_view name) {

@@ -30,7 +30,7 @@ platform::CodeStatus copyBytes(platform::BinaryFile& source, platform::BinaryFil
 
 // The source's date and time onto the copy: a copy whose date could not be
 // set is no copy "keeping time", and is not put in place.
-platform::CodeStatus stamp(platform::DosServices& dos, const std::string& source,
+platform::CodeStatus stamp(platform::DosServices& dos, std::string_view source,
                            std::string_view destination) {
   std::optional<platform::DosDateTime> stamp;
   {
@@ -60,7 +60,7 @@ platform::CodeStatus refusedIf(platform::ErrorOr<platform::Answer, platform::Dos
 // The copy goes to a free temporary name and is dated there; the old file is
 // moved aside to another, and the complete copy renamed to its name. Each
 // name is journalled first: anything under it later is this copy's.
-platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::string& source,
+platform::CodeStatus journalledCopy(platform::DosServices& dos, std::string_view source,
                                     std::string_view targetDirectory, std::string_view fileName) {
   platform::ErrorOr<JournalEntry, platform::DosError> made =
       newEntry(ChangeKind::Copy, targetDirectory, fileName);
@@ -133,8 +133,8 @@ platform::CodeStatus writeNewCopy(platform::DosServices& dos, std::string_view s
 
 platform::Status copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
   platform::DosServices& dos = platform::dosServices();
-  const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
-  const std::string destination = joinedPath(targetDirectory, fileName);
+  const PathText source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
+  const PathText destination = joinedPath(targetDirectory, fileName);
   const std::optional<std::string> sourceFile = dos.fileIdentity(source);
   if (!sourceFile) return notInstalledError(destination, platform::DosError::FileNotFound);
   // A source that is its own destination, by whatever names, is installed

@@ -80,15 +80,15 @@ bool isListedName(std::string_view name) {
 }
 
 // Whether a directory or a bare name leads where its text says: no
-// separator but the backslashes between its parts, no part begins with a
-// dot ("." and ".." among them) or is empty, no wildcard, and a colon only
-// after a drive letter.
+// separator but the backslashes between a directory's parts (none in a
+// name), no part begins with a dot ("." and ".." among them) or is empty, no
+// wildcard, and a colon only after a drive letter.
 bool plainPath(std::string_view path, bool name) {
   char previous = '\\';
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
     if (c == '/' || c == '*' || c == '?' || (c == ':' && (name || i != 1)) ||
-        (c == '\\' && (name || i != 2) && previous == '\\') || (previous == '\\' && c == '.')) {
+        (c == '\\' && (name || (i != 2 && previous == '\\'))) || (previous == '\\' && c == '.')) {
       return false;
     }
     previous = c;
@@ -101,7 +101,7 @@ bool plainPath(std::string_view path, bool name) {
 // B:): a DOS directory, a Windows directory's SYSTEM.INI, its SYSTEM
 // directory's SETUP.INF and copies.
 bool runMayTouch(ChangeKind kind, std::string_view directory, std::string_view name) {
-  if (!plainPath(name, true) || name.find('\\') != std::string_view::npos) return false;
+  if (!plainPath(name, true)) return false;
   if (sameName(directory, "C:")) {
     return kind == ChangeKind::SystemFile && sameName(name, "AUTOEXEC.BAT");
   }
@@ -170,13 +170,12 @@ namespace {
 bool parsePrint(std::string_view line, std::size_t at, Fingerprint& print) {
   print = Fingerprint{};
   if (line.size() < at + PrintWidth) return false;
-  const std::string_view text = line.substr(at, PrintWidth);
+  const std::string_view text(line.data() + at, PrintWidth);
   if (text == std::string_view("------------------------")) return true;
   std::uint32_t values[3] = {0, 0, 0};
   for (std::size_t i = 0; i < PrintWidth; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) return false;
+    const std::size_t digit = HexDigits.find(text[i]);
+    if (digit == std::string_view::npos) return false;
     values[i / 8] = values[i / 8] << 4 | static_cast<std::uint32_t>(digit);
   }
   print = {values[0],
@@ -192,13 +191,16 @@ bool parsePrint(std::string_view line, std::size_t at, Fingerprint& print) {
 constexpr std::size_t EntryNameAt = 10 + 3 * (PrintWidth + 1);
 
 std::string entryLine(const JournalEntry& entry) {
-  std::string line(1, static_cast<char>(entry.kind));
-  line += ' ';
-  line += static_cast<char>('0' + entry.directory);
-  line += entry.hadOld ? " 1 " : " 0 ";
-  line += suffixText(entry.written);
-  line += ' ';
-  line += suffixText(entry.savedOld);
+  const char head[] = {static_cast<char>(entry.kind),
+                       ' ',
+                       static_cast<char>('0' + entry.directory),
+                       ' ',
+                       entry.hadOld ? '1' : '0',
+                       ' ',
+                       suffixText(entry.written),
+                       ' ',
+                       suffixText(entry.savedOld)};
+  std::string line(head, sizeof head);
   for (const Fingerprint* print : {&entry.old, &entry.backup, &entry.asideNew}) {
     line += ' ';
     appendPrint(line, *print);
@@ -213,13 +215,13 @@ bool parseSuffix(char text, char& suffix) {
   return text == '-' || Suffixes.find(text) != std::string_view::npos;
 }
 
-// Only what the run itself could have written is read as ours.
-std::optional<JournalEntry> parseEntry(std::string_view line) {
-  if (line.size() <= EntryNameAt || (line[0] != 'S' && line[0] != 'C')) return std::nullopt;
+// Only what the run itself could have written is read as ours, into `entry`.
+bool parseEntry(std::string_view line, JournalEntry& entry) {
+  if (line.size() <= EntryNameAt || (line[0] != 'S' && line[0] != 'C')) return false;
   for (std::size_t blank = 1; blank < EntryNameAt; blank += blank < 9 ? 2 : PrintWidth + 1) {
-    if (line[blank] != ' ') return std::nullopt;
+    if (line[blank] != ' ') return false;
   }
-  JournalEntry entry;
+  entry = JournalEntry{};
   entry.kind = static_cast<ChangeKind>(line[0]);
   const std::size_t directory = static_cast<std::size_t>(line[2] - '0');
   const std::string_view name = line.substr(EntryNameAt);
@@ -227,7 +229,7 @@ std::optional<JournalEntry> parseEntry(std::string_view line) {
       !parseSuffix(line[6], entry.written) || !parseSuffix(line[8], entry.savedOld) ||
       !parsePrint(line, 10, entry.old) || !parsePrint(line, 35, entry.backup) ||
       !parsePrint(line, 60, entry.asideNew) || !storeText(entry.name, name)) {
-    return std::nullopt;
+    return false;
   }
   entry.directory = static_cast<std::uint8_t>(directory);
   entry.hadOld = line[4] == '1';
@@ -238,10 +240,10 @@ std::optional<JournalEntry> parseEntry(std::string_view line) {
       entry.asideNew.recorded != (!copy && entry.written != 0) ||
       (copy && (entry.written == 0 || (entry.savedOld != 0) != entry.hadOld)) ||
       (entry.savedOld != 0 && (!entry.hadOld || entry.savedOld == entry.written))) {
-    return std::nullopt;
+    return false;
   }
   entry.foreign = !runMayTouch(entry.kind, directoryOf(entry.directory), name);
-  return entry;
+  return true;
 }
 
 bool remember(const JournalEntry& entry) {
@@ -446,8 +448,7 @@ ReadOutcome readJournal(platform::DosServices& dos) {
       // began), or a piece of a longer line, which none of ours is. A first
       // line cut short may be anyone's file: only an empty one is the
       // journal of a run that ended as it created it.
-      std::string rest;
-      if (first || reader->readLine(rest, JournalLineWidth)) return ReadOutcome::NotOurs;
+      if (first || reader->readLine(line, JournalLineWidth)) return ReadOutcome::NotOurs;
       break;
     }
     line.pop_back();
@@ -478,8 +479,9 @@ ReadOutcome readJournal(platform::DosServices& dos) {
           !journal.entries[index].made.recorded) {
         return ReadOutcome::NotOurs;
       }
-    } else if (const std::optional<JournalEntry> entry = parseEntry(line)) {
-      if (!remember(*entry)) return ReadOutcome::NotOurs;
+    } else if (journal.entryCount < journal.entries.size() &&
+               parseEntry(line, journal.entries[journal.entryCount])) {
+      ++journal.entryCount;
     } else {
       return ReadOutcome::NotOurs;
     }
@@ -653,11 +655,13 @@ platform::ErrorOr<JournalEntry, platform::DosError> newEntry(ChangeKind kind,
 platform::ErrorOr<char, platform::DosError> freeTemporary(platform::DosServices& dos,
                                                           std::uint8_t directory,
                                                           std::string_view name, char besides) {
+  const std::string_view in = directoryOf(directory);
   for (const char suffix : Suffixes) {
     if (suffix == besides) continue;
-    const PathText path = temporaryPath(directoryOf(directory), name, suffix);
+    const PathText path = temporaryPath(in, name, suffix);
     // The bare name, after the directory and its backslash.
-    if (isListedName(path.view().substr(directoryOf(directory).size() + 1))) continue;
+    const std::string_view bare = path.view();
+    if (isListedName({bare.data() + in.size() + 1, bare.size() - in.size() - 1})) continue;
     const platform::ErrorOr<platform::Answer, platform::DosError> there = dos.nameTaken(path);
     if (!there) return there.error();
     if (there.value() == platform::Answer::No) return suffix;
@@ -749,18 +753,10 @@ Recovery recoverInterruptedRun(platform::DosServices& dos) {
   // A journal DOS can't tell is there or not is one that can't be read.
   if (!there) return Recovery::Unreadable;
   if (there.value() == platform::Answer::No) return Recovery::Nothing;
-  switch (readJournal(dos)) {
-    case ReadOutcome::NotOurs:
-      journal = Journal{};
-      return Recovery::NotOurs;
-    case ReadOutcome::Older:
-      journal = Journal{};
-      return Recovery::Older;
-    case ReadOutcome::Unreadable:
-      journal = Journal{};
-      return Recovery::Unreadable;
-    case ReadOutcome::Read:
-      break;
+  if (const ReadOutcome read = readJournal(dos); read != ReadOutcome::Read) {
+    journal = Journal{};
+    constexpr Recovery Unread[] = {Recovery::NotOurs, Recovery::Older, Recovery::Unreadable};
+    return Unread[static_cast<std::size_t>(read) - 1];
   }
   if (journal.committed) {
     bool changed = false;

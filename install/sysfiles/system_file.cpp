@@ -160,7 +160,7 @@ platform::Status rewriteLines(platform::DosServices& dos, std::string_view direc
                               std::string_view head, LineScan& scan,
                               FunctionRef<LineEdit(const LineScan&)> editLine,
                               FunctionRef<std::string()> tail) {
-  const std::string file = joinedPath(directory, name);
+  const PathText file = joinedPath(directory, name);
   platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened = dos.openTextForReading(file);
   std::unique_ptr<platform::TextReader> old;
   if (opened) {
