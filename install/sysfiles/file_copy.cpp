@@ -1,7 +1,7 @@
 #include "install/sysfiles/file_copy.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "install/records/install_settings.h"
 #include "install/records/text.h"
@@ -16,8 +16,8 @@ namespace {
 // CopyBlockBytes; a short read is a read fault, a short write a full disk.
 platform::CodeStatus copyBytes(platform::BinaryFile& source, platform::BinaryFile& destination,
                                std::uint32_t size) {
-  if (size == 0) return {};
-  std::vector<std::uint8_t> buffer(std::min<std::size_t>(size, CopyBlockBytes));
+  // Out of the heap and the frame: one copy runs at a time.
+  static std::array<std::uint8_t, CopyBlockBytes> buffer;
   std::uint32_t left = size;
   while (left > 0) {
     const std::span<std::uint8_t> block(buffer.data(), std::min<std::size_t>(left, buffer.size()));
