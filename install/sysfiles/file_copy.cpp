@@ -118,14 +118,14 @@ platform::CodeStatus writeNewCopy(platform::DosServices& dos, std::string_view s
   platform::ErrorOr<std::unique_ptr<platform::BinaryFile>> created =
       dos.createBinaryFile(temporary);
   if (!created) return created.error().code();
-  std::unique_ptr<platform::BinaryFile> output = std::move(created).value();
+  platform::BinaryFile& output = *created.value();
   // Every step runs even after a failure; the first failure is the one told.
-  platform::CodeStatus done = copyBytes(input, *output, *size);
-  const platform::CodeStatus committed = output->commit();
-  const platform::CodeStatus closed = output->close();
+  platform::CodeStatus done = copyBytes(input, output, *size);
+  const platform::CodeStatus committed = output.commit();
+  const platform::CodeStatus closed = output.close();
   if (done) done = committed;
   if (done) done = closed;
-  output.reset();
+  created.value().reset();
   (void)input.close();
   if (!done) (void)dos.deleteFile(temporary);
   return done;

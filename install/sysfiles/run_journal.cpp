@@ -96,23 +96,30 @@ bool plainPath(std::string_view path, bool name) {
   return !path.empty() && previous != '\\';
 }
 
+// The names runMayTouch knows, as constants: no length counted at each use.
+constexpr std::string_view RootDrive = "C:";
+constexpr std::string_view AutoexecName = "AUTOEXEC.BAT";
+constexpr std::string_view SystemIniName = "SYSTEM.INI";
+constexpr std::string_view SetupInfName = "SETUP.INF";
+constexpr std::string_view SystemSubdirectory = "\\SYSTEM";
+
 // The only places a run of ours changes: AUTOEXEC.BAT in C:\, and below it
 // full paths on a hard disk (C: to Z:, never the installation disk's A: or
 // B:): a DOS directory, a Windows directory's SYSTEM.INI, its SYSTEM
 // directory's SETUP.INF and copies.
 bool runMayTouch(ChangeKind kind, std::string_view directory, std::string_view name) {
   if (!plainPath(name, true)) return false;
-  if (sameName(directory, "C:")) {
-    return kind == ChangeKind::SystemFile && sameName(name, "AUTOEXEC.BAT");
+  if (sameName(directory, RootDrive)) {
+    return kind == ChangeKind::SystemFile && sameName(name, AutoexecName);
   }
   const char drive = platform::upperAscii(directory.empty() ? 'A' : directory[0]);
   if (directory.size() < 4 || drive < 'C' || drive > 'Z' || directory[1] != ':' ||
       directory[2] != '\\' || !plainPath(directory, false)) {
     return false;
   }
-  if (kind == ChangeKind::Copy || sameName(name, "SYSTEM.INI")) return true;
-  return sameName(name, "SETUP.INF") && directory.size() > 7 &&
-         sameName(directory.substr(directory.size() - 7), "\\SYSTEM");
+  if (kind == ChangeKind::Copy || sameName(name, SystemIniName)) return true;
+  return sameName(name, SetupInfName) && directory.size() > 7 &&
+         sameName(directory.substr(directory.size() - 7), SystemSubdirectory);
 }
 
 // The journal's own failure where no DOS call failed: it is full, or a name

@@ -69,16 +69,16 @@ platform::CodeStatus journalledReplace(
   {
     platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created = dos.createTextFile(newText);
     if (!created) return created.error().code();
-    std::unique_ptr<platform::TextWriter> writer = std::move(created).value();
+    platform::TextWriter& writer = *created.value();
     // Every step runs even after a failure, so that the stream is closed before
     // the file is removed; the first failure is the one told.
-    platform::CodeStatus whole = writeText(*writer);
-    const platform::CodeStatus committed = writer->commit();
-    const platform::CodeStatus closed = writer->close();
+    platform::CodeStatus whole = writeText(writer);
+    const platform::CodeStatus committed = writer.commit();
+    const platform::CodeStatus closed = writer.close();
     if (whole) whole = committed;
     if (whole) whole = closed;
     if (!whole) {
-      writer.reset();
+      created.value().reset();
       (void)dos.deleteFile(newText);
       return whole;
     }
