@@ -136,15 +136,16 @@ platform::Status copyFileKeepingTime(std::string_view targetDirectory, std::stri
   const PathText source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
   const PathText destination = joinedPath(targetDirectory, fileName);
   const std::optional<std::string> sourceFile = dos.fileIdentity(source);
-  if (!sourceFile) return notInstalledError(destination, platform::DosError::FileNotFound);
-  // A source that is its own destination, by whatever names, is installed
-  // already.
-  if (sourceFile == dos.fileIdentity(destination)) return {};
-
-  StepJournal step(dos);
-  platform::CodeStatus done = step.ready() ? journalledCopy(dos, source, targetDirectory, fileName)
-                                           : platform::CodeStatus(platform::DosError::None);
-  done = step.finish(done);
+  platform::CodeStatus done = platform::DosError::FileNotFound;
+  if (sourceFile) {
+    // A source that is its own destination, by whatever names, is installed
+    // already.
+    if (sourceFile == dos.fileIdentity(destination)) return {};
+    StepJournal step(dos);
+    done = step.ready() ? journalledCopy(dos, source, targetDirectory, fileName)
+                        : platform::CodeStatus(platform::DosError::None);
+    done = step.finish(done);
+  }
   if (!done) return notInstalledError(destination, done.error());
   return {};
 }

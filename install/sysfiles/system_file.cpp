@@ -163,28 +163,32 @@ platform::Status rewriteLines(platform::DosServices& dos, std::string_view direc
   const PathText file = joinedPath(directory, name);
   platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened = dos.openTextForReading(file);
   std::unique_ptr<platform::TextReader> old;
+  platform::CodeStatus replaced;
   if (opened) {
     old = std::move(opened).value();
   } else if (missing == MissingFile::Fails || !isAbsence(opened.error())) {
-    return notInstalledError(file, opened.error());
+    replaced = opened.error().code();
   } else if (missing == MissingFile::Done) {
     return {};
   }
   const bool hadOld = old != nullptr;
-  const platform::CodeStatus replaced = replaceSystemFile(
-      dos, directory, name, hadOld, [&](platform::TextWriter& writer) -> platform::CodeStatus {
-        auto write = [&](std::string_view text) { return writer.write(text); };
-        LineOutput output(write);
-        output.newText(head);
-        if (old) {
-          platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
-              dos.openTextForReading(file);
-          if (!behind) return behind.error().code();
-          editLines(*old, *behind.value(), width, output, scan, editLine, tail);
-          old.reset();  // both files are closed before any name changes
-        }
-        return output.result();
-      });
+  if (replaced) {
+    replaced = replaceSystemFile(
+        dos, directory, name, hadOld, [&](platform::TextWriter& writer) -> platform::CodeStatus {
+          auto write = [&](std::string_view text) { return writer.write(text); };
+          LineOutput output(write);
+          output.newText(head);
+          if (old) {
+            platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
+                dos.openTextForReading(file);
+            if (!behind) return behind.error().code();
+            editLines(*old, *behind.value(), width, output, scan, editLine, tail);
+            old.reset();  // both files are closed before any name changes
+          }
+          return output.result();
+        });
+  }
+  // One error for both: the file, with the code of the call that failed.
   if (!replaced) return notInstalledError(file, replaced.error());
   return {};
 }
