@@ -147,7 +147,7 @@ InstallationOutcome runInstallation() {
   advance();
 
   // Both lists in one loop: its code once.
-  const std::string windowsSystem = joinedPath(textOf(settings.windowsDirectory), "system");
+  const PathText windowsSystem = joinedPath(textOf(settings.windowsDirectory), "system");
   for (int list = 0; list < (settings.forWindows != 0 ? 2 : 1); ++list) {
     const std::string_view target = list == 0 ? textOf(settings.dosDirectory) : windowsSystem;
     const std::uint16_t count = list == 0 ? manifest.dosFileCount : manifest.windowsFileCount;

@@ -3,6 +3,9 @@
 // DOS services' file identity.)
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,8 +13,33 @@
 
 namespace install {
 
+// A path held in place, for the names the installer builds from its records
+// (a directory of at most 38 characters with its SYSTEM directory, a name of
+// at most 14, or their temporaries): no allocation, and one copy of the
+// joining code. DOS takes at most 79 characters; a text beyond that is cut,
+// which no path built from the records reaches.
+class PathText {
+ public:
+  static constexpr std::size_t MostBytes = 79;
+
+  PathText() = default;
+  // `directory`, "\", `name`.
+  PathText(std::string_view directory, std::string_view name);
+  void append(std::string_view text);
+  void append(char c) { append(std::string_view(&c, 1)); }
+  std::string_view view() const { return {text_.data(), length_}; }
+  operator std::string_view() const { return view(); }
+  friend bool operator==(const PathText& path, std::string_view text) {
+    return path.view() == text;
+  }
+
+ private:
+  std::uint8_t length_ = 0;
+  std::array<char, MostBytes> text_;
+};
+
 // `directory` (no trailing backslash), "\", `name`.
-std::string joinedPath(std::string_view directory, std::string_view name);
+PathText joinedPath(std::string_view directory, std::string_view name);
 
 // A step's failure: `path` is the file it could not install, `code` why, as
 // DOS said it (None where no DOS call failed: a journal full, a rule of ours).

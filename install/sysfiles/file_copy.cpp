@@ -1,7 +1,7 @@
 #include "install/sysfiles/file_copy.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "install/records/install_settings.h"
 #include "install/records/text.h"
@@ -16,8 +16,8 @@ namespace {
 // CopyBlockBytes; a short read is a read fault, a short write a full disk.
 platform::CodeStatus copyBytes(platform::BinaryFile& source, platform::BinaryFile& destination,
                                std::uint32_t size) {
-  if (size == 0) return {};
-  std::vector<std::uint8_t> buffer(std::min<std::size_t>(size, CopyBlockBytes));
+  // Out of the heap and the frame: one copy runs at a time.
+  static std::array<std::uint8_t, CopyBlockBytes> buffer;
   std::uint32_t left = size;
   while (left > 0) {
     const std::span<std::uint8_t> block(buffer.data(), std::min<std::size_t>(left, buffer.size()));
@@ -30,7 +30,7 @@ platform::CodeStatus copyBytes(platform::BinaryFile& source, platform::BinaryFil
 
 // The source's date and time onto the copy: a copy whose date could not be
 // set is no copy "keeping time", and is not put in place.
-platform::CodeStatus stamp(platform::DosServices& dos, const std::string& source,
+platform::CodeStatus stamp(platform::DosServices& dos, std::string_view source,
                            std::string_view destination) {
   std::optional<platform::DosDateTime> stamp;
   {
@@ -60,13 +60,13 @@ platform::CodeStatus refusedIf(platform::ErrorOr<platform::Answer, platform::Dos
 // The copy goes to a free temporary name and is dated there; the old file is
 // moved aside to another, and the complete copy renamed to its name. Each
 // name is journalled first: anything under it later is this copy's.
-platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::string& source,
+platform::CodeStatus journalledCopy(platform::DosServices& dos, std::string_view source,
                                     std::string_view targetDirectory, std::string_view fileName) {
   platform::ErrorOr<JournalEntry, platform::DosError> made =
       newEntry(ChangeKind::Copy, targetDirectory, fileName);
   if (!made) return made.error();
   JournalEntry& entry = made.value();
-  const std::string destination = entryFile(entry);
+  const PathText destination = entryPath(entry, EntryName::File);
   PLATFORM_TRY(refusedIf(dos.isDirectory(destination), platform::DosError::AccessDenied));
   const platform::ErrorOr<platform::Answer, platform::DosError> hadOld = dos.nameTaken(destination);
   if (!hadOld) return hadOld.error();
@@ -90,16 +90,15 @@ platform::CodeStatus journalledCopy(platform::DosServices& dos, const std::strin
   }
   PLATFORM_TRY(journalChange(entry));
 
-  const std::string temporary = entryNewText(entry);
+  const PathText temporary = entryPath(entry, EntryName::NewText);
   PLATFORM_TRY(writeNewCopy(dos, source, temporary));
   if (const platform::CodeStatus dated = stamp(dos, source, temporary); !dated) {
     (void)dos.deleteFile(temporary);
     return dated;
   }
   PLATFORM_TRY(journalNewText(dos));
-  if (entry.hadOld) PLATFORM_TRY_CODE(dos.renameFile(destination, entrySavedOld(entry)));
-  PLATFORM_TRY_CODE(dos.renameFile(temporary, destination));
-  return {};
+  if (entry.hadOld) PLATFORM_TRY(renameEntry(dos, entry, EntryName::File, EntryName::SavedOld));
+  return renameEntry(dos, entry, EntryName::NewText, EntryName::File);
 }
 
 }  // namespace
@@ -119,14 +118,14 @@ platform::CodeStatus writeNewCopy(platform::DosServices& dos, std::string_view s
   platform::ErrorOr<std::unique_ptr<platform::BinaryFile>> created =
       dos.createBinaryFile(temporary);
   if (!created) return created.error().code();
-  std::unique_ptr<platform::BinaryFile> output = std::move(created).value();
+  platform::BinaryFile& output = *created.value();
   // Every step runs even after a failure; the first failure is the one told.
-  platform::CodeStatus done = copyBytes(input, *output, *size);
-  const platform::CodeStatus committed = output->commit();
-  const platform::CodeStatus closed = output->close();
+  platform::CodeStatus done = copyBytes(input, output, *size);
+  const platform::CodeStatus committed = output.commit();
+  const platform::CodeStatus closed = output.close();
   if (done) done = committed;
   if (done) done = closed;
-  output.reset();
+  created.value().reset();
   (void)input.close();
   if (!done) (void)dos.deleteFile(temporary);
   return done;
@@ -134,18 +133,19 @@ platform::CodeStatus writeNewCopy(platform::DosServices& dos, std::string_view s
 
 platform::Status copyFileKeepingTime(std::string_view targetDirectory, std::string_view fileName) {
   platform::DosServices& dos = platform::dosServices();
-  const std::string source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
-  const std::string destination = joinedPath(targetDirectory, fileName);
+  const PathText source = joinedPath(textOf(installSettings.sourceDirectory), fileName);
+  const PathText destination = joinedPath(targetDirectory, fileName);
   const std::optional<std::string> sourceFile = dos.fileIdentity(source);
-  if (!sourceFile) return notInstalledError(destination, platform::DosError::FileNotFound);
-  // A source that is its own destination, by whatever names, is installed
-  // already.
-  if (sourceFile == dos.fileIdentity(destination)) return {};
-
-  StepJournal step(dos);
-  platform::CodeStatus done = step.ready() ? journalledCopy(dos, source, targetDirectory, fileName)
-                                           : platform::CodeStatus(platform::DosError::None);
-  done = step.finish(done);
+  platform::CodeStatus done = platform::DosError::FileNotFound;
+  if (sourceFile) {
+    // A source that is its own destination, by whatever names, is installed
+    // already.
+    if (sourceFile == dos.fileIdentity(destination)) return {};
+    StepJournal step(dos);
+    done = step.ready() ? journalledCopy(dos, source, targetDirectory, fileName)
+                        : platform::CodeStatus(platform::DosError::None);
+    done = step.finish(done);
+  }
   if (!done) return notInstalledError(destination, done.error());
   return {};
 }

@@ -52,14 +52,12 @@ std::string_view stemOf(std::string_view name) {
   return name.substr(0, dot == std::string_view::npos ? name.size() : dot);
 }
 
-std::string pathIn(const JournalEntry& entry, std::string_view name) {
-  return joinedPath(directoryOf(entry.directory), name);
-}
-
-std::string withExtension(const JournalEntry& entry, std::string_view extension) {
-  std::string name(stemOf(textOf(entry.name)));
-  name += extension;
-  return pathIn(entry, name);
+// `name`'s stem (at most 8 characters) with ".$$" and `suffix`, in `directory`.
+PathText temporaryPath(std::string_view directory, std::string_view name, char suffix) {
+  PathText path(directory, stemOf(name).substr(0, 8));
+  path.append(".$$");
+  path.append(suffix);
+  return path;
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -82,15 +80,15 @@ bool isListedName(std::string_view name) {
 }
 
 // Whether a directory or a bare name leads where its text says: no
-// separator but the backslashes between its parts, no part begins with a
-// dot ("." and ".." among them) or is empty, no wildcard, and a colon only
-// after a drive letter.
+// separator but the backslashes between a directory's parts (none in a
+// name), no part begins with a dot ("." and ".." among them) or is empty, no
+// wildcard, and a colon only after a drive letter.
 bool plainPath(std::string_view path, bool name) {
   char previous = '\\';
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
     if (c == '/' || c == '*' || c == '?' || (c == ':' && (name || i != 1)) ||
-        (c == '\\' && (name || i != 2) && previous == '\\') || (previous == '\\' && c == '.')) {
+        (c == '\\' && (name || (i != 2 && previous == '\\'))) || (previous == '\\' && c == '.')) {
       return false;
     }
     previous = c;
@@ -98,23 +96,30 @@ bool plainPath(std::string_view path, bool name) {
   return !path.empty() && previous != '\\';
 }
 
+// The names runMayTouch knows, as constants: no length counted at each use.
+constexpr std::string_view RootDrive = "C:";
+constexpr std::string_view AutoexecName = "AUTOEXEC.BAT";
+constexpr std::string_view SystemIniName = "SYSTEM.INI";
+constexpr std::string_view SetupInfName = "SETUP.INF";
+constexpr std::string_view SystemSubdirectory = "\\SYSTEM";
+
 // The only places a run of ours changes: AUTOEXEC.BAT in C:\, and below it
 // full paths on a hard disk (C: to Z:, never the installation disk's A: or
 // B:): a DOS directory, a Windows directory's SYSTEM.INI, its SYSTEM
 // directory's SETUP.INF and copies.
 bool runMayTouch(ChangeKind kind, std::string_view directory, std::string_view name) {
-  if (!plainPath(name, true) || name.find('\\') != std::string_view::npos) return false;
-  if (sameName(directory, "C:")) {
-    return kind == ChangeKind::SystemFile && sameName(name, "AUTOEXEC.BAT");
+  if (!plainPath(name, true)) return false;
+  if (sameName(directory, RootDrive)) {
+    return kind == ChangeKind::SystemFile && sameName(name, AutoexecName);
   }
   const char drive = platform::upperAscii(directory.empty() ? 'A' : directory[0]);
   if (directory.size() < 4 || drive < 'C' || drive > 'Z' || directory[1] != ':' ||
       directory[2] != '\\' || !plainPath(directory, false)) {
     return false;
   }
-  if (kind == ChangeKind::Copy || sameName(name, "SYSTEM.INI")) return true;
-  return sameName(name, "SETUP.INF") && directory.size() > 7 &&
-         sameName(directory.substr(directory.size() - 7), "\\SYSTEM");
+  if (kind == ChangeKind::Copy || sameName(name, SystemIniName)) return true;
+  return sameName(name, SetupInfName) && directory.size() > 7 &&
+         sameName(directory.substr(directory.size() - 7), SystemSubdirectory);
 }
 
 // The journal's own failure where no DOS call failed: it is full, or a name
@@ -172,13 +177,12 @@ namespace {
 bool parsePrint(std::string_view line, std::size_t at, Fingerprint& print) {
   print = Fingerprint{};
   if (line.size() < at + PrintWidth) return false;
-  const std::string_view text = line.substr(at, PrintWidth);
+  const std::string_view text(line.data() + at, PrintWidth);
   if (text == std::string_view("------------------------")) return true;
   std::uint32_t values[3] = {0, 0, 0};
   for (std::size_t i = 0; i < PrintWidth; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) return false;
+    const std::size_t digit = HexDigits.find(text[i]);
+    if (digit == std::string_view::npos) return false;
     values[i / 8] = values[i / 8] << 4 | static_cast<std::uint32_t>(digit);
   }
   print = {values[0],
@@ -194,13 +198,16 @@ bool parsePrint(std::string_view line, std::size_t at, Fingerprint& print) {
 constexpr std::size_t EntryNameAt = 10 + 3 * (PrintWidth + 1);
 
 std::string entryLine(const JournalEntry& entry) {
-  std::string line(1, static_cast<char>(entry.kind));
-  line += ' ';
-  line += static_cast<char>('0' + entry.directory);
-  line += entry.hadOld ? " 1 " : " 0 ";
-  line += suffixText(entry.written);
-  line += ' ';
-  line += suffixText(entry.savedOld);
+  const char head[] = {static_cast<char>(entry.kind),
+                       ' ',
+                       static_cast<char>('0' + entry.directory),
+                       ' ',
+                       entry.hadOld ? '1' : '0',
+                       ' ',
+                       suffixText(entry.written),
+                       ' ',
+                       suffixText(entry.savedOld)};
+  std::string line(head, sizeof head);
   for (const Fingerprint* print : {&entry.old, &entry.backup, &entry.asideNew}) {
     line += ' ';
     appendPrint(line, *print);
@@ -215,13 +222,13 @@ bool parseSuffix(char text, char& suffix) {
   return text == '-' || Suffixes.find(text) != std::string_view::npos;
 }
 
-// Only what the run itself could have written is read as ours.
-std::optional<JournalEntry> parseEntry(std::string_view line) {
-  if (line.size() <= EntryNameAt || (line[0] != 'S' && line[0] != 'C')) return std::nullopt;
+// Only what the run itself could have written is read as ours, into `entry`.
+bool parseEntry(std::string_view line, JournalEntry& entry) {
+  if (line.size() <= EntryNameAt || (line[0] != 'S' && line[0] != 'C')) return false;
   for (std::size_t blank = 1; blank < EntryNameAt; blank += blank < 9 ? 2 : PrintWidth + 1) {
-    if (line[blank] != ' ') return std::nullopt;
+    if (line[blank] != ' ') return false;
   }
-  JournalEntry entry;
+  entry = JournalEntry{};
   entry.kind = static_cast<ChangeKind>(line[0]);
   const std::size_t directory = static_cast<std::size_t>(line[2] - '0');
   const std::string_view name = line.substr(EntryNameAt);
@@ -229,7 +236,7 @@ std::optional<JournalEntry> parseEntry(std::string_view line) {
       !parseSuffix(line[6], entry.written) || !parseSuffix(line[8], entry.savedOld) ||
       !parsePrint(line, 10, entry.old) || !parsePrint(line, 35, entry.backup) ||
       !parsePrint(line, 60, entry.asideNew) || !storeText(entry.name, name)) {
-    return std::nullopt;
+    return false;
   }
   entry.directory = static_cast<std::uint8_t>(directory);
   entry.hadOld = line[4] == '1';
@@ -240,10 +247,10 @@ std::optional<JournalEntry> parseEntry(std::string_view line) {
       entry.asideNew.recorded != (!copy && entry.written != 0) ||
       (copy && (entry.written == 0 || (entry.savedOld != 0) != entry.hadOld)) ||
       (entry.savedOld != 0 && (!entry.hadOld || entry.savedOld == entry.written))) {
-    return std::nullopt;
+    return false;
   }
   entry.foreign = !runMayTouch(entry.kind, directoryOf(entry.directory), name);
-  return entry;
+  return true;
 }
 
 bool remember(const JournalEntry& entry) {
@@ -255,7 +262,7 @@ bool remember(const JournalEntry& entry) {
 // What stands under a name, against what the journal proves.
 enum class Seen : std::uint8_t { Absent, Same, Other, Unknown };
 
-Seen look(platform::DosServices& dos, const std::string& path, const Fingerprint& expected) {
+Seen look(platform::DosServices& dos, std::string_view path, const Fingerprint& expected) {
   const platform::ErrorOr<platform::Answer, platform::DosError> answer = dos.nameTaken(path);
   if (!answer) return Seen::Unknown;
   if (answer.value() == platform::Answer::No) return Seen::Absent;
@@ -273,10 +280,10 @@ struct Undo {
   platform::DosServices& dos;
   UndoOutcome& outcome;
   std::uint8_t index = 0;
+  const JournalEntry* entry = nullptr;  // the one being undone
 
-  Seen at(const std::string& path, const Fingerprint& expected) {
-    return look(dos, path, expected);
-  }
+  PathText path(EntryName name) const { return entryPath(*entry, name); }
+  Seen at(EntryName name, const Fingerprint& expected) { return look(dos, path(name), expected); }
   bool stop(Stranded what, LeftBecause why) {
     if (outcome.count < outcome.files.size()) outcome.files[outcome.count++] = {index, what, why};
     return false;
@@ -284,132 +291,123 @@ struct Undo {
   bool stopAt(Seen seen, Stranded what) {
     return stop(what, seen == Seen::Unknown ? LeftBecause::Unknown : LeftBecause::Changed);
   }
-  // Deletes what stands under `path` when it is `expected`; with nothing
+  // Deletes what stands under `name` when it is `expected`; with nothing
   // recorded, whatever stands (the run's own text, cut while being written).
-  bool clear(const std::string& path, const Fingerprint& expected, Stranded what) {
-    const Seen seen = at(path, expected);
+  bool clear(EntryName name, const Fingerprint& expected, Stranded what) {
+    const Seen seen = at(name, expected);
     if (seen == Seen::Absent) return true;
     if (seen == Seen::Unknown || (seen == Seen::Other && expected.recorded))
       return stopAt(seen, what);
     outcome.changedAnything = true;
-    return dos.deleteFile(path).hasValue() || stop(what, LeftBecause::Refused);
+    return dos.deleteFile(path(name)).hasValue() || stop(what, LeftBecause::Refused);
   }
-  bool move(const std::string& from, const std::string& to, Stranded what) {
+  bool move(EntryName from, EntryName to, Stranded what) {
     outcome.changedAnything = true;
-    return dos.renameFile(from, to).hasValue() || stop(what, LeftBecause::Refused);
+    return renameEntry(dos, *entry, from, to).hasValue() || stop(what, LeftBecause::Refused);
   }
-  // Whether `path` holds what it held before the run (nothing, when nothing
-  // stood): an undo that leaves anything else says so.
-  bool holds(const std::string& path, const Fingerprint& before, Stranded what) {
-    const Seen seen = at(path, before);
-    if (seen == (before.recorded ? Seen::Same : Seen::Absent)) return true;
+  // Whether the file holds what it held before the run (nothing, when
+  // nothing stood): an undo that leaves anything else says so.
+  bool holdsOld(Stranded what) {
+    const Seen seen = at(EntryName::File, entry->old);
+    if (seen == (entry->old.recorded ? Seen::Same : Seen::Absent)) return true;
     return stopAt(seen, what);
+  }
+  // The old file back from `from`, where it was moved, when it stands there
+  // as it was: the run's text or copy under the file's name goes first.
+  bool putBack(EntryName from, Stranded what) {
+    const Seen seen = at(from, entry->old);
+    if (seen == Seen::Same) {
+      return clear(EntryName::File, entry->made, what) && move(from, EntryName::File, what);
+    }
+    return seen == Seen::Absent || stopAt(seen, what);
   }
 
   // A NAME.NEW found -> aside, NAME.NEW written, NAME.BAK -> saved, the file
   // -> NAME.BAK, NAME.NEW -> the file; undone in reverse. Until the file is
   // back, whatever stops the undo is told as the file not put back (its old
   // text is still under its name, or in its backup).
-  void systemFile(const JournalEntry& entry) {
-    const std::string file = entryFile(entry);
-    const std::string newText = entryNewText(entry);
-    const Stranded role = entry.hadOld ? Stranded::File : Stranded::NewText;
-    if (entry.written != 0) {
+  void systemFile() {
+    const Stranded role = entry->hadOld ? Stranded::File : Stranded::NewText;
+    if (entry->written != 0) {
       // While the NAME.NEW that stood before has not left its name, nothing
       // else began (or all is undone).
-      const Seen aside = at(entryAsideNew(entry), entry.asideNew);
-      if (aside == Seen::Absent) {
-        (void)holds(file, entry.old, role);
-        return;
-      }
+      const Seen aside = at(EntryName::AsideNew, entry->asideNew);
+      if (aside == Seen::Absent) return (void)holdsOld(role);
       if (aside != Seen::Same) return (void)stopAt(aside, role);
     }
-    if (!clear(newText, entry.made, role)) return;
-    if (entry.made.recorded && !restoreSystemFile(entry, file, role)) return;
-    if (!holds(file, entry.old, role)) return;
+    if (!clear(EntryName::NewText, entry->made, role)) return;
+    if (entry->made.recorded && !restoreSystemFile(role)) return;
+    if (!holdsOld(role)) return;
     // Last, once the boot file is back: the NAME.NEW found goes back to its name.
-    if (entry.written != 0) (void)move(entryAsideNew(entry), newText, Stranded::AsideNew);
+    if (entry->written != 0)
+      (void)move(EntryName::AsideNew, EntryName::NewText, Stranded::AsideNew);
   }
 
-  bool restoreSystemFile(const JournalEntry& entry, const std::string& file, Stranded role) {
+  bool restoreSystemFile(Stranded role) {
     // The file came only with this run.
-    if (!entry.hadOld) return clear(file, entry.made, role);
-    const std::string backup = entryBackup(entry);
-    const std::string saved = entrySavedOld(entry);
+    if (!entry->hadOld) return clear(EntryName::File, entry->made, role);
     // The earlier backup went aside first; while it has not, nothing of the
     // file's moved.
     Seen savedSeen = Seen::Absent;
-    if (entry.savedOld != 0) {
-      savedSeen = at(saved, entry.backup);
+    if (entry->savedOld != 0) {
+      savedSeen = at(EntryName::SavedOld, entry->backup);
       if (savedSeen == Seen::Absent) return true;
       if (savedSeen != Seen::Same) return stopAt(savedSeen, role);
     }
-    const Seen backupSeen = at(backup, entry.old);
-    if (backupSeen == Seen::Same) {
-      if (!clear(file, entry.made, role) || !move(backup, file, role)) return false;
-    } else if (backupSeen != Seen::Absent) {
-      return stopAt(backupSeen, role);
-    }
-    return savedSeen != Seen::Same || move(saved, backup, Stranded::Backup);
+    if (!putBack(EntryName::Backup, role)) return false;
+    return savedSeen != Seen::Same ||
+           move(EntryName::SavedOld, EntryName::Backup, Stranded::Backup);
   }
 
   // The temporary -> the file, the old file -> saved, undone in reverse.
-  void copy(const JournalEntry& entry) {
-    const std::string file = entryFile(entry);
-    if (!clear(entryNewText(entry), entry.made, Stranded::NewText)) return;
-    if (entry.made.recorded) {
-      if (!entry.hadOld) {
-        if (!clear(file, entry.made, Stranded::File)) return;
-      } else {
-        const std::string saved = entrySavedOld(entry);
-        const Seen savedSeen = at(saved, entry.old);
-        if (savedSeen == Seen::Same) {
-          if (!clear(file, entry.made, Stranded::File) || !move(saved, file, Stranded::File))
-            return;
-        } else if (savedSeen != Seen::Absent) {
-          return (void)stopAt(savedSeen, Stranded::File);
-        }
+  void copy() {
+    if (!clear(EntryName::NewText, entry->made, Stranded::NewText)) return;
+    if (entry->made.recorded) {
+      if (!entry->hadOld) {
+        if (!clear(EntryName::File, entry->made, Stranded::File)) return;
+      } else if (!putBack(EntryName::SavedOld, Stranded::File)) {
+        return;
       }
     }
-    (void)holds(file, entry.old, Stranded::File);
+    (void)holdsOld(Stranded::File);
   }
 
   // After the commit mark only the clean-up is left: what the run put aside
   // goes, where it is what the run put there.
-  void cleanUp(const JournalEntry& entry) {
-    if (entry.kind == ChangeKind::SystemFile && entry.written != 0) {
+  void cleanUp() {
+    const bool systemFile = entry->kind == ChangeKind::SystemFile;
+    if (systemFile && entry->written != 0) {
       // The NAME.NEW that stood before the run goes back to its name, which
       // the run's own text has left.
-      const Seen aside = at(entryAsideNew(entry), entry.asideNew);
+      const Seen aside = at(EntryName::AsideNew, entry->asideNew);
       if (aside == Seen::Same) {
-        const Seen named = at(entryNewText(entry), Fingerprint{});
+        const Seen named = at(EntryName::NewText, Fingerprint{});
         if (named != Seen::Absent) {
           (void)stopAt(named, Stranded::AsideNew);
         } else {
-          (void)move(entryAsideNew(entry), entryNewText(entry), Stranded::AsideNew);
+          (void)move(EntryName::AsideNew, EntryName::NewText, Stranded::AsideNew);
         }
       } else if (aside != Seen::Absent) {
         (void)stopAt(aside, Stranded::AsideNew);
       }
     }
-    if (entry.savedOld != 0) {
-      (void)clear(entrySavedOld(entry),
-                  entry.kind == ChangeKind::SystemFile ? entry.backup : entry.old, Stranded::Saved);
+    if (entry->savedOld != 0) {
+      (void)clear(EntryName::SavedOld, systemFile ? entry->backup : entry->old, Stranded::Saved);
     }
   }
 
   void run(bool committed) {
     for (std::size_t i = journal.entryCount; i-- > 0;) {
-      const JournalEntry& entry = journal.entries[i];
+      entry = &journal.entries[i];
       index = static_cast<std::uint8_t>(i);
-      if (entry.foreign) {
+      if (entry->foreign) {
         (void)stop(Stranded::File, LeftBecause::Foreign);
       } else if (committed) {
-        cleanUp(entry);
-      } else if (entry.kind == ChangeKind::SystemFile) {
-        systemFile(entry);
+        cleanUp();
+      } else if (entry->kind == ChangeKind::SystemFile) {
+        systemFile();
       } else {
-        copy(entry);
+        copy();
       }
     }
   }
@@ -457,8 +455,7 @@ ReadOutcome readJournal(platform::DosServices& dos) {
       // began), or a piece of a longer line, which none of ours is. A first
       // line cut short may be anyone's file: only an empty one is the
       // journal of a run that ended as it created it.
-      std::string rest;
-      if (first || reader->readLine(rest, JournalLineWidth)) return ReadOutcome::NotOurs;
+      if (first || reader->readLine(line, JournalLineWidth)) return ReadOutcome::NotOurs;
       break;
     }
     line.pop_back();
@@ -489,8 +486,9 @@ ReadOutcome readJournal(platform::DosServices& dos) {
           !journal.entries[index].made.recorded) {
         return ReadOutcome::NotOurs;
       }
-    } else if (const std::optional<JournalEntry> entry = parseEntry(line)) {
-      if (!remember(*entry)) return ReadOutcome::NotOurs;
+    } else if (journal.entryCount < journal.entries.size() &&
+               parseEntry(line, journal.entries[journal.entryCount])) {
+      ++journal.entryCount;
     } else {
       return ReadOutcome::NotOurs;
     }
@@ -511,45 +509,50 @@ std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string entryFile(const JournalEntry& entry) { return pathIn(entry, textOf(entry.name)); }
-
-std::string notPutBackFile(const NotPutBack& stranded) {
-  if (stranded.entry >= journal.entryCount) return {};
-  const JournalEntry& entry = journal.entries[stranded.entry];
-  switch (stranded.what) {
-    case Stranded::NewText:
-      return entryNewText(entry);
-    case Stranded::File:
-      return entryFile(entry);
-    case Stranded::Backup:
-      return entryBackup(entry);
-    case Stranded::AsideNew:
-      return entryNewText(entry);
-    case Stranded::Saved:
-      return entrySavedOld(entry);
+PathText entryPath(const JournalEntry& entry, EntryName which) {
+  const std::string_view directory = directoryOf(entry.directory);
+  const std::string_view name = textOf(entry.name);
+  if (which == EntryName::File) return PathText(directory, name);
+  if (which == EntryName::Backup ||
+      (which == EntryName::NewText && entry.kind == ChangeKind::SystemFile)) {
+    PathText path(directory, stemOf(name));
+    path.append(which == EntryName::Backup ? ".BAK" : ".NEW");
+    return path;
   }
-  return {};
+  return temporaryPath(directory, name,
+                       which == EntryName::SavedOld ? entry.savedOld : entry.written);
 }
 
-std::string previousTextOf(const NotPutBack& stranded) {
+namespace {
+
+// Indexed by Stranded.
+constexpr EntryName NotPutBackNames[] = {EntryName::NewText, EntryName::File, EntryName::Backup,
+                                         EntryName::NewText, EntryName::SavedOld};
+constexpr EntryName PreviousTextNames[] = {EntryName::File, EntryName::File, EntryName::SavedOld,
+                                           EntryName::AsideNew, EntryName::SavedOld};
+
+}  // namespace
+
+PathText notPutBackFile(const NotPutBack& stranded) {
+  if (stranded.entry >= journal.entryCount) return {};
+  return entryPath(journal.entries[stranded.entry],
+                   NotPutBackNames[static_cast<std::size_t>(stranded.what)]);
+}
+
+PathText previousTextOf(const NotPutBack& stranded) {
   if (stranded.entry >= journal.entryCount) return {};
   const JournalEntry& entry = journal.entries[stranded.entry];
-  switch (stranded.what) {
-    case Stranded::NewText:
-      return entryFile(entry);
-    case Stranded::File:
-      // Where the old file went: the backup's name, or a copy's temporary
-      // (none: it is the file's own name).
-      if (entry.kind == ChangeKind::SystemFile) return entryBackup(entry);
-      return entry.hadOld ? entrySavedOld(entry) : entryFile(entry);
-    case Stranded::Backup:
-      return entrySavedOld(entry);
-    case Stranded::AsideNew:
-      return entryAsideNew(entry);
-    case Stranded::Saved:
-      return entrySavedOld(entry);
+  EntryName name = PreviousTextNames[static_cast<std::size_t>(stranded.what)];
+  if (stranded.what == Stranded::File) {
+    // Where the old file went: the backup's name, or a copy's temporary
+    // (none: it is the file's own name).
+    if (entry.kind == ChangeKind::SystemFile) {
+      name = EntryName::Backup;
+    } else if (entry.hadOld) {
+      name = EntryName::SavedOld;
+    }
   }
-  return {};
+  return entryPath(entry, name);
 }
 
 std::string leftFilesReport() {
@@ -560,7 +563,7 @@ std::string leftFilesReport() {
   std::string report;
   for (std::size_t i = 0; i < lastLeft.count; ++i) {
     const NotPutBack& left = lastLeft.files[i];
-    report += notPutBackFile(left);
+    report += notPutBackFile(left).view();
     report += Reasons[static_cast<std::size_t>(left.why)];
   }
   return report;
@@ -575,7 +578,9 @@ platform::CodeStatus fingerprintOf(platform::DosServices& dos, std::string_view 
     if (!opened) return opened.error().code();
     // A read that fails ends the bytes short: the proof is then another
     // file's, and nothing is done on it.
-    std::array<std::uint8_t, 256> block{};
+    // Out of the frame, which it would take past the short reach of its
+    // accesses in the DOS build.
+    static std::array<std::uint8_t, 256> block;
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t got; (got = opened.value()->read(block)) != 0;) {
       crc = crc32(crc, std::span<const std::uint8_t>(block.data(), got));
@@ -592,26 +597,10 @@ platform::CodeStatus fingerprintOf(platform::DosServices& dos, std::string_view 
   return {};
 }
 
-std::string entryNewText(const JournalEntry& entry) {
-  if (entry.kind == ChangeKind::SystemFile) return withExtension(entry, ".NEW");
-  return pathIn(entry, temporaryName(textOf(entry.name), entry.written));
-}
-
-std::string entryBackup(const JournalEntry& entry) { return withExtension(entry, ".BAK"); }
-
-std::string entryAsideNew(const JournalEntry& entry) {
-  return pathIn(entry, temporaryName(textOf(entry.name), entry.written));
-}
-
-std::string entrySavedOld(const JournalEntry& entry) {
-  return pathIn(entry, temporaryName(textOf(entry.name), entry.savedOld));
-}
-
-std::string temporaryName(std::string_view name, char suffix) {
-  std::string temporary(stemOf(name).substr(0, 8));
-  temporary += ".$$";
-  temporary += suffix;
-  return temporary;
+platform::CodeStatus renameEntry(platform::DosServices& dos, const JournalEntry& entry,
+                                 EntryName from, EntryName to) {
+  PLATFORM_TRY_CODE(dos.renameFile(entryPath(entry, from), entryPath(entry, to)));
+  return {};
 }
 
 bool runJournalled() { return journal.open; }
@@ -633,8 +622,7 @@ platform::CodeStatus beginRun(platform::DosServices& dos) {
 
 platform::ErrorOr<std::uint8_t, platform::DosError> journalDirectory(std::string_view directory) {
   for (std::size_t i = 0; i < journal.directoryCount; ++i) {
-    if (platform::upperAscii(textOf(journal.directories[i])) == platform::upperAscii(directory))
-      return static_cast<std::uint8_t>(i);
+    if (sameName(textOf(journal.directories[i]), directory)) return static_cast<std::uint8_t>(i);
   }
   const std::size_t index = journal.directoryCount;
   if (!journal.open || index >= journal.directories.size() ||
@@ -674,11 +662,13 @@ platform::ErrorOr<JournalEntry, platform::DosError> newEntry(ChangeKind kind,
 platform::ErrorOr<char, platform::DosError> freeTemporary(platform::DosServices& dos,
                                                           std::uint8_t directory,
                                                           std::string_view name, char besides) {
+  const std::string_view in = directoryOf(directory);
   for (const char suffix : Suffixes) {
     if (suffix == besides) continue;
-    const std::string temporary = temporaryName(name, suffix);
-    if (isListedName(temporary)) continue;
-    const std::string path = joinedPath(directoryOf(directory), temporary);
+    const PathText path = temporaryPath(in, name, suffix);
+    // The bare name, after the directory and its backslash.
+    const std::string_view bare = path.view();
+    if (isListedName({bare.data() + in.size() + 1, bare.size() - in.size() - 1})) continue;
     const platform::ErrorOr<platform::Answer, platform::DosError> there = dos.nameTaken(path);
     if (!there) return there.error();
     if (there.value() == platform::Answer::No) return suffix;
@@ -698,7 +688,7 @@ platform::CodeStatus journalNewText(platform::DosServices& dos) {
   const std::size_t index = journal.entryCount - 1;
   JournalEntry& entry = journal.entries[index];
   Fingerprint print;
-  PLATFORM_TRY(fingerprintOf(dos, entryNewText(entry), print));
+  PLATFORM_TRY(fingerprintOf(dos, entryPath(entry, EntryName::NewText), print));
   std::string line = "N ";
   line += static_cast<char>('0' + index / 10);
   line += static_cast<char>('0' + index % 10);
@@ -770,18 +760,10 @@ Recovery recoverInterruptedRun(platform::DosServices& dos) {
   // A journal DOS can't tell is there or not is one that can't be read.
   if (!there) return Recovery::Unreadable;
   if (there.value() == platform::Answer::No) return Recovery::Nothing;
-  switch (readJournal(dos)) {
-    case ReadOutcome::NotOurs:
-      journal = Journal{};
-      return Recovery::NotOurs;
-    case ReadOutcome::Older:
-      journal = Journal{};
-      return Recovery::Older;
-    case ReadOutcome::Unreadable:
-      journal = Journal{};
-      return Recovery::Unreadable;
-    case ReadOutcome::Read:
-      break;
+  if (const ReadOutcome read = readJournal(dos); read != ReadOutcome::Read) {
+    journal = Journal{};
+    constexpr Recovery Unread[] = {Recovery::NotOurs, Recovery::Older, Recovery::Unreadable};
+    return Unread[static_cast<std::size_t>(read) - 1];
   }
   if (journal.committed) {
     bool changed = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "install/sysfiles/dos_path.h"
 #include "platform/dos_services.h"
 
 namespace install {
@@ -74,15 +75,21 @@ struct JournalEntry {
   bool foreign = false;
 };
 
-// The paths of an entry in its directory.
-std::string entryFile(const JournalEntry& entry);
-std::string entryNewText(const JournalEntry& entry);  // NAME.NEW or the copy's temporary
-std::string entryBackup(const JournalEntry& entry);   // NAME.BAK (system files)
-std::string entrySavedOld(const JournalEntry& entry);
-// SystemFile: where the NAME.NEW that stood before the run is put aside.
-std::string entryAsideNew(const JournalEntry& entry);
-// `name`'s stem with ".$$" and `suffix`.
-std::string temporaryName(std::string_view name, char suffix);
+// The names an entry's change touches in its directory.
+enum class EntryName : std::uint8_t {
+  File,      // the file itself
+  NewText,   // NAME.NEW, or the copy's temporary
+  Backup,    // NAME.BAK (system files)
+  SavedOld,  // the earlier backup or the old copy put aside
+  AsideNew,  // SystemFile: where the NAME.NEW that stood before the run is put aside
+};
+// The path of one of them.
+PathText entryPath(const JournalEntry& entry, EntryName which);
+
+// Renames one of an entry's names to another: the code when DOS refused.
+[[nodiscard]] platform::CodeStatus renameEntry(platform::DosServices& dos,
+                                               const JournalEntry& entry, EntryName from,
+                                               EntryName to);
 
 // True between beginRun and the run's end (commitRun or rollBackRun).
 bool runJournalled();
@@ -177,8 +184,8 @@ struct UndoOutcome {
 };
 
 // The file that could not be put back, and where its previous text is.
-std::string notPutBackFile(const NotPutBack& stranded);
-std::string previousTextOf(const NotPutBack& stranded);
+PathText notPutBackFile(const NotPutBack& stranded);
+PathText previousTextOf(const NotPutBack& stranded);
 // One line for each file the last undo or recovery left, and why (each
 // within 79 columns).
 std::string leftFilesReport();

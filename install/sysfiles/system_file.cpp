@@ -21,9 +21,9 @@ platform::CodeStatus journalledReplace(
   if (!made) return made.error();
   JournalEntry& entry = made.value();
   entry.hadOld = hasOldFile;
-  const std::string file = entryFile(entry);
-  const std::string newText = entryNewText(entry);
-  const std::string backup = entryBackup(entry);
+  const PathText file = entryPath(entry, EntryName::File);
+  const PathText newText = entryPath(entry, EntryName::NewText);
+  const PathText backup = entryPath(entry, EntryName::Backup);
 
   // A NAME.NEW that stands already (an older installer's, the user's, a
   // link) is never deleted nor written into: it is put aside under a
@@ -63,21 +63,22 @@ platform::CodeStatus journalledReplace(
     PLATFORM_TRY(fingerprintOf(dos, file, entry.old));
   }
   PLATFORM_TRY(journalChange(entry));
-  if (entry.written != 0) PLATFORM_TRY_CODE(dos.renameFile(newText, entryAsideNew(entry)));
+  if (entry.written != 0)
+    PLATFORM_TRY(renameEntry(dos, entry, EntryName::NewText, EntryName::AsideNew));
 
   {
     platform::ErrorOr<std::unique_ptr<platform::TextWriter>> created = dos.createTextFile(newText);
     if (!created) return created.error().code();
-    std::unique_ptr<platform::TextWriter> writer = std::move(created).value();
+    platform::TextWriter& writer = *created.value();
     // Every step runs even after a failure, so that the stream is closed before
     // the file is removed; the first failure is the one told.
-    platform::CodeStatus whole = writeText(*writer);
-    const platform::CodeStatus committed = writer->commit();
-    const platform::CodeStatus closed = writer->close();
+    platform::CodeStatus whole = writeText(writer);
+    const platform::CodeStatus committed = writer.commit();
+    const platform::CodeStatus closed = writer.close();
     if (whole) whole = committed;
     if (whole) whole = closed;
     if (!whole) {
-      writer.reset();
+      created.value().reset();
       (void)dos.deleteFile(newText);
       return whole;
     }
@@ -85,10 +86,10 @@ platform::CodeStatus journalledReplace(
   PLATFORM_TRY(journalNewText(dos));
   // DOS renames never replace: each name is freed by moving its file aside,
   // and the journal knows where each went.
-  if (entry.savedOld != 0) PLATFORM_TRY_CODE(dos.renameFile(backup, entrySavedOld(entry)));
-  if (hasOldFile) PLATFORM_TRY_CODE(dos.renameFile(file, backup));
-  PLATFORM_TRY_CODE(dos.renameFile(newText, file));
-  return {};
+  if (entry.savedOld != 0)
+    PLATFORM_TRY(renameEntry(dos, entry, EntryName::Backup, EntryName::SavedOld));
+  if (hasOldFile) PLATFORM_TRY(renameEntry(dos, entry, EntryName::File, EntryName::Backup));
+  return renameEntry(dos, entry, EntryName::NewText, EntryName::File);
 }
 
 }  // namespace
@@ -159,31 +160,35 @@ platform::Status rewriteLines(platform::DosServices& dos, std::string_view direc
                               std::string_view head, LineScan& scan,
                               FunctionRef<LineEdit(const LineScan&)> editLine,
                               FunctionRef<std::string()> tail) {
-  const std::string file = joinedPath(directory, name);
+  const PathText file = joinedPath(directory, name);
   platform::ErrorOr<std::unique_ptr<platform::TextReader>> opened = dos.openTextForReading(file);
   std::unique_ptr<platform::TextReader> old;
+  platform::CodeStatus replaced;
   if (opened) {
     old = std::move(opened).value();
   } else if (missing == MissingFile::Fails || !isAbsence(opened.error())) {
-    return notInstalledError(file, opened.error());
+    replaced = opened.error().code();
   } else if (missing == MissingFile::Done) {
     return {};
   }
   const bool hadOld = old != nullptr;
-  const platform::CodeStatus replaced = replaceSystemFile(
-      dos, directory, name, hadOld, [&](platform::TextWriter& writer) -> platform::CodeStatus {
-        auto write = [&](std::string_view text) { return writer.write(text); };
-        LineOutput output(write);
-        output.newText(head);
-        if (old) {
-          platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
-              dos.openTextForReading(file);
-          if (!behind) return behind.error().code();
-          editLines(*old, *behind.value(), width, output, scan, editLine, tail);
-          old.reset();  // both files are closed before any name changes
-        }
-        return output.result();
-      });
+  if (replaced) {
+    replaced = replaceSystemFile(
+        dos, directory, name, hadOld, [&](platform::TextWriter& writer) -> platform::CodeStatus {
+          auto write = [&](std::string_view text) { return writer.write(text); };
+          LineOutput output(write);
+          output.newText(head);
+          if (old) {
+            platform::ErrorOr<std::unique_ptr<platform::TextReader>> behind =
+                dos.openTextForReading(file);
+            if (!behind) return behind.error().code();
+            editLines(*old, *behind.value(), width, output, scan, editLine, tail);
+            old.reset();  // both files are closed before any name changes
+          }
+          return output.result();
+        });
+  }
+  // One error for both: the file, with the code of the call that failed.
   if (!replaced) return notInstalledError(file, replaced.error());
   return {};
 }

@@ -9,11 +9,11 @@
 
 namespace install {
 
-std::string systemIniPath() {
+PathText systemIniPath() {
   return joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM.INI");
 }
 
-std::string setupInfPath() {
+PathText setupInfPath() {
   return joinedPath(joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM"), "SETUP.INF");
 }
 
@@ -45,7 +45,7 @@ platform::Status rewriteSetupInf() {
   SetupInfEditor editor(
       setupInfEntries({textOf(manifest.windowsDriver[0]), textOf(manifest.windowsDriver[1]),
                        textOf(manifest.windowsDriver[2])}));
-  const std::string directory = joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM");
+  const PathText directory = joinedPath(textOf(installSettings.windowsDirectory), "SYSTEM");
   LineScan fileScan = setupInfScan();
   return rewriteLines(
       platform::dosServices(), directory, "SETUP.INF", SetupInfLineWidth, MissingFile::Done, {},

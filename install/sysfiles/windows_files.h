@@ -5,13 +5,14 @@
 #include <array>
 #include <string>
 
+#include "install/sysfiles/dos_path.h"
 #include "platform/error_or.h"
 
 namespace install {
 
 // The two files, in the Windows directory of `installSettings`.
-std::string systemIniPath();
-std::string setupInfPath();
+PathText systemIniPath();
+PathText setupInfPath();
 
 // Each is done when it did its job, else an error naming its file (which kept
 // its old text).
