@@ -259,6 +259,8 @@ class DosBoxX(emulator_run.EmulatorRun):
     SCREEN_TIMEOUT = 60.0
     SCREEN_PAUSE = 0.1
     CALIBRATION_PAUSE = 0.2
+    # Its screenshot is the frame as it stands, also half drawn.
+    STEADY_CALIBRATION = True
 
     def __init__(self, drives, settings=None, environment=None, tools=None,
                  calibration_program=None, sound=False, heap_log=True):

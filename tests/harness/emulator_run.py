@@ -5,7 +5,8 @@ by the calibration, and the timing the measuring scripts gather.
 A subclass sets TIMES_VARIABLE (the environment variable naming the
 measuring script's file of run times), SCREEN_TIMEOUT, SCREEN_PAUSE and
 CALIBRATION_PAUSE (the default limit of wait_for() and the pauses between
-two screens read), and gives _shot_to_read() and _calibration_shot(end)
+two screens read), STEADY_CALIBRATION (whether the calibration screen is
+taken until two pictures in a row agree), and gives _shot_to_read() and _calibration_shot(end)
 (screenshots as the calibration reads them), _end_calibration(), describe()
 and close(); it sets self.calibration, self.process, self.program and the
 times started_at, ready_at and ended_at as the run goes; program_ended()
@@ -27,6 +28,7 @@ class EmulatorRun:
     SCREEN_TIMEOUT = 60.0
     SCREEN_PAUSE = 0.0
     CALIBRATION_PAUSE = 0.0
+    STEADY_CALIBRATION = False
 
     def __init__(self, prefix, settings, environment, tools, calibration_program):
         """The run's own folder (named from `prefix`), the case's settings
@@ -83,14 +85,17 @@ class EmulatorRun:
         """Learns the glyphs and colours from the calibration program's screen
         (by `end`), then ends that program (_end_calibration()). The screen is
         drawn once the program has started; until then the picture is the
-        shell's, which calibrates nothing. A picture taken while the program
-        draws is torn (cells not drawn yet read as blank glyphs), so the
-        screen is taken until two pictures in a row are the same."""
+        shell's, which calibrates nothing. Where a picture can be taken
+        while the program draws (STEADY_CALIBRATION), a torn one would leave
+        cells not drawn yet read as blank glyphs, so the screen is taken until
+        two pictures in a row are the same."""
         previous = None
         while True:
             shot = self._calibration_shot(end)
             try:
                 self.rendering = dosbox_screen.Rendering(shot)
+                if not self.STEADY_CALIBRATION:
+                    break
                 rows = dosbox_screen.read_png(shot)
                 if rows == previous:
                     break
