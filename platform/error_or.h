@@ -74,39 +74,71 @@ struct Failure {
 template <typename E>
 Failure(E) -> Failure<E>;
 
-// Either a T or an E, never both. Test it before taking either side.
-template <typename T, typename E = Error>
-class [[nodiscard]] ErrorOr {
-  static constexpr bool Trivial =
-      std::is_trivially_copyable_v<T> && std::is_trivially_copyable_v<E>;
+namespace detail {
 
- public:
-  ErrorOr(T value) : ok_(true) { new (&value_) T(std::move(value)); }
-  ErrorOr(E error) requires(!std::is_same_v<T, E>) : ok_(false) {
-    new (&error_) E(std::move(error));
-  }
-  ErrorOr(Failure<E> failure) : ok_(false) { new (&error_) E(std::move(failure.error)); }
-  // Of values that are copied as bytes, it is one too: the DOS build then
-  // returns a small one in registers.
-  ErrorOr(ErrorOr&&) requires Trivial = default;
-  ErrorOr(ErrorOr&& other) noexcept requires(!Trivial) : ok_(other.ok_) {
+// The two sides' storage. Of values that are copied as bytes it is one too,
+// so that the DOS build returns a small ErrorOr in registers; otherwise it
+// moves and destroys the side it holds. (A base chosen by the type rather
+// than constrained special members, which not every compiler takes.)
+template <typename T, typename E,
+          bool = std::is_trivially_copyable_v<T>&& std::is_trivially_copyable_v<E>>
+struct ErrorOrSides {
+  ErrorOrSides() {}
+  bool ok_ = false;
+  union {
+    T value_;
+    E error_;
+  };
+};
+
+template <typename T, typename E>
+struct ErrorOrSides<T, E, false> {
+  ErrorOrSides() {}
+  ErrorOrSides(ErrorOrSides&& other) noexcept : ok_(other.ok_) {
     if (ok_) {
       new (&value_) T(std::move(other.value_));
     } else {
       new (&error_) E(std::move(other.error_));
     }
   }
-  ErrorOr(const ErrorOr&) = delete;
-  ErrorOr& operator=(const ErrorOr&) = delete;
-  ErrorOr& operator=(ErrorOr&&) = delete;
-  ~ErrorOr() requires Trivial = default;
-  ~ErrorOr() requires(!Trivial) {
+  ErrorOrSides(const ErrorOrSides&) = delete;
+  ErrorOrSides& operator=(const ErrorOrSides&) = delete;
+  ErrorOrSides& operator=(ErrorOrSides&&) = delete;
+  ~ErrorOrSides() {
     if (ok_) {
       value_.~T();
     } else {
       error_.~E();
     }
   }
+  bool ok_ = false;
+  union {
+    T value_;
+    E error_;
+  };
+};
+
+}  // namespace detail
+
+// Either a T or an E, never both. Test it before taking either side.
+template <typename T, typename E = Error>
+class [[nodiscard]] ErrorOr : private detail::ErrorOrSides<T, E> {
+  using detail::ErrorOrSides<T, E>::ok_;
+  using detail::ErrorOrSides<T, E>::value_;
+  using detail::ErrorOrSides<T, E>::error_;
+
+ public:
+  ErrorOr(T value) {
+    ok_ = true;
+    new (&value_) T(std::move(value));
+  }
+  ErrorOr(E error) requires(!std::is_same_v<T, E>) { new (&error_) E(std::move(error)); }
+  ErrorOr(Failure<E> failure) { new (&error_) E(std::move(failure.error)); }
+  ErrorOr(ErrorOr&&) = default;
+  ErrorOr(const ErrorOr&) = delete;
+  ErrorOr& operator=(const ErrorOr&) = delete;
+  ErrorOr& operator=(ErrorOr&&) = delete;
+  ~ErrorOr() = default;
 
   bool hasValue() const { return ok_; }
   explicit operator bool() const { return ok_; }
@@ -118,13 +150,6 @@ class [[nodiscard]] ErrorOr {
   T&& value() && { return std::move(value_); }
   const E& error() const { return error_; }
   E&& releaseError() { return std::move(error_); }
-
- private:
-  bool ok_;
-  union {
-    T value_;
-    E error_;
-  };
 };
 
 // Done, or what failed.
