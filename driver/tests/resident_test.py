@@ -357,14 +357,14 @@ def ps2_moves_and_buttons(test, run):
     each button's block lights and goes out again."""
     screen = run.box.wait_for(">>>> Press ESC key to quit <<<<")
     test.assertEqual(screen.text().split("\n")[16][32:50], "  Microsoft Mode  ")
-    before = mousetest_screen.readout(screen)
-    run.box.xdotool("mousemove", "100", "100")
-    time.sleep(0.3)
-    run.box.xdotool("mousemove", "500", "300")
-    mousetest_screen.wait_screen(test, run.box, "the readout to move",
-                                 lambda s: mousetest_screen.readout(s) != before)
-    run.box.xdotool("mousemove", "600", "385")
-    time.sleep(0.5)
+    # Each move waits until the readout shows it, so that the next starts
+    # from there.
+    for x, y in (("100", "100"), ("500", "300"), ("600", "385")):
+        before = mousetest_screen.readout(screen)
+        run.box.xdotool("mousemove", x, y)
+        screen = mousetest_screen.wait_screen(
+            test, run.box, "the readout to move to %s,%s" % (x, y),
+            lambda s, before=before: mousetest_screen.readout(s) != before)
     for button, x_button in ((1, "1"), (2, "3")):
         for action, char in (("mousedown", FULL), ("mouseup", SHADE)):
             run.box.xdotool(action, x_button)
